@@ -1,0 +1,16 @@
+# Clipboard pictures: decoding, the preview (core) and the X11 CLIPBOARD selection.
+add_library(glimtra_preview STATIC src/main/preview.cpp)
+target_include_directories(glimtra_preview PUBLIC ${GLIMTRA_CORE_INCLUDE})
+
+add_library(glimtra_clipboard STATIC
+  src/platform/image_decode.cpp
+  src/platform/x11_clipboard.cpp)
+target_include_directories(glimtra_clipboard PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})
+target_link_libraries(glimtra_clipboard PRIVATE PkgConfig::X11 glimtra_stb Threads::Threads)
+
+if(GLIMTRA_TESTS)
+  glimtra_test(unit_clipboard_images SOURCES tests/unit/preview_test.cpp tests/unit/image_decode_test.cpp
+               LIBS glimtra_preview glimtra_clipboard glimtra_stb LABELS unit)
+  glimtra_test(integration_x11_clipboard SOURCES tests/integration/x11_clipboard_test.cpp
+               LIBS glimtra_clipboard glimtra_stb LABELS integration)
+endif()

@@ -1,0 +1,14 @@
+# Interface text table, embedded at build time.
+add_library(glimtra_text STATIC
+  src/main/locale.cpp
+  src/main/embedded_locale.cpp)
+target_include_directories(glimtra_text PUBLIC ${GLIMTRA_CORE_INCLUDE})
+target_link_libraries(glimtra_text PRIVATE nlohmann_json::nlohmann_json)
+target_compile_definitions(glimtra_text PRIVATE
+  GLIMTRA_LOCALE_FILE="${CMAKE_SOURCE_DIR}/resources/locale.json")
+set_property(SOURCE src/main/embedded_locale.cpp APPEND PROPERTY
+  OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/resources/locale.json)
+
+if(GLIMTRA_TESTS)
+  glimtra_test(unit_text SOURCES tests/unit/locale_test.cpp LIBS glimtra_text LABELS unit)
+endif()

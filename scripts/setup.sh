@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Glimtra Translator needs.
+# Idempotent: when everything is present it prints nothing and touches nothing.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config g++ clang
+  libglfw3-dev libgl-dev libimgui-dev libstb-dev
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr-tur tesseract-ocr-deu
+  tesseract-ocr-spa tesseract-ocr-ita tesseract-ocr-por tesseract-ocr
+  libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libx11-dev fonts-dejavu-core
+  libgtest-dev libcpp-httplib-dev libssl-dev openssl
+  xvfb xauth xdotool xclip openbox x11-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+[[ $(id -u) -eq 0 ]] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "channel.hpp"
+#include "clipboard.hpp"
+#include "jobs.hpp"
+#include "locale.hpp"
+#include "settings.hpp"
+#include "status.hpp"
+#include "window_shell.hpp"
+
+namespace glimtra {
+
+inline constexpr std::string_view VERSION = "2.1.0";
+
+enum class Mode { Screen, Reply };
+
+constexpr std::string_view mode_name(Mode mode) { return mode == Mode::Screen ? "screen" : "reply"; }
+
+// The paste request that the paste-key hook leaves for the next frame.
+struct PasteSignal {
+    bool paste_requested = false;
+    RepaintHandle repaint;  // empty until the App exists
+};
+
+// The one object that owns the running program's state.
+struct App {
+    std::unique_ptr<Texture> preview_texture;
+    std::optional<Channel<JobOutcome>::Receiver> running_job;
+    Settings settings;
+    std::string reply_input;
+    std::string reply_translation;
+    std::string recognized_text;
+    std::string screen_translation;
+    Status status{"Ready", {}};
+    std::optional<std::vector<std::string>> status_note;
+    std::optional<std::filesystem::path> smoke_image_path;
+    LocaleTable locale_table;
+    std::shared_ptr<PasteSignal> paste_signal;
+    std::uint64_t reply_request_counter = 0;
+    std::unique_ptr<Clipboard> clipboard;
+    bool screenshot_requested = false;
+    Mode mode = Mode::Screen;
+    bool settings_panel_open = false;
+
+    // How this App reaches the platform.
+    JobServices services;
+    std::function<std::unique_ptr<Clipboard>()> make_clipboard;
+    RepaintHandle repaint;
+    std::vector<std::string> process_args;
+
+    bool busy() const { return running_job.has_value(); }
+};
+
+// The status becomes `key` without arguments, and the fallback note goes away.
+void set_status(App& app, std::string key);
+// Key and arguments are replaced together; the note stays.
+void set_status(App& app, const Failure& failure);
+
+// Puts `text` on the clipboard: "NoCopy", "Copied" or "ClipboardBusy".
+void copy_translation(App& app, const std::string& text);
+
+// The paste action: reads the clipboard picture, makes the preview and starts a screen job.
+void take_clipboard_image(App& app, WindowShell& shell);
+
+// One frame.
+void update(App& app, WindowShell& shell, const FrameInput& input);
+// After the last frame: saves the settings unless "--ui-smoke" is among the arguments.
+void on_exit(App& app);
+
+}  // namespace glimtra

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace glimtra {
+
+struct ClipboardImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;  // straight alpha, rows top to bottom
+};
+
+struct ClipboardError {
+    enum class Kind {
+        ContentNotAvailable,  // no image in a form we read
+        Other,
+    };
+    Kind kind;
+    std::string text;
+};
+
+// The system clipboard, as this program uses it.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    virtual std::variant<ClipboardImage, ClipboardError> get_image() = 0;
+    virtual bool set_text(const std::string& text) = 0;
+};
+
+}  // namespace glimtra

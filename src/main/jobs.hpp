@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "failure.hpp"
+#include "recognition.hpp"
+#include "screen_image.hpp"
+#include "translation.hpp"
+#include "window_shell.hpp"
+
+namespace glimtra {
+
+struct App;
+
+struct ScreenJob {
+    ScreenImage image;
+    std::string source;
+    std::string target;
+};
+
+struct ReplyJob {
+    std::string text;  // exactly as typed
+    std::string source;
+    std::string target;
+    std::uint64_t request_id = 0;
+};
+
+using Job = std::variant<ScreenJob, ReplyJob>;
+
+struct ScreenOutcome {
+    std::string source;
+    Result<RecognitionResult> recognition;
+    std::optional<Result<std::string>> translation;  // absent exactly when recognition failed
+    bool same_language = false;
+};
+
+struct ReplyOutcome {
+    Result<std::string> translation;
+    std::uint64_t request_id = 0;
+    bool same_language = false;
+};
+
+using JobOutcome = std::variant<ScreenOutcome, ReplyOutcome>;
+
+// Starts `work` on a new thread; throws std::system_error when no thread can be started.
+using ThreadStarter = std::function<void(std::function<void()> work)>;
+
+// What a worker needs from the platform; copied into every job.
+struct JobServices {
+    TranslationService translation;
+    std::shared_ptr<const OcrPlatform> ocr;
+    ThreadStarter start_thread;  // empty: a detached std::thread named "glimtra-work"
+};
+
+// The worker's whole job, run on its own thread.
+JobOutcome run_job(Job job, const JobServices& services);
+
+void request_reply_translation(App& app);
+void start_screen_job(App& app, ScreenImage image, std::string source, std::string target);
+void take_job_outcome(App& app);
+
+}  // namespace glimtra

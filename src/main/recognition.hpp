@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "failure.hpp"
+#include "screen_image.hpp"
+
+namespace glimtra {
+
+// The platform's description of a recognition error.
+struct EngineError {
+    std::string text;
+};
+
+// One initialised recognizer for one language.
+class OcrEngine {
+public:
+    virtual ~OcrEngine() = default;
+    // Reads opaque BGRA pixels; returns the recognized lines in reading order.
+    virtual std::variant<std::vector<std::string>, EngineError> recognize(
+        const std::vector<std::uint8_t>& bgra, std::uint32_t width, std::uint32_t height) = 0;
+};
+
+// The recognizers installed on this machine.
+class OcrPlatform {
+public:
+    virtual ~OcrPlatform() = default;
+    virtual std::uint32_t max_image_dimension() const = 0;
+    // Language tags such as "en" or "en-US", in the platform's order.
+    virtual std::variant<std::vector<std::string>, EngineError> available_languages() const = 0;
+    // An engine for one of those tags; null when that language cannot be used.
+    virtual std::unique_ptr<OcrEngine> try_create(const std::string& tag) const = 0;
+};
+
+struct RecognitionResult {
+    std::string text;                              // lines joined with "\n", never blank
+    std::optional<std::string> fallback_language;  // display name, when another language read it
+};
+
+// Reads the picture, preferring the source language's recognizer; "ImageLarge", "OcrMissing",
+// "NoText" or "Failed" when it cannot.
+Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_view source,
+                                         const OcrPlatform& platform);
+
+}  // namespace glimtra
