@@ -23,6 +23,14 @@ inline constexpr std::string_view VERSION = "2.1.0";
 
 enum class Mode { Screen, Reply };
 
+// Alpha of the main panel's background for a BackgroundOpacity: 0.93 gives 237, 0.1 gives 25.
+constexpr std::uint8_t panel_background_alpha(float opacity) {
+    const float alpha = opacity * 255.0f;
+    if (!(alpha > 0.0f)) return 0;
+    if (alpha >= 255.0f) return 255;
+    return static_cast<std::uint8_t>(alpha);
+}
+
 constexpr std::string_view mode_name(Mode mode) { return mode == Mode::Screen ? "screen" : "reply"; }
 
 // The paste request that the paste-key hook leaves for the next frame.

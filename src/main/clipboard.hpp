@@ -7,6 +7,9 @@
 
 namespace glimtra {
 
+// Longest side, in pixels, of a picture accepted from the clipboard.
+inline constexpr std::uint32_t MAX_PASTE_SIDE = 16384;
+
 struct ClipboardImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
