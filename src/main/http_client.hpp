@@ -22,6 +22,7 @@ struct HttpError {
     };
     Kind kind;
     std::string detail;
+    long status = 0;  // for Body: the status of the reply whose body failed
 };
 
 // One HTTPS client: GET without a body and without redirects followed.

@@ -1,0 +1,326 @@
+#include "translation.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace glimtra {
+namespace {
+
+// One character of a UTF-8 text: its code point (nullopt for a byte that does not start a valid
+// sequence, which then stands alone) and its length in bytes.
+struct Utf8Char {
+    std::optional<char32_t> code_point;
+    std::size_t length;
+};
+
+Utf8Char decode_at(std::string_view text, std::size_t pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(pos);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return {std::nullopt, 1};
+    }
+    if (pos + length > text.size()) return {std::nullopt, 1};
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char next = byte(pos + i);
+        if ((next & 0xC0) != 0x80) return {std::nullopt, 1};
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {std::nullopt, 1};
+    return {cp, length};
+}
+
+bool is_white_space(char32_t cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
+}
+
+bool is_white_space(const Utf8Char& c) { return c.code_point && is_white_space(*c.code_point); }
+
+// The text without white space at its end, and also at its start when `both_ends`.
+std::string_view trim(std::string_view text, bool both_ends) {
+    std::size_t start = text.size();
+    std::size_t end = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Char c = decode_at(text, pos);
+        if (!is_white_space(c)) {
+            start = std::min(start, pos);
+            end = pos + c.length;
+        }
+        pos += c.length;
+    }
+    if (start > end) return {};
+    return both_ends ? text.substr(start, end - start) : text.substr(0, end);
+}
+
+std::string_view trim_end(std::string_view text) { return trim(text, false); }
+
+bool is_blank(std::string_view text) { return trim_end(text).empty(); }
+
+// The URL standard's application/x-www-form-urlencoded byte serializer.
+std::string form_urlencode(std::string_view text) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == ' ') {
+            out += '+';
+        } else if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '*' ||
+                   b == '-' || b == '.' || b == '_') {
+            out += ch;
+        } else {
+            out += '%';
+            out += HEX[b >> 4];
+            out += HEX[b & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string_view reason_phrase(long status) {
+    switch (status) {
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 402: return "Payment Required";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 406: return "Not Acceptable";
+        case 407: return "Proxy Authentication Required";
+        case 408: return "Request Timeout";
+        case 409: return "Conflict";
+        case 410: return "Gone";
+        case 411: return "Length Required";
+        case 412: return "Precondition Failed";
+        case 413: return "Payload Too Large";
+        case 414: return "URI Too Long";
+        case 415: return "Unsupported Media Type";
+        case 416: return "Range Not Satisfiable";
+        case 417: return "Expectation Failed";
+        case 418: return "I'm a teapot";
+        case 421: return "Misdirected Request";
+        case 422: return "Unprocessable Entity";
+        case 423: return "Locked";
+        case 424: return "Failed Dependency";
+        case 426: return "Upgrade Required";
+        case 428: return "Precondition Required";
+        case 429: return "Too Many Requests";
+        case 431: return "Request Header Fields Too Large";
+        case 451: return "Unavailable For Legal Reasons";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        case 505: return "HTTP Version Not Supported";
+        case 506: return "Variant Also Negotiates";
+        case 507: return "Insufficient Storage";
+        case 508: return "Loop Detected";
+        case 510: return "Not Extended";
+        case 511: return "Network Authentication Required";
+        default: return {};
+    }
+}
+
+Failure service_error(std::string argument) { return Failure{"ServiceError", {std::move(argument)}}; }
+
+Failure request_failure(std::string_view kind, const std::string& url) {
+    return service_error(std::string(kind) + " for url (" + url + ")");
+}
+
+Failure status_failure(long status, const std::string& url) {
+    std::string kind = status < 500 ? "HTTP status client error (" : "HTTP status server error (";
+    kind += std::to_string(status);
+    if (const std::string_view reason = reason_phrase(status); !reason.empty()) {
+        kind += ' ';
+        kind += reason;
+    }
+    kind += ')';
+    return request_failure(kind, url);
+}
+
+// The reply record, read strictly.
+struct ServiceReply {
+    bool status_ok = false;
+    std::string details;
+    bool quota_finished = false;
+    std::optional<std::string> translated_text;  // nullopt: responseData absent or null
+};
+
+struct UnreadableReply {};
+
+// Nesting deeper than this is not a reply of the service and is refused before it is built.
+constexpr int MAX_JSON_DEPTH = 64;
+
+nlohmann::json parse_strict(const std::string& body) {
+    using Event = nlohmann::json::parse_event_t;
+    // One set of seen keys per open container (arrays get an unused one).
+    std::vector<std::set<std::string>> open_keys;
+    auto check = [&open_keys](int, Event event, nlohmann::json& parsed) {
+        switch (event) {
+            case Event::object_start:
+            case Event::array_start:
+                if (open_keys.size() >= static_cast<std::size_t>(MAX_JSON_DEPTH)) throw UnreadableReply{};
+                open_keys.emplace_back();
+                break;
+            case Event::object_end:
+            case Event::array_end:
+                open_keys.pop_back();
+                break;
+            case Event::key:
+                if (!open_keys.back().insert(parsed.get<std::string>()).second) throw UnreadableReply{};
+                break;
+            case Event::value:
+                break;
+        }
+        return true;
+    };
+    return nlohmann::json::parse(body, check);
+}
+
+std::optional<ServiceReply> read_reply(const std::string& body) {
+    nlohmann::json json;
+    try {
+        json = parse_strict(body);
+    } catch (const UnreadableReply&) {
+        return std::nullopt;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+    if (!json.is_object()) return std::nullopt;
+
+    ServiceReply reply;
+    const auto status = json.find("responseStatus");
+    if (status == json.end()) return std::nullopt;
+    reply.status_ok = (status->is_number_integer() && *status == 200) || (status->is_string() && *status == "200");
+
+    if (const auto details = json.find("responseDetails"); details != json.end()) {
+        if (!details->is_string()) return std::nullopt;
+        reply.details = details->get<std::string>();
+    }
+    if (const auto quota = json.find("quotaFinished"); quota != json.end()) {
+        if (!quota->is_boolean()) return std::nullopt;
+        reply.quota_finished = quota->get<bool>();
+    }
+    if (const auto data = json.find("responseData"); data != json.end() && !data->is_null()) {
+        if (!data->is_object()) return std::nullopt;
+        const auto text = data->find("translatedText");
+        if (text == data->end() || !text->is_string()) return std::nullopt;
+        reply.translated_text = text->get<std::string>();
+    }
+    return reply;
+}
+
+Result<std::string> translate_chunk(HttpClient& client, const std::string& endpoint, std::string_view chunk,
+                                    std::string_view source, std::string_view target) {
+    std::string langpair(source);
+    langpair += '|';
+    langpair += target;
+    const std::string url = endpoint + "?q=" + form_urlencode(chunk) + "&langpair=" + form_urlencode(langpair);
+
+    auto outcome = client.get(url);
+    if (const auto* error = std::get_if<HttpError>(&outcome)) {
+        switch (error->kind) {
+            case HttpError::Kind::Builder: return service_error("builder error");
+            case HttpError::Kind::Send: return request_failure("error sending request", url);
+            case HttpError::Kind::Body:
+                // A failed status is reported before its body would have been read.
+                if (error->status >= 400 && error->status <= 599) return status_failure(error->status, url);
+                return request_failure("request or response body error", url);
+        }
+    }
+    const auto& http = std::get<HttpReply>(outcome);
+    if (http.status >= 400 && http.status <= 599) return status_failure(http.status, url);
+
+    const std::optional<ServiceReply> reply = read_reply(http.body);
+    if (!reply) return request_failure("error decoding response body", url);
+    if (reply->quota_finished) return service_error(reply->details);
+    if (!reply->status_ok) return service_error(reply->details);
+    if (!reply->translated_text || is_blank(*reply->translated_text)) return Failure{"EmptyResponse", {}};
+    return decode_html_references(*reply->translated_text);
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> split_into_chunks(std::string_view text) {
+    const std::string_view trimmed = trim(text, true);
+
+    std::vector<std::string> chunks;
+    std::string current;
+    auto take_piece = [&](std::string_view piece, std::size_t space_length) -> bool {
+        if (piece.size() == space_length) {
+            if (!current.empty() && current.size() + piece.size() <= MAX_CHUNK_BYTES) current += piece;
+            return true;
+        }
+        const std::string_view word = piece.substr(0, piece.size() - space_length);
+        if (word.size() > MAX_CHUNK_BYTES) return false;
+        if (current.size() + word.size() > MAX_CHUNK_BYTES) {
+            if (!current.empty()) chunks.emplace_back(trim_end(current));
+            current.clear();
+        }
+        current += piece.size() > MAX_CHUNK_BYTES - current.size() ? word : piece;
+        return true;
+    };
+
+    std::size_t piece_start = 0;
+    for (std::size_t pos = 0; pos < trimmed.size();) {
+        const Utf8Char c = decode_at(trimmed, pos);
+        pos += c.length;
+        if (is_white_space(c)) {
+            if (!take_piece(trimmed.substr(piece_start, pos - piece_start), c.length)) return Failure{"LongWord", {}};
+            piece_start = pos;
+        }
+    }
+    if (piece_start < trimmed.size() && !take_piece(trimmed.substr(piece_start), 0)) return Failure{"LongWord", {}};
+
+    if (!is_blank(current)) chunks.emplace_back(trim_end(current));
+    return chunks;
+}
+
+Result<std::string> translate(std::string_view text, std::string_view source, std::string_view target,
+                              const TranslationService& service) {
+    if (source == target) return std::string(text);
+
+    auto split = split_into_chunks(text);
+    if (auto* failure = std::get_if<Failure>(&split)) return std::move(*failure);
+    const auto& chunks = std::get<std::vector<std::string>>(split);
+
+    if (!service.make_client) return service_error("builder error");
+    auto built = service.make_client();
+    if (std::holds_alternative<HttpError>(built)) return service_error("builder error");
+    auto& client = std::get<std::unique_ptr<HttpClient>>(built);
+    if (!client) return service_error("builder error");
+
+    std::string joined;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        auto result = translate_chunk(*client, service.endpoint, chunks[i], source, target);
+        if (auto* failure = std::get_if<Failure>(&result)) return std::move(*failure);
+        if (i > 0) joined += ' ';
+        joined += std::get<std::string>(result);
+    }
+    return joined;
+}
+
+}  // namespace glimtra
