@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "translation.hpp"
+
+namespace glimtra {
+namespace {
+
+const Failure LONG_WORD{"LongWord", {}};
+const Failure EMPTY_RESPONSE{"EmptyResponse", {}};
+Failure service_error(std::string text) { return Failure{"ServiceError", {std::move(text)}}; }
+
+std::vector<std::string> chunks_of(std::string_view text) {
+    auto result = split_into_chunks(text);
+    EXPECT_FALSE(is_failure(result)) << "for " << text;
+    return is_failure(result) ? std::vector<std::string>{} : std::get<std::vector<std::string>>(result);
+}
+
+TEST(SplitIntoChunks, CutsAtWhiteSpaceWithinTheByteLimit) {
+    const std::string w480(480, 'a');
+    const std::string w300(300, 'b');
+    const std::string w300c(300, 'c');
+    std::string hundred;
+    for (int i = 0; i < 100; ++i) hundred += (i ? " w" : "w");
+
+    struct Case {
+        std::string text;
+        std::vector<std::string> chunks;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {" \t\n\u3000", {}},
+        {"Hello world", {"Hello world"}},
+        {"  Hello \n\n world\t ", {"Hello \n\n world"}},
+        {w480, {w480}},
+        {" " + w480 + " ", {w480}},
+        {w300 + "\n" + w300c, {w300, w300c}},
+        {hundred, {hundred}},
+        // No-break and ideographic spaces separate words like any other white space.
+        {w300 + "\u00a0" + w300c, {w300, w300c}},
+        {w300 + "\u3000" + w300c, {w300, w300c}},
+        {"a\u00a0b", {"a\u00a0b"}},
+        // A chunk filled to the limit drops the white space at its boundary.
+        {std::string(478, 'x') + " y z", {std::string(478, 'x') + " y", "z"}},
+        {std::string(479, 'x') + "  y", {std::string(479, 'x'), "y"}},
+        // Bytes that are not UTF-8 count as word characters, one byte each.
+        {"\xff\xfe \xc3", {"\xff\xfe \xc3"}},
+        {std::string(480, '\x80'), {std::string(480, '\x80')}},
+        {"a\xe2\x80", {"a\xe2\x80"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chunks_of(c.text), c.chunks) << "for \"" << c.text.substr(0, 40) << "\"";
+}
+
+TEST(SplitIntoChunks, ChunksNeverExceedTheLimitNorTouchWhiteSpace) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += std::string(1 + i % 17, 'k') + (i % 5 ? " " : "\u2028\n");
+    const auto chunks = chunks_of(text);
+    ASSERT_GT(chunks.size(), 3u);
+    for (const auto& chunk : chunks) {
+        EXPECT_LE(chunk.size(), MAX_CHUNK_BYTES);
+        EXPECT_NE(chunk.front(), ' ');
+        EXPECT_NE(chunk.back(), ' ');
+        EXPECT_NE(chunk.back(), '\n');
+    }
+}
+
+TEST(SplitIntoChunks, LongWordFailsWherePossible) {
+    const std::string w481(481, 'a');
+    std::string accented;
+    for (int i = 0; i < 241; ++i) accented += "\u00e9";
+    for (const std::string& text : {w481, "short words first " + w481, w481 + " after", accented})
+        EXPECT_EQ(split_into_chunks(text), (Result<std::vector<std::string>>{LONG_WORD})) << text.size();
+}
+
+// Plays the service: hands out scripted outcomes in order and records every URL asked for.
+struct Script {
+    std::deque<std::variant<HttpReply, HttpError>> outcomes;
+    std::vector<std::string> urls;
+    int clients_built = 0;
+};
+
+class ScriptedClient final : public HttpClient {
+public:
+    explicit ScriptedClient(Script& script) : script_(script) {}
+    std::variant<HttpReply, HttpError> get(const std::string& url) override {
+        script_.urls.push_back(url);
+        if (script_.outcomes.empty()) return HttpError{HttpError::Kind::Send, "no more replies"};
+        auto outcome = script_.outcomes.front();
+        script_.outcomes.pop_front();
+        return outcome;
+    }
+
+private:
+    Script& script_;
+};
+
+TranslationService service_for(Script& script) {
+    return {"https://svc.test/get", [&script]() -> std::variant<std::unique_ptr<HttpClient>, HttpError> {
+                ++script.clients_built;
+                return std::make_unique<ScriptedClient>(script);
+            }};
+}
+
+HttpReply ok(std::string_view text) {
+    return {200, R"({"responseStatus":200,"responseDetails":"","responseData":{"translatedText":")" +
+                     std::string(text) + R"("}})"};
+}
+
+TEST(Translate, EqualCodesReturnTheTextWithoutAnyRequest) {
+    Script script;
+    const std::string text = "  " + std::string(1000, 'a') + "\n";
+    EXPECT_EQ(translate(text, "en", "en", service_for(script)), Result<std::string>(text));
+    EXPECT_EQ(script.clients_built, 0);
+}
+
+TEST(Translate, BlankTextGivesEmptyResultWithoutRequest) {
+    Script script;
+    EXPECT_EQ(translate(" \n\u00a0", "en", "tr", service_for(script)), Result<std::string>(""));
+    EXPECT_TRUE(script.urls.empty());
+}
+
+TEST(Translate, SendsEachChunkFormEncodedAndJoinsTheResults) {
+    Script script;
+    script.outcomes = {ok("Merhaba d\\u00fcnya")};
+    EXPECT_EQ(translate("Hello world", "en", "tr", service_for(script)), Result<std::string>("Merhaba dünya"));
+    EXPECT_EQ(script.urls, std::vector<std::string>{"https://svc.test/get?q=Hello+world&langpair=en%7Ctr"});
+
+    script = {};
+    script.outcomes = {ok("one"), ok(" two ")};
+    const std::string text = std::string(300, 'a') + "\n" + std::string(299, 'b') + "*-._~!é&=+";
+    EXPECT_EQ(translate(text, "de", "it", service_for(script)), Result<std::string>("one  two "));
+    ASSERT_EQ(script.urls.size(), 2u);
+    EXPECT_EQ(script.clients_built, 1);
+    EXPECT_EQ(script.urls[0], "https://svc.test/get?q=" + std::string(300, 'a') + "&langpair=de%7Cit");
+    EXPECT_EQ(script.urls[1],
+              "https://svc.test/get?q=" + std::string(299, 'b') + "*-._%7E%21%C3%A9%26%3D%2B&langpair=de%7Cit");
+}
+
+TEST(Translate, LongWordSendsNothing) {
+    Script script;
+    EXPECT_EQ(translate("fine " + std::string(481, 'x'), "en", "tr", service_for(script)),
+              Result<std::string>(LONG_WORD));
+    EXPECT_TRUE(script.urls.empty());
+}
+
+TEST(Translate, ReadsTheReplyStrictly) {
+    const std::string url = "https://svc.test/get?q=hi&langpair=en%7Ctr";
+    const Failure undecodable = service_error("error decoding response body for url (" + url + ")");
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "[";
+    std::string nested_ok = R"({"responseStatus":200,"x":)" + std::string(60, '[') + std::string(60, ']') +
+                            R"(,"responseData":{"translatedText":"ok"}})";
+
+    struct Case {
+        std::string body;
+        Result<std::string> expected;
+    };
+    const Case cases[] = {
+        {R"({"responseStatus":200,"responseData":{"translatedText":"Selam","match":1},"extra":[1,{}]})", "Selam"},
+        {R"({"responseStatus":"200","responseDetails":"","quotaFinished":false,"responseData":{"translatedText":"a"}})",
+         "a"},
+        {R"({"responseStatus":200,"responseData":{"translatedText":" a&amp;b &lt; "}})", " a&b < "},
+        {nested_ok, "ok"},
+        {R"({"responseStatus":200.0,"responseDetails":"float","responseData":{"translatedText":"a"}})",
+         service_error("float")},
+        {R"({"responseStatus":" 200","responseData":{"translatedText":"a"}})", service_error("")},
+        {R"({"responseStatus":null,"responseDetails":"nul","responseData":{"translatedText":"a"}})",
+         service_error("nul")},
+        {R"({"responseStatus":403,"responseDetails":"INVALID LANGUAGE PAIR","responseData":null})",
+         service_error("INVALID LANGUAGE PAIR")},
+        {R"({"responseStatus":200,"quotaFinished":true,"responseDetails":"QUOTA USED","responseData":{"translatedText":"a"}})",
+         service_error("QUOTA USED")},
+        {R"({"responseStatus":429,"quotaFinished":true,"responseDetails":"quota"})", service_error("quota")},
+        {R"({"responseStatus":200,"responseData":null})", EMPTY_RESPONSE},
+        {R"({"responseStatus":200})", EMPTY_RESPONSE},
+        {R"({"responseStatus":200,"responseData":{"translatedText":"   "}})", EMPTY_RESPONSE},
+        {R"({"responseStatus":200,"responseData":{"translatedText":"\n\u00a0\u3000"}})", EMPTY_RESPONSE},
+        {R"({"responseStatus":200,"responseData":{"translatedText":""}})", EMPTY_RESPONSE},
+        // Not the reply record.
+        {R"({"responseStatus":200,"responseStatus":200,"responseData":{"translatedText":"a"}})", undecodable},
+        {R"({"responseStatus":200,"responseData":{"translatedText":"a","translatedText":"b"}})", undecodable},
+        {R"({"responseStatus":200,"x":{"k":1,"k":2},"responseData":{"translatedText":"a"}})", undecodable},
+        {R"({"responseData":{"translatedText":"a"}})", undecodable},
+        {R"({"responseStatus":200,"responseData":{}})", undecodable},
+        {R"({"responseStatus":200,"responseData":{"translatedText":5}})", undecodable},
+        {R"({"responseStatus":200,"responseData":[]})", undecodable},
+        {R"({"responseStatus":200,"responseData":"text"})", undecodable},
+        {R"({"responseStatus":200,"responseDetails":null,"responseData":{"translatedText":"a"}})", undecodable},
+        {R"({"responseStatus":200,"quotaFinished":null,"responseData":{"translatedText":"a"}})", undecodable},
+        {R"({"responseStatus":200,"quotaFinished":"false","responseData":{"translatedText":"a"}})", undecodable},
+        {R"([{"responseStatus":200}])", undecodable},
+        {"<!DOCTYPE html><html><body>Moved</body></html>", undecodable},
+        {R"({"responseStatus":200,"responseData":{"translatedText":"a"}} trailing)", undecodable},
+        {R"({"responseStatus":200,"responseData":{"translatedText":"a"}}{})", undecodable},
+        {"", undecodable},
+        {deep, undecodable},
+        {R"({"responseStatus":200,"x":)" + std::string(70, '[') + std::string(70, ']') + "}", undecodable},
+        // JSON text must be UTF-8; a reply that is not is refused as a whole.
+        {"{\"responseStatus\":200,\"responseData\":{\"translatedText\":\"a\xff\"}}", undecodable},
+        {R"({"responseStatus":200,"responseData":{"translatedText":"\ud800"}})", undecodable},
+    };
+    for (const auto& c : cases) {
+        Script script;
+        script.outcomes = {HttpReply{200, c.body}};
+        EXPECT_EQ(translate("hi", "en", "tr", service_for(script)), c.expected) << c.body.substr(0, 120);
+    }
+}
+
+TEST(Translate, DescribesTransportAndStatusFailures) {
+    const std::string url = "https://svc.test/get?q=hi&langpair=en%7Ctr";
+    struct Case {
+        std::variant<HttpReply, HttpError> outcome;
+        std::string description;
+    };
+    const Case cases[] = {
+        {HttpReply{429, "{}"}, "HTTP status client error (429 Too Many Requests) for url (" + url + ")"},
+        {HttpReply{403, ""}, "HTTP status client error (403 Forbidden) for url (" + url + ")"},
+        {HttpReply{499, ok("x").body}, "HTTP status client error (499) for url (" + url + ")"},
+        {HttpReply{503, "<html/>"}, "HTTP status server error (503 Service Unavailable) for url (" + url + ")"},
+        {HttpReply{599, ""}, "HTTP status server error (599) for url (" + url + ")"},
+        {HttpError{HttpError::Kind::Send, "timed out"}, "error sending request for url (" + url + ")"},
+        {HttpError{HttpError::Kind::Body, "cut", 200}, "request or response body error for url (" + url + ")"},
+        {HttpError{HttpError::Kind::Body, "cut", 502},
+         "HTTP status server error (502 Bad Gateway) for url (" + url + ")"},
+        {HttpError{HttpError::Kind::Builder, ""}, "builder error"},
+        {HttpReply{302, ""}, "error decoding response body for url (" + url + ")"},
+    };
+    for (const auto& c : cases) {
+        Script script;
+        script.outcomes = {c.outcome};
+        EXPECT_EQ(translate("hi", "en", "tr", service_for(script)), Result<std::string>(service_error(c.description)));
+    }
+    // A redirect's body is still read as the reply.
+    Script script;
+    script.outcomes = {HttpReply{301, ok("moved").body}};
+    EXPECT_EQ(translate("hi", "en", "tr", service_for(script)), Result<std::string>("moved"));
+}
+
+TEST(Translate, FirstFailingChunkStopsTheRest) {
+    Script script;
+    script.outcomes = {ok("one"), HttpReply{503, ""}, ok("three")};
+    const std::string text = std::string(400, 'a') + " " + std::string(400, 'b') + " " + std::string(400, 'c');
+    const auto result = translate(text, "en", "tr", service_for(script));
+    ASSERT_TRUE(is_failure(result));
+    EXPECT_EQ(std::get<Failure>(result).args.at(0).rfind("HTTP status server error (503 Service Unavailable)", 0), 0u);
+    EXPECT_EQ(script.urls.size(), 2u);
+}
+
+TEST(Translate, UnbuildableClientIsABuilderError) {
+    TranslationService service{"https://svc.test/get", []() -> std::variant<std::unique_ptr<HttpClient>, HttpError> {
+                                   return HttpError{HttpError::Kind::Builder, "no TLS"};
+                               }};
+    EXPECT_EQ(translate("hi", "en", "tr", service), Result<std::string>(service_error("builder error")));
+}
+
+TEST(DecodeHtmlReferences, FollowsTheTokenizerForText) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a &amp; b", "a & b"},
+        {"&lt;p&gt; &quot;x&quot; &#39;y&#39; &apos;", "<p> \"x\" 'y' '"},
+        {"&amp", "&"},
+        {"&copy 2024", "\u00a9 2024"},
+        {"&ampx", "&x"},
+        {"&notit;", "\u00acit;"},
+        {"&notin;", "\u2209"},
+        {"&NotNestedGreaterGreater;", "\u2aa2\u0338"},
+        {"&CounterClockwiseContourIntegral;", "\u2233"},
+        {"&hellip;&nbsp;&euro;", "\u2026\u00a0\u20ac"},
+        {"&#65;&#x42;&#X43;", "ABC"},
+        {"&#x1F600;", "\U0001F600"},
+        {"&#65x &#x41g", "Ax Ag"},
+        {"&#0;", "\ufffd"},
+        {"&#x110000;", "\ufffd"},
+        {"&#99999999999999999999;", "\ufffd"},
+        {"&#xD800;&#xdfff;", "\ufffd\ufffd"},
+        {"&#x80;&#150;&#x9F;", "\u20ac\u2013\u0178"},
+        {"&#x81;", "\u0081"},
+        {"&#x0000000041;", "A"},
+        // Not references: left exactly as they are.
+        {"& ", "& "},
+        {"&", "&"},
+        {"&#", "&#"},
+        {"&#;", "&#;"},
+        {"&#x;", "&#x;"},
+        {"&#xg;", "&#xg;"},
+        {"&unknown;", "&unknown;"},
+        {"&Amp;", "&Amp;"},
+        {"&&amp;&", "&&&"},
+        {"R&D", "R&D"},
+        {"caf\xc3\xa9 \xff&amp;", "caf\xc3\xa9 \xff&"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decode_html_references(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace glimtra
