@@ -10,5 +10,5 @@ set_property(SOURCE src/main/embedded_locale.cpp APPEND PROPERTY
   OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/resources/locale.json)
 
 if(GLIMTRA_TESTS)
-  glimtra_test(unit_text SOURCES tests/unit/locale_test.cpp LIBS glimtra_text LABELS unit)
+  glimtra_test(unit_text SOURCES tests/unit/locale_test.cpp LIBS glimtra_text nlohmann_json::nlohmann_json LABELS unit)
 endif()

@@ -1,0 +1,265 @@
+#include <algorithm>
+#include <array>
+#include <map>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "catalogue.hpp"
+#include "locale.hpp"
+#include "status.hpp"
+
+namespace glimtra {
+namespace {
+
+constexpr std::array<std::string_view, 46> KEYS{
+    "Title",       "Pin",           "Opacity",      "AppLanguage", "Source",       "Target",
+    "Screen",      "Reply",         "Paste",        "ImageHint",   "CaptureHint",  "Recognized",
+    "SourceHint",  "OutputHint",    "InputHint",    "Copy",        "Translate",    "Clear",
+    "Minimize",    "Close",         "Privacy",      "Ready",       "Busy",         "Reading",
+    "Translating", "NoImage",       "ImageError",   "EmptyInput",  "NoCopy",       "Copied",
+    "ClipboardBusy", "Cleared",     "Changed",      "Done",        "Failed",       "OcrMissing",
+    "ImageLarge",  "NoText",        "LongWord",     "ServiceError", "EmptyResponse", "SameLanguage",
+    "OcrFallback", "Settings",      "YourMessage",  "Translation"};
+
+using TextMap = std::map<std::string, std::string, std::less<>>;
+
+const LocaleTable& table() {
+    static const LocaleTable embedded = LocaleTable::embedded();
+    return embedded;
+}
+
+std::vector<std::string> placeholders_in(const std::string& text) {
+    static const std::regex placeholder(R"(\{\d+\})");
+    std::vector<std::string> found;
+    for (std::sregex_iterator it(text.begin(), text.end(), placeholder), end; it != end; ++it) {
+        found.push_back(it->str());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST(LocaleTexts, TextIsStoredTextOrTheKeyItself) {
+    const LocaleTexts texts(TextMap{{"Padded", "  kept as stored \n"}});
+    EXPECT_EQ(texts.text("Padded"), "  kept as stored \n");
+    EXPECT_EQ(texts.text("padded"), "padded");
+    EXPECT_EQ(texts.text(""), "");
+    for (const auto& [code, language] : table().languages()) {
+        EXPECT_EQ(language.text("NoSuchKey"), "NoSuchKey") << code;
+    }
+}
+
+TEST(LocaleTexts, FormatReplacesPlaceholdersPassByPass) {
+    const LocaleTexts& english = table().texts("en");
+    const LocaleTexts custom(TextMap{{"Pair", "{0} and {1}, again {0}"}, {"Self", "<{0}>"}});
+    struct Case {
+        const LocaleTexts* texts;
+        std::string_view key;
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {&english, "Failed", {}, "Operation failed: {0}"},
+        {&english, "Failed", {"Worker stopped"}, "Operation failed: Worker stopped"},
+        {&english, "Failed", {"Worker stopped", "ignored"}, "Operation failed: Worker stopped"},
+        {&english, "OcrFallback", {"Türkçe", "English"},
+         "The Türkçe OCR pack is not installed; read using English. Install the source "
+         "language’s Windows OCR pack for better accuracy."},
+        {&english, "Missing {0}", {"x"}, "Missing x"},
+        {&custom, "Pair", {"a"}, "a and {1}, again a"},
+        {&custom, "Pair", {"x{1}", "y"}, "xy and y, again xy"},
+        {&custom, "Self", {"{0}{0}"}, "<{0}{0}>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.texts->format(c.key, c.args), c.expected) << c.key;
+    }
+}
+
+TEST(EmbeddedLocale, HoldsTheSixLanguagesWithTheSameKeysInTableOrder) {
+    ASSERT_EQ(table().languages().size(), LANGUAGES.size());
+    for (std::size_t i = 0; i < LANGUAGES.size(); ++i) {
+        EXPECT_EQ(table().languages()[i].first, LANGUAGES[i].code);
+        EXPECT_EQ(table().languages()[i].second.entries().size(), KEYS.size());
+    }
+
+    const auto document = nlohmann::ordered_json::parse(embedded_locale_document());
+    for (const auto& [code, texts] : document.items()) {
+        std::vector<std::string> keys;
+        for (const auto& [key, text] : texts.items()) keys.push_back(key);
+        EXPECT_TRUE(std::equal(keys.begin(), keys.end(), KEYS.begin(), KEYS.end())) << code;
+    }
+}
+
+TEST(EmbeddedLocale, EveryLanguageKeepsPlaceholdersAndDecorations) {
+    const LocaleTexts& english = table().texts("en");
+    for (const auto& [code, texts] : table().languages()) {
+        SCOPED_TRACE(code);
+        for (std::string_view key : KEYS) {
+            const std::string text(texts.text(key));
+            const auto found = placeholders_in(text);
+            EXPECT_EQ(found, placeholders_in(std::string(english.text(key)))) << key;
+            EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << key;
+        }
+        const std::string fallback(texts.text("OcrFallback"));
+        EXPECT_LT(fallback.find("{0}"), fallback.find("{1}"));
+        EXPECT_TRUE(texts.text("Paste").starts_with("＋  "));
+        EXPECT_FALSE(texts.text("Paste").starts_with("＋   "));
+        EXPECT_TRUE(texts.text("Translate").ends_with("  →"));
+        EXPECT_FALSE(texts.text("Translate").ends_with("   →"));
+
+        const std::string_view privacy = texts.text("Privacy");
+        EXPECT_EQ(std::count(privacy.begin(), privacy.end(), '\n'), 1);
+        EXPECT_FALSE(privacy.starts_with('\n') || privacy.ends_with('\n'));
+        EXPECT_NE(privacy.find("MyMemory"), std::string_view::npos);
+    }
+}
+
+TEST(EmbeddedLocale, QuotedTextsAreExact) {
+    struct Case {
+        std::string_view code, key, text;
+    };
+    const Case cases[] = {
+        {"en", "Paste", "＋  Paste image"},
+        {"tr", "Paste", "＋  Görsel yapıştır"},
+        {"en", "Translate", "Translate  →"},
+        {"tr", "Translate", "Çevir  →"},
+        {"en", "Privacy",
+         "Translation by MyMemory · Internet and daily limits apply.\n"
+         "Images are read locally; only text is sent."},
+        {"tr", "Privacy",
+         "MyMemory ile çeviri · İnternet ve günlük kota geçerlidir.\n"
+         "Görsel cihazında okunur; yalnızca metin gönderilir."},
+        {"en", "CaptureHint", "Capture: Win + Shift + S · Paste: Ctrl + V"},
+        {"en", "OutputHint", "Your translation will appear here…"},
+        {"tr", "Copied", "Panoya kopyalandı."},
+        {"de", "Copied", "In die Zwischenablage kopiert."},
+        {"tr", "Title", "Glimtra Çeviri"},
+        {"en", "Title", "Glimtra Translate"},
+        {"de", "Title", "Glimtra Übersetzer"},
+        {"es", "Title", "Traductor Glimtra"},
+        {"it", "Title", "Traduttore Glimtra"},
+        {"pt", "Title", "Tradutor Glimtra"},
+        {"tr", "OcrFallback",
+         "{0} OCR paketi yüklü değil; {1} ile okundu. Daha doğru sonuç için kaynak dilin Windows "
+         "OCR paketini yükleyin."},
+        {"de", "OcrFallback",
+         "Das OCR-Paket für {0} ist nicht installiert; mit {1} gelesen. Für bessere Genauigkeit "
+         "das Windows-OCR-Paket der Ausgangssprache installieren."},
+        {"es", "OcrFallback",
+         "El paquete OCR de {0} no está instalado; se leyó con {1}. Instala el paquete OCR de "
+         "Windows del idioma de origen para mejorar la precisión."},
+        {"it", "OcrFallback",
+         "Il pacchetto OCR per {0} non è installato; lettura con {1}. Installa il pacchetto OCR "
+         "Windows della lingua di origine per maggiore precisione."},
+        {"pt", "OcrFallback",
+         "O pacote OCR de {0} não está instalado; leitura com {1}. Instala o pacote OCR do "
+         "Windows do idioma de origem para maior precisão."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(table().texts(c.code).text(c.key), c.text) << c.code << " " << c.key;
+    }
+}
+
+TEST(EmbeddedLocaleDeathTest, CodeOutsideTheTableStops) {
+    EXPECT_DEATH(table().texts("fr"), "");
+}
+
+// A document of the embedded form; `body(code)` gives each language's members.
+template <class Body>
+std::string document(Body body, std::string_view codes = "tr en de es it pt") {
+    std::string json = "{";
+    std::size_t start = 0;
+    while (start < codes.size()) {
+        std::size_t end = codes.find(' ', start);
+        if (end == std::string_view::npos) end = codes.size();
+        const std::string code(codes.substr(start, end - start));
+        if (json.size() > 1) json += ",";
+        json += "\"" + code + "\":{" + body(code) + "}";
+        start = end + 1;
+    }
+    return json + "}";
+}
+
+const auto PLAIN = [](const std::string& code) {
+    return R"("Greeting":"hello )" + code + R"( {0}","Bye":"bye")";
+};
+
+TEST(LocaleTableParse, AcceptsTheEmbeddedForm) {
+    auto parsed = LocaleTable::parse(document(PLAIN));
+    ASSERT_TRUE(std::holds_alternative<LocaleTable>(parsed)) << std::get<std::string>(parsed);
+    const auto& parsed_table = std::get<LocaleTable>(parsed);
+    EXPECT_EQ(parsed_table.texts("pt").format("Greeting", {"you"}), "hello pt you");
+    EXPECT_EQ(parsed_table.texts("tr").text("Bye"), "bye");
+}
+
+TEST(LocaleTableParse, RejectsMalformedDocuments) {
+    const auto only = [](std::string_view odd, std::string members) {
+        return [odd, members](const std::string& code) {
+            return code == odd ? members : PLAIN(code);
+        };
+    };
+    const std::vector<std::pair<std::string_view, std::string>> cases{
+        {"not JSON", "{\"tr\":"},
+        {"trailing text", document(PLAIN) + " x"},
+        {"array document", "[]"},
+        {"empty object", "{}"},
+        {"five languages", document(PLAIN, "tr en de es it")},
+        {"seven languages", document(PLAIN, "tr en de es it pt fr")},
+        {"wrong order", document(PLAIN, "en tr de es it pt")},
+        {"upper-case code", document(PLAIN, "tr EN de es it pt")},
+        {"language is a string", R"({"tr":"x","en":{},"de":{},"es":{},"it":{},"pt":{}})"},
+        {"number text", document(only("de", R"("Greeting":"{0}","Bye":1)"))},
+        {"null text", document(only("es", R"("Greeting":"{0}","Bye":null)"))},
+        {"object text", document(only("it", R"("Greeting":"{0}","Bye":{})"))},
+        {"array text", document(only("tr", R"("Greeting":"{0}","Bye":["bye"])"))},
+        {"duplicate key", document(only("pt", R"("Greeting":"{0}","Bye":"a","Bye":"b")"))},
+        {"missing key", document(only("de", R"("Greeting":"{0}")"))},
+        {"extra key", document(only("en", R"("Greeting":"{0}","Bye":"b","More":"m")"))},
+        {"other key order", document(only("es", R"("Bye":"b","Greeting":"{0}")"))},
+        {"renamed key", document(only("tr", R"("Greeting":"{0}","bye":"b")"))},
+        {"missing placeholder", document(only("it", R"("Greeting":"hi","Bye":"b")"))},
+        {"other placeholder", document(only("pt", R"("Greeting":"{1}","Bye":"b")"))},
+        {"doubled placeholder", document(only("de", R"("Greeting":"{0}{0}","Bye":"b")"))},
+        {"invalid UTF-8", document(only("de", "\"Greeting\":\"{0}\xff\",\"Bye\":\"b\""))},
+    };
+    for (const auto& [name, json] : cases) {
+        const auto parsed = LocaleTable::parse(json);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << name;
+        EXPECT_FALSE(std::get<std::string>(parsed).empty()) << name;
+    }
+}
+
+TEST(LanguageCatalogue, DisplayNamesAndCodes) {
+    const std::pair<std::string_view, std::string_view> names[] = {
+        {"tr", "Türkçe"}, {"pt", "Português"}, {"es", "Español"},
+        {"fr", "fr"},     {"", ""},            {"EN", "EN"},      {"pt-BR", "pt-BR"},
+    };
+    for (const auto& [code, name] : names) EXPECT_EQ(display_name(code), name) << code;
+
+    const std::pair<std::string_view, bool> codes[] = {
+        {"tr", true}, {"en", true}, {"pt", true},     {"EN", false},
+        {"", false},  {"fr", false}, {"en-US", false}, {"e", false},
+    };
+    for (const auto& [code, known] : codes) EXPECT_EQ(is_language_code(code), known) << code;
+}
+
+TEST(StatusLine, WordingAndErrorKeys) {
+    EXPECT_EQ(format_status(table().texts("en"), {"Failed", {"Worker stopped"}}),
+              "Operation failed: Worker stopped");
+    EXPECT_EQ(format_status(table().texts("tr"), {"Copied", {}}), "Panoya kopyalandı.");
+    EXPECT_EQ(format_status(table().texts("en"), {"Unknown", {"x"}}), "Unknown");
+
+    const std::pair<std::string_view, bool> keys[] = {
+        {"Failed", true},  {"ServiceError", true}, {"NoText", false},
+        {"LongWord", false}, {"Busy", false},      {"failed", false},
+    };
+    for (const auto& [key, error] : keys) EXPECT_EQ(is_error_key(key), error) << key;
+}
+
+}  // namespace
+}  // namespace glimtra
