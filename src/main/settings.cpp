@@ -1,0 +1,434 @@
+#include "settings.hpp"
+
+#include "catalogue.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <system_error>
+#include <vector>
+
+namespace glimtra {
+namespace {
+
+static_assert(std::numeric_limits<float>::is_iec559, "float conversions assume IEEE 754");
+
+using nlohmann::json;
+
+enum Field : std::size_t {
+    APP_LANGUAGE,
+    IMAGE_SOURCE,
+    IMAGE_TARGET,
+    TEXT_SOURCE,
+    TEXT_TARGET,
+    PIN,
+    BACKGROUND_OPACITY,
+    LEFT,
+    TOP,
+    WIDTH,
+    HEIGHT,
+    FIELD_COUNT,
+};
+
+constexpr std::array<std::string_view, FIELD_COUNT> KEYS{
+    "AppLanguage", "ImageSource", "ImageTarget", "TextSource", "TextTarget", "Pin",
+    "BackgroundOpacity", "Left", "Top", "Width", "Height",
+};
+
+std::optional<Field> field_of_key(std::string_view key) {
+    for (std::size_t i = 0; i < KEYS.size(); ++i) {
+        if (KEYS[i] == key) return static_cast<Field>(i);
+    }
+    return std::nullopt;
+}
+
+std::string* language_field(Settings& settings, Field field) {
+    switch (field) {
+        case APP_LANGUAGE: return &settings.app_language;
+        case IMAGE_SOURCE: return &settings.image_source;
+        case IMAGE_TARGET: return &settings.image_target;
+        case TEXT_SOURCE: return &settings.text_source;
+        case TEXT_TARGET: return &settings.text_target;
+        default: return nullptr;
+    }
+}
+
+bool is_valid_utf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t code_point = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code_point = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code_point = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code_point = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0u) != 0x80u) return false;
+            code_point = (code_point << 6) | (next & 0x3Fu);
+        }
+        if (length == 3 && (code_point < 0x800 || (code_point >= 0xD800 && code_point <= 0xDFFF))) {
+            return false;
+        }
+        if (length == 4 && (code_point < 0x10000 || code_point > 0x10FFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+// Decimal text to the nearest float, read from the digits themselves so that no intermediate
+// double rounding happens. Magnitudes beyond the float range become infinity, tiny ones zero.
+float float_from_text(const std::string& text, double parsed) {
+    float value = 0.0f;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc{} && end == text.data() + text.size()) return value;
+    if (std::isnan(parsed)) return std::numeric_limits<float>::quiet_NaN();
+    if (std::fabs(parsed) >= 1.0) {
+        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(parsed));
+    }
+    return std::copysign(0.0f, static_cast<float>(parsed));
+}
+
+// Fills a Settings record from parser events, failing on wrong types and on a key given twice
+// in any object of the document.
+class SettingsReader {
+public:
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    explicit SettingsReader(Settings& settings) : settings_(settings) {}
+
+    bool null() {
+        const auto field = begin_value();
+        if (!field) return valid_;
+        if (*field == LEFT) {
+            settings_.left.reset();
+            return true;
+        }
+        if (*field == TOP) {
+            settings_.top.reset();
+            return true;
+        }
+        return false;
+    }
+
+    bool boolean(bool value) {
+        const auto field = begin_value();
+        if (!field) return valid_;
+        if (*field != PIN) return false;
+        settings_.pin = value;
+        return true;
+    }
+
+    bool number_integer(number_integer_t value) { return number(static_cast<float>(value)); }
+    bool number_unsigned(number_unsigned_t value) { return number(static_cast<float>(value)); }
+    bool number_float(number_float_t value, const string_t& text) {
+        return number(float_from_text(text, value));
+    }
+
+    bool string(string_t& value) {
+        const auto field = begin_value();
+        if (!field) return valid_;
+        std::string* target = language_field(settings_, *field);
+        if (target == nullptr) return false;
+        *target = std::move(value);
+        return true;
+    }
+
+    bool binary(binary_t& /*value*/) { return false; }
+
+    bool start_object(std::size_t /*size*/) { return start_container(false); }
+    bool key(string_t& key) {
+        if (!containers_.back().insert(key).second) return false;
+        if (containers_.size() == 1) current_field_ = field_of_key(key);
+        return true;
+    }
+    bool end_object() { return end_container(); }
+
+    bool start_array(std::size_t /*size*/) { return start_container(true); }
+    bool end_array() { return end_container(); }
+
+    bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                     const nlohmann::detail::exception& /*error*/) {
+        return false;
+    }
+
+private:
+    // The field that the next value fills, or nullopt when the value is skipped (an unknown
+    // key, an extra array element, anything nested deeper). A scalar document is unusable.
+    std::optional<Field> begin_value() {
+        if (containers_.empty()) {
+            valid_ = false;
+            return std::nullopt;
+        }
+        if (containers_.size() > 1) return std::nullopt;
+        if (!top_is_array_) return current_field_;
+        const std::size_t index = array_index_++;
+        if (index < FIELD_COUNT) return static_cast<Field>(index);
+        return std::nullopt;
+    }
+
+    bool number(float value) {
+        const auto field = begin_value();
+        if (!field) return valid_;
+        switch (*field) {
+            case BACKGROUND_OPACITY: settings_.background_opacity = value; return true;
+            case WIDTH: settings_.width = value; return true;
+            case HEIGHT: settings_.height = value; return true;
+            // A position outside the float range cannot be used: treat it as unknown.
+            case LEFT: settings_.left = finite_or_absent(value); return true;
+            case TOP: settings_.top = finite_or_absent(value); return true;
+            default: return false;
+        }
+    }
+
+    static std::optional<float> finite_or_absent(float value) {
+        if (!std::isfinite(value)) return std::nullopt;
+        return value;
+    }
+
+    bool start_container(bool is_array) {
+        if (containers_.empty()) {
+            top_is_array_ = is_array;
+        } else if (begin_value()) {
+            return false;  // a known field never holds an object or array
+        }
+        containers_.emplace_back();
+        return true;
+    }
+
+    bool end_container() {
+        containers_.pop_back();
+        return true;
+    }
+
+    Settings& settings_;
+    // Keys seen so far, one set per open container (arrays keep theirs empty).
+    std::vector<std::set<std::string, std::less<>>> containers_;
+    bool top_is_array_ = false;
+    std::size_t array_index_ = 0;
+    std::optional<Field> current_field_;
+    bool valid_ = true;
+};
+
+std::string json_string(const std::string& text) {
+    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string json_float(float value) {
+    if (!std::isfinite(value)) return "null";
+    std::array<char, 64> buffer{};
+    // Whole numbers in plain digits with ".0"; all others in the shortest form to_chars picks.
+    const bool whole = std::trunc(value) == value && std::fabs(value) < 1e16f;
+    const auto result = whole ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                              std::chars_format::fixed)
+                              : std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    std::string text(buffer.data(), result.ptr);
+    if (whole) text += ".0";
+    return text;
+}
+
+std::string json_optional_float(const std::optional<float>& value) {
+    return value ? json_float(*value) : "null";
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string content;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (count == 0) break;
+        content.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return content;
+}
+
+float clamp_float(float value, float low, float high) {
+    if (!(value >= low)) return low;  // NaN too
+    return value > high ? high : value;
+}
+
+std::string os_error(int error) { return std::error_code(error, std::system_category()).message(); }
+
+void report_save_failure(const std::string& description) {
+    std::cerr << ("Could not save window settings: " + description + "\n") << std::flush;
+}
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t count = ::write(fd, data.data(), data.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+// Writes `text` to `temporary` and durably renames it onto `primary`. Returns 0 or an errno.
+int replace_file(const std::filesystem::path& temporary, const std::filesystem::path& primary,
+                 std::string_view text) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                          0666);
+    if (fd < 0) return errno;
+    if (!write_all(fd, text) || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    if (::close(fd) != 0 || ::rename(temporary.c_str(), primary.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    const int folder = ::open(primary.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return errno;
+    const int error = ::fsync(folder) == 0 ? 0 : errno;
+    ::close(folder);
+    return error;
+}
+
+}  // namespace
+
+Settings default_settings() { return Settings{}; }
+
+SettingsPaths settings_paths() {
+    std::filesystem::path base;
+    const char* local_app_data = std::getenv("LOCALAPPDATA");
+    const char* config_home = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (local_app_data != nullptr) {
+        base = local_app_data;
+    } else if (config_home != nullptr && *config_home != '\0') {
+        base = config_home;
+    } else if (home != nullptr && *home != '\0') {
+        base = std::filesystem::path(home) / ".config";
+    } else {
+        std::error_code error;
+        base = std::filesystem::temp_directory_path(error);
+        if (error) base = "/tmp";
+    }
+    const auto folder = base / SETTINGS_FOLDER_NAME;
+    return {folder / PRIMARY_FILE_NAME, folder / FALLBACK_FILE_NAME};
+}
+
+std::optional<Settings> parse_settings(std::string_view text) {
+    if (!is_valid_utf8(text)) return std::nullopt;
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    while (text.starts_with(bom)) text.remove_prefix(bom.size());
+
+    Settings settings = default_settings();
+    SettingsReader reader(settings);
+    try {
+        if (!json::sax_parse(text.begin(), text.end(), &reader)) return std::nullopt;
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+    return settings;
+}
+
+Settings repair_settings(Settings settings) {
+    Settings defaults = default_settings();
+    for (std::size_t i = APP_LANGUAGE; i <= TEXT_TARGET; ++i) {
+        const auto field = static_cast<Field>(i);
+        std::string& value = *language_field(settings, field);
+        if (!is_language_code(value)) value = *language_field(defaults, field);
+    }
+    settings.background_opacity = clamp_float(settings.background_opacity, MIN_OPACITY, MAX_OPACITY);
+    settings.width = clamp_float(settings.width, MIN_WIDTH, MAX_WIDTH);
+    settings.height = clamp_float(settings.height, MIN_HEIGHT, MAX_HEIGHT);
+    return settings;
+}
+
+std::string serialize_settings(const Settings& settings) {
+    const std::array<std::string, FIELD_COUNT> values{
+        json_string(settings.app_language),
+        json_string(settings.image_source),
+        json_string(settings.image_target),
+        json_string(settings.text_source),
+        json_string(settings.text_target),
+        settings.pin ? "true" : "false",
+        json_float(settings.background_opacity),
+        json_optional_float(settings.left),
+        json_optional_float(settings.top),
+        json_float(settings.width),
+        json_float(settings.height),
+    };
+    std::string text = "{\n";
+    for (std::size_t i = 0; i < FIELD_COUNT; ++i) {
+        text += "  \"";
+        text += KEYS[i];
+        text += "\": ";
+        text += values[i];
+        text += i + 1 < FIELD_COUNT ? ",\n" : "\n";
+    }
+    text += "}";
+    return text;
+}
+
+Settings load_settings() {
+    const SettingsPaths paths = settings_paths();
+    for (const auto& path : {paths.primary, paths.fallback}) {
+        const auto content = read_file(path);
+        if (!content) continue;
+        if (auto settings = parse_settings(*content)) return repair_settings(std::move(*settings));
+    }
+    return repair_settings(default_settings());
+}
+
+void save_settings(const Settings& settings, std::span<const std::string> process_args) {
+    if (std::ranges::find(process_args, "--ui-smoke") != process_args.end()) return;
+
+    const SettingsPaths paths = settings_paths();
+    std::error_code error;
+    std::filesystem::create_directories(paths.primary.parent_path(), error);
+    if (error) {
+        report_save_failure(error.message());
+        return;
+    }
+    auto temporary = paths.primary;
+    temporary.replace_extension("tmp");
+    if (const int failure = replace_file(temporary, paths.primary, serialize_settings(settings))) {
+        report_save_failure(os_error(failure));
+    }
+}
+
+}  // namespace glimtra

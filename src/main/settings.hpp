@@ -32,21 +32,32 @@ inline constexpr float MAX_WIDTH = 1280.0f;
 inline constexpr float MIN_HEIGHT = 600.0f;
 inline constexpr float MAX_HEIGHT = 1400.0f;
 
+inline constexpr std::string_view SETTINGS_FOLDER_NAME = "GlimtraTranslator";
+inline constexpr std::string_view PRIMARY_FILE_NAME = "settings.json";
+inline constexpr std::string_view FALLBACK_FILE_NAME = "window.json";
+
 struct SettingsPaths {
     std::filesystem::path primary;   // the only file ever written
     std::filesystem::path fallback;  // "window.json", read only
 };
 
 Settings default_settings();
+// Base folder: $LOCALAPPDATA when set; else $XDG_CONFIG_HOME (non-empty) or $HOME/.config;
+// else the temporary folder. Computed afresh from the environment on every call.
 SettingsPaths settings_paths();
 
-// Strict reading of one file's text (object or array form); nullopt when the file is unusable.
+// Strict reading of one file's bytes: valid UTF-8, any leading U+FEFF skipped, then the object or
+// array form. nullopt when the file is unusable. Values are not repaired.
 std::optional<Settings> parse_settings(std::string_view text);
+// Replaces invalid language codes by their defaults and clamps opacity, width and height.
+Settings repair_settings(Settings settings);
 // The exact bytes that a save writes.
 std::string serialize_settings(const Settings& settings);
 
+// Primary file, then fallback file, then defaults; always repaired. Never writes or prints.
 Settings load_settings();
-// Writes nothing when any of `process_args` is exactly "--ui-smoke".
+// Writes nothing when any of `process_args` is exactly "--ui-smoke". A failure prints one line
+// to stderr and leaves the previous primary file in place.
 void save_settings(const Settings& settings, std::span<const std::string> process_args);
 
 }  // namespace glimtra

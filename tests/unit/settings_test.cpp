@@ -1,0 +1,428 @@
+#include "settings.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using glimtra::Settings;
+
+namespace {
+
+// A fresh folder per test with LOCALAPPDATA pointing at it; the environment variables that
+// decide the settings folder are restored afterwards.
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : ENV_NAMES) {
+            const char* value = std::getenv(name);
+            saved_env_.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        std::string pattern = (fs::temp_directory_path() / "glimtra-settings-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        ::setenv("LOCALAPPDATA", root_.c_str(), 1);
+    }
+
+    void TearDown() override {
+        for (std::size_t i = 0; i < std::size(ENV_NAMES); ++i) {
+            if (saved_env_[i]) {
+                ::setenv(ENV_NAMES[i], saved_env_[i]->c_str(), 1);
+            } else {
+                ::unsetenv(ENV_NAMES[i]);
+            }
+        }
+        fs::remove_all(root_);
+    }
+
+    fs::path folder() const { return root_ / "GlimtraTranslator"; }
+    fs::path primary() const { return folder() / "settings.json"; }
+    fs::path fallback() const { return folder() / "window.json"; }
+
+    static void write(const fs::path& path, const std::string& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+    static constexpr const char* ENV_NAMES[] = {"LOCALAPPDATA", "XDG_CONFIG_HOME", "HOME", "TMPDIR"};
+    std::vector<std::optional<std::string>> saved_env_;
+    fs::path root_;
+};
+
+Settings edited(const std::function<void(Settings&)>& edit) {
+    Settings settings = glimtra::default_settings();
+    if (edit) edit(settings);
+    return settings;
+}
+
+std::string utf16le(const std::string& ascii) {
+    std::string out = "\xFF\xFE";
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+const std::vector<std::string> NO_ARGS{"glimtra"};
+
+}  // namespace
+
+namespace glimtra {
+void PrintTo(const Settings& s, std::ostream* os) {
+    const auto opt = [](const std::optional<float>& v) { return v ? std::to_string(*v) : "absent"; };
+    *os << "{" << s.app_language << " " << s.image_source << " " << s.image_target << " "
+        << s.text_source << " " << s.text_target << " pin=" << s.pin
+        << " opacity=" << s.background_opacity << " left=" << opt(s.left) << " top=" << opt(s.top)
+        << " " << s.width << "x" << s.height << "}";
+}
+}  // namespace glimtra
+
+namespace {
+
+TEST(SettingsDefaults, MatchTheDocumentedValues) {
+    const Settings d = glimtra::default_settings();
+    EXPECT_EQ(d.app_language, "tr");
+    EXPECT_EQ(d.image_source, "en");
+    EXPECT_EQ(d.image_target, "tr");
+    EXPECT_EQ(d.text_source, "tr");
+    EXPECT_EQ(d.text_target, "en");
+    EXPECT_TRUE(d.pin);
+    EXPECT_EQ(d.background_opacity, 0.93f);
+    EXPECT_FALSE(d.left);
+    EXPECT_FALSE(d.top);
+    EXPECT_EQ(d.width, 520.0f);
+    EXPECT_EQ(d.height, 880.0f);
+}
+
+struct LoadCase {
+    const char* name;
+    std::string file;
+    bool usable;
+    std::function<void(Settings&)> edit = {};
+};
+
+// Each primary file is loaded beside a valid fallback that sets AppLanguage "it", so an unusable
+// primary shows up as that fallback record rather than as coincidental defaults.
+TEST_F(SettingsFileTest, LoadsPrimaryFileStrictlyAndRepairsValues) {
+    const std::vector<LoadCase> cases = {
+        {"empty object", "{}", true},
+        {"only AppLanguage", R"({"AppLanguage": "de"})", true,
+         [](Settings& s) { s.app_language = "de"; }},
+        {"all keys, any order and whitespace",
+         "\t{ \"Height\" :700.5,\r\n\"Width\":600, \"Top\": -20, \"Left\": 15.25,"
+         "\"BackgroundOpacity\": 0.5, \"Pin\": false, \"TextTarget\": \"pt\", \"TextSource\": \"it\","
+         "\"ImageTarget\": \"es\", \"ImageSource\": \"de\", \"AppLanguage\": \"en\" }\n ",
+         true,
+         [](Settings& s) {
+             s = {"en", "de", "es", "it", "pt", false, 0.5f, 15.25f, -20.0f, 600.0f, 700.5f};
+         }},
+        {"several byte order marks", "\xEF\xBB\xBF\xEF\xBB\xBF{\"Pin\": false}", true,
+         [](Settings& s) { s.pin = false; }},
+        {"byte order mark after whitespace", " \xEF\xBB\xBF{}", false},
+        {"UTF-16 with byte order mark", utf16le(R"({"Pin": false})"), false},
+        {"UTF-16 without byte order mark", utf16le(R"({"Pin": false})").substr(2), false},
+        {"empty file", "", false},
+        {"only a byte order mark", "\xEF\xBB\xBF", false},
+        {"not JSON", "Pin = false", false},
+        {"comment", R"({"Pin": false /* off */})", false},
+        {"NaN literal", R"({"Width": NaN})", false},
+        {"unterminated", R"({"Pin": false)", false},
+
+        {"Pin twice", R"({"Pin": true, "Pin": true})", false},
+        {"Pin twice, once escaped", R"({"Pin": true, "P\u0069n": false})", false},
+        {"duplicate inside an unknown key", R"({"Extra": {"a": 1, "b": [{"c": 1, "c": 2}]}})", false},
+        {"same key in sibling objects", R"({"Extra": [{"a": 1}, {"a": 2}], "Pin": false})", true,
+         [](Settings& s) { s.pin = false; }},
+
+        {"Pin as string", R"({"Pin": "false"})", false},
+        {"Pin as number", R"({"Pin": 0})", false},
+        {"language as number", R"({"AppLanguage": 5})", false},
+        {"language as null", R"({"ImageSource": null})", false},
+        {"Width null", R"({"Width": null})", false},
+        {"opacity as boolean", R"({"BackgroundOpacity": true})", false},
+        {"Left as string", R"({"Left": "100"})", false},
+        {"Top as object", R"({"Top": {}})", false},
+        {"Height as array", R"({"Height": [700]})", false},
+        {"document is a number", "5", false},
+        {"document is a string", R"("tr")", false},
+        {"document is null", "null", false},
+
+        {"trailing whitespace", "{}\n\t \r\n", true},
+        {"second object after", "{} {}", false},
+        {"text after", R"({"Pin": false}x)", false},
+
+        {"invalid UTF-8 in a value", "{\"AppLanguage\": \"\xC3(\"}", false},
+        {"invalid UTF-8 in an unknown value", "{\"Note\": \"\xFF\"}", false},
+        {"overlong encoding", "{\"Note\": \"\xC0\xAF\"}", false},
+        {"encoded surrogate", "{\"Note\": \"\xED\xA0\x80\"}", false},
+        {"beyond U+10FFFF", "{\"Note\": \"\xF4\x90\x80\x80\"}", false},
+        {"truncated sequence at end", "{}\xE2\x80", false},
+        {"valid multi-byte text", "{\"Note\": \"ğış — \xF0\x9F\x98\x80\"}", true},
+
+        {"array, all values", R"(["de", "es", "it", "pt", "en", false, 0.5, 10, 20, 600, 700])", true,
+         [](Settings& s) { s = {"de", "es", "it", "pt", "en", false, 0.5f, 10.0f, 20.0f, 600.0f, 700.0f}; }},
+        {"array, leading values only", R"(["de", "es"])", true,
+         [](Settings& s) { s.app_language = "de"; s.image_source = "es"; }},
+        {"empty array", "[]", true},
+        {"array, null Left", R"(["tr", "en", "tr", "tr", "en", true, 0.5, null, 3])", true,
+         [](Settings& s) { s.background_opacity = 0.5f; s.top = 3.0f; }},
+        {"array, extra values ignored",
+         R"(["tr", "en", "tr", "tr", "en", false, 0.93, null, null, 520, 880, "x", {"y": [1]}])", true,
+         [](Settings& s) { s.pin = false; }},
+        {"array, wrong type", R"(["de", 5])", false},
+        {"array, nested array in a field", R"([["de"]])", false},
+
+        {"Width above range", R"({"Width": 2000})", true, [](Settings& s) { s.width = 1280.0f; }},
+        {"Height below range", R"({"Height": 10})", true, [](Settings& s) { s.height = 600.0f; }},
+        {"opacity 1", R"({"BackgroundOpacity": 1})", true,
+         [](Settings& s) { s.background_opacity = 0.95f; }},
+        {"opacity 0", R"({"BackgroundOpacity": 0})", true,
+         [](Settings& s) { s.background_opacity = 0.1f; }},
+        {"bounds kept", R"({"BackgroundOpacity": 0.1, "Width": 480, "Height": 1400})", true,
+         [](Settings& s) { s.background_opacity = 0.1f; s.width = 480.0f; s.height = 1400.0f; }},
+        {"Width beyond float range", R"({"Width": 1e39})", true, [](Settings& s) { s.width = 1280.0f; }},
+        {"Width below float range", R"({"Width": -1e39})", true, [](Settings& s) { s.width = 480.0f; }},
+        {"number beyond double range", R"({"Width": 1e400})", false},
+        {"Height as huge integer", R"({"Height": 123456789012345678901234567890})", true,
+         [](Settings& s) { s.height = 1400.0f; }},
+        {"opacity tiny", R"({"BackgroundOpacity": 1e-400})", true,
+         [](Settings& s) { s.background_opacity = 0.1f; }},
+        {"decimal rounded to nearest float", R"({"Width": 700.1, "Left": 16777217})", true,
+         [](Settings& s) { s.width = 700.1f; s.left = 16777216.0f; }},
+
+        {"AppLanguage fr", R"({"AppLanguage": "fr"})", true},
+        {"each code checked on its own",
+         R"({"AppLanguage": "de", "ImageSource": "en-US", "ImageTarget": "EN", "TextSource": " it",
+             "TextTarget": ""})",
+         true, [](Settings& s) { s.app_language = "de"; }},
+
+        {"Left without Top", R"({"Left": 100})", true, [](Settings& s) { s.left = 100.0f; }},
+        {"Top negative, Left null", R"({"Left": null, "Top": -50.25})", true,
+         [](Settings& s) { s.top = -50.25f; }},
+        {"Left beyond float range", R"({"Left": 1e39, "Top": 5})", true,
+         [](Settings& s) { s.top = 5.0f; }},
+        {"extra keys skipped", R"({"Theme": {"Dark": [1, null, "x"]}, "Pin": false, "Zoom": 2})", true,
+         [](Settings& s) { s.pin = false; }},
+    };
+
+    const Settings fallback_record = edited([](Settings& s) { s.app_language = "it"; });
+    write(fallback(), R"({"AppLanguage": "it"})");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(primary(), c.file);
+        EXPECT_EQ(glimtra::load_settings(), c.usable ? edited(c.edit) : fallback_record);
+    }
+}
+
+TEST_F(SettingsFileTest, PrimaryFileWinsOverFallbackAndDefaultsComeLast) {
+    EXPECT_EQ(glimtra::load_settings(), glimtra::default_settings()) << "no folder at all";
+
+    write(fallback(), R"({"AppLanguage": "es", "Width": 5000})");
+    EXPECT_EQ(glimtra::load_settings(), edited([](Settings& s) {
+                  s.app_language = "es";
+                  s.width = 1280.0f;
+              })) << "fallback alone, repaired";
+
+    write(primary(), R"({"AppLanguage": "pt"})");
+    EXPECT_EQ(glimtra::load_settings(), edited([](Settings& s) { s.app_language = "pt"; }));
+
+    fs::remove(primary());
+    fs::create_directory(primary());
+    EXPECT_EQ(glimtra::load_settings().app_language, "es") << "unreadable primary";
+
+    write(fallback(), "{");
+    EXPECT_EQ(glimtra::load_settings(), glimtra::default_settings()) << "both unusable";
+}
+
+TEST(SettingsSerialize, DefaultsHaveTheExactLayout) {
+    EXPECT_EQ(glimtra::serialize_settings(glimtra::default_settings()),
+              "{\n"
+              "  \"AppLanguage\": \"tr\",\n"
+              "  \"ImageSource\": \"en\",\n"
+              "  \"ImageTarget\": \"tr\",\n"
+              "  \"TextSource\": \"tr\",\n"
+              "  \"TextTarget\": \"en\",\n"
+              "  \"Pin\": true,\n"
+              "  \"BackgroundOpacity\": 0.93,\n"
+              "  \"Left\": null,\n"
+              "  \"Top\": null,\n"
+              "  \"Width\": 520.0,\n"
+              "  \"Height\": 880.0\n"
+              "}");
+}
+
+TEST(SettingsSerialize, FloatsAndTextsAreWrittenInShortestExactForm) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::pair<float, std::string>> floats = {
+        {0.1f, "0.1"},
+        {700.5f, "700.5"},
+        {-12.75f, "-12.75"},
+        {1e-7f, "1e-07"},
+        {0.0f, "0.0"},
+        {-0.0f, "-0.0"},
+        {1e6f, "1000000.0"},
+        {16777216.0f, "16777216.0"},
+        {3.4028235e38f, "3.4028235e+38"},
+        {inf, "null"},
+        {-inf, "null"},
+        {std::numeric_limits<float>::quiet_NaN(), "null"},
+    };
+    for (const auto& [value, text] : floats) {
+        SCOPED_TRACE(text);
+        Settings s;
+        s.left = value;
+        s.width = value;
+        const std::string out = glimtra::serialize_settings(s);
+        EXPECT_NE(out.find("\n  \"Left\": " + text + ",\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("\n  \"Width\": " + text + ",\n"), std::string::npos) << out;
+    }
+
+    Settings s;
+    s.app_language = "a\"b\\c\n\x01ğ";
+    EXPECT_NE(glimtra::serialize_settings(s).find(R"("AppLanguage": "a\"b\\c\n\u0001ğ",)"),
+              std::string::npos);
+}
+
+TEST(SettingsSerialize, EveryFloatReadsBackBitForBit) {
+    // A spread of bit patterns over all finite floats, plus the smallest subnormal.
+    std::vector<float> values{std::numeric_limits<float>::denorm_min(), -1e-45f, 0.93f};
+    for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 429497) {
+        const float f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        if (std::isfinite(f)) values.push_back(f);
+    }
+    for (float value : values) {
+        Settings s;
+        s.left = value;
+        s.top = -value;
+        s.background_opacity = value;
+        const auto back = glimtra::parse_settings(glimtra::serialize_settings(s));
+        ASSERT_TRUE(back) << value;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(*back->left), std::bit_cast<std::uint32_t>(value));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(*back->top), std::bit_cast<std::uint32_t>(-value));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(back->background_opacity),
+                  std::bit_cast<std::uint32_t>(value));
+    }
+}
+
+TEST_F(SettingsFileTest, SaveWritesSerializedTextDurablyAndLoadReadsItBack) {
+    ::setenv("LOCALAPPDATA", (root_ / "not" / "yet").c_str(), 1);
+    const Settings saved{"de", "es", "it", "pt", "en", false, 0.42f, -1920.0f, 33.5f, 777.7f, 1100.0f};
+    glimtra::save_settings(saved, NO_ARGS);
+
+    const fs::path folder = root_ / "not" / "yet" / "GlimtraTranslator";
+    EXPECT_EQ(read(folder / "settings.json"), glimtra::serialize_settings(saved));
+    EXPECT_EQ(glimtra::load_settings(), saved);
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"settings.json"}) << "no temporary file left";
+}
+
+TEST_F(SettingsFileTest, SaveReplacesPrimaryAndLeavesFallbackAlone) {
+    write(primary(), "{");
+    write(fallback(), R"({"AppLanguage": "it"})");
+    ASSERT_EQ(glimtra::load_settings().app_language, "it");
+
+    const Settings repaired = glimtra::load_settings();
+    glimtra::save_settings(repaired, NO_ARGS);
+    EXPECT_EQ(read(primary()), glimtra::serialize_settings(repaired));
+    EXPECT_EQ(read(fallback()), R"({"AppLanguage": "it"})");
+    EXPECT_FALSE(fs::exists(folder() / "settings.tmp"));
+}
+
+TEST_F(SettingsFileTest, SmokeSwitchAnywhereSuppressesTheSave) {
+    const std::vector<std::vector<std::string>> smoke_args = {
+        {"glimtra", "--ui-smoke"},
+        {"glimtra", "--ui-smoke", "shot.png"},
+        {"glimtra", "other", "--ui-smoke", "shot.png"},
+        {"--ui-smoke"},
+    };
+    for (const auto& args : smoke_args) {
+        glimtra::save_settings(glimtra::default_settings(), args);
+        EXPECT_FALSE(fs::exists(folder())) << args.back();
+    }
+
+    glimtra::save_settings(glimtra::default_settings(),
+                           std::vector<std::string>{"glimtra", "--UI-smoke", "--ui-smoke=1", " --ui-smoke"});
+    EXPECT_TRUE(fs::exists(primary())) << "only the exact switch counts";
+}
+
+TEST_F(SettingsFileTest, FailedSaveReportsOneLineAndKeepsThePreviousFile) {
+    const Settings changed = edited([](Settings& s) { s.app_language = "de"; });
+
+    write(primary(), "previous");
+    fs::create_directory(folder() / "settings.tmp");  // the temporary file cannot be written
+    testing::internal::CaptureStderr();
+    glimtra::save_settings(changed, NO_ARGS);
+    std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error, "Could not save window settings: Is a directory\n");
+    EXPECT_EQ(read(primary()), "previous");
+
+    write(root_ / "plain-file", "x");  // the settings folder would lie under a regular file
+    ::setenv("LOCALAPPDATA", (root_ / "plain-file").c_str(), 1);
+    testing::internal::CaptureStderr();
+    glimtra::save_settings(changed, NO_ARGS);
+    error = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error.rfind("Could not save window settings: ", 0), 0u) << error;
+    EXPECT_GT(error.size(), std::string("Could not save window settings: \n").size()) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_EQ(error.back(), '\n');
+}
+
+TEST_F(SettingsFileTest, BaseFolderFollowsTheEnvironment) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> local_app_data, config_home, home;
+        fs::path expected_base;
+    };
+    const fs::path r = root_;
+    const std::vector<Case> cases = {
+        {"LOCALAPPDATA first", r / "local", r / "xdg", r / "home", r / "local"},
+        {"XDG_CONFIG_HOME next", std::nullopt, r / "xdg", r / "home", r / "xdg"},
+        {"empty XDG_CONFIG_HOME ignored", std::nullopt, "", r / "home", r / "home" / ".config"},
+        {"HOME/.config", std::nullopt, std::nullopt, r / "home", r / "home" / ".config"},
+        {"temporary folder last", std::nullopt, std::nullopt, std::nullopt, r / "tmp"},
+    };
+    ::setenv("TMPDIR", (r / "tmp").c_str(), 1);
+    fs::create_directory(r / "tmp");
+    const auto set = [](const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set("LOCALAPPDATA", c.local_app_data);
+        set("XDG_CONFIG_HOME", c.config_home);
+        set("HOME", c.home);
+        const auto paths = glimtra::settings_paths();
+        EXPECT_EQ(paths.primary, c.expected_base / "GlimtraTranslator" / "settings.json");
+        EXPECT_EQ(paths.fallback, c.expected_base / "GlimtraTranslator" / "window.json");
+
+        glimtra::save_settings(glimtra::default_settings(), NO_ARGS);
+        EXPECT_TRUE(fs::is_regular_file(paths.primary));
+    }
+}
+
+}  // namespace
