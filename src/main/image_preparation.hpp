@@ -22,10 +22,14 @@ inline constexpr std::array<std::optional<std::uint8_t>, 4> PREPARATION_VARIANTS
 std::vector<std::uint8_t> to_engine_pixels(const std::vector<std::uint8_t>& rgba);
 
 // Scaled (Catmull-Rom), optionally thresholded, bordered copy for another recognition pass.
+// A picture whose buffer is shorter than width * height * 4 is taken as fully transparent.
 ScreenImage prepare_variant(const ScreenImage& image, std::uint32_t max_dimension,
                             std::optional<std::uint8_t> threshold);
 
 // Plausibility of recognized text: +10 a word of two letters or more, -40 a letter-digit-letter run.
 std::int64_t score_text(std::string_view text);
+
+// True when the text is empty or holds only Unicode white space.
+bool is_blank_text(std::string_view text);
 
 }  // namespace glimtra

@@ -1,0 +1,113 @@
+#include "recognition.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "catalogue.hpp"
+#include "image_preparation.hpp"
+
+namespace glimtra {
+
+namespace {
+
+struct EngineCandidate {
+    std::string_view code;  // one of the catalogue's codes
+    std::unique_ptr<OcrEngine> engine;
+};
+
+struct Best {
+    std::string text;
+    std::string_view code;
+};
+
+Failure failed(std::string text) { return Failure{"Failed", {std::move(text)}}; }
+
+// The catalogue code of a language tag's primary part, or empty when it names none.
+std::string_view catalogue_code(std::string_view tag) {
+    const std::string_view primary = tag.substr(0, tag.find('-'));
+    if (primary.size() != 2) return {};
+    for (const auto& language : LANGUAGES) {
+        if (language.code == primary) return language.code;
+    }
+    return {};
+}
+
+int order_key(std::string_view code, std::string_view source) {
+    if (code == source) return 0;
+    if (code == "en") return 1;
+    return 2;
+}
+
+// Reads `image` with every candidate in order; keeps the better text in `best`. Returns the
+// engine's error when one fails.
+std::optional<EngineError> read_all(const std::vector<EngineCandidate>& candidates,
+                                    const ScreenImage& image, std::optional<Best>& best) {
+    for (const auto& candidate : candidates) {
+        auto read = read_with_engine(*candidate.engine, image);
+        if (auto* error = std::get_if<EngineError>(&read)) return std::move(*error);
+        auto& text = std::get<std::string>(read);
+        if (is_blank_text(text)) continue;
+        if (!best || score_text(text) > score_text(best->text)) {
+            best = Best{std::move(text), candidate.code};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<std::string, EngineError> read_with_engine(OcrEngine& engine, const ScreenImage& image) {
+    const std::vector<std::uint8_t> bgra = to_engine_pixels(image.pixels);
+    auto lines = engine.recognize(bgra, image.width, image.height);
+    if (auto* error = std::get_if<EngineError>(&lines)) return std::move(*error);
+    std::string text;
+    bool first = true;
+    for (const auto& line : std::get<std::vector<std::string>>(lines)) {
+        if (!first) text += '\n';
+        text += line;
+        first = false;
+    }
+    return text;
+}
+
+Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_view source,
+                                         const OcrPlatform& platform) {
+    const std::uint32_t max_dimension = platform.max_image_dimension();
+    if (image.width == 0 || image.height == 0 || std::max(image.width, image.height) > max_dimension) {
+        return Failure{"ImageLarge", {}};
+    }
+    if (image.pixels.size() < static_cast<std::uint64_t>(image.width) * image.height * 4) {
+        return failed("The picture holds fewer pixels than its size says.");
+    }
+
+    auto languages = platform.available_languages();
+    if (auto* error = std::get_if<EngineError>(&languages)) return failed(std::move(error->text));
+
+    std::vector<EngineCandidate> candidates;
+    for (const auto& tag : std::get<std::vector<std::string>>(languages)) {
+        const std::string_view code = catalogue_code(tag);
+        if (code.empty()) continue;
+        if (auto engine = platform.try_create(tag)) candidates.push_back({code, std::move(engine)});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [source](const auto& a, const auto& b) {
+        return order_key(a.code, source) < order_key(b.code, source);
+    });
+    if (!candidates.empty() && candidates.front().code == source) candidates.resize(1);
+    if (candidates.empty()) return Failure{"OcrMissing", {std::string(display_name(source))}};
+
+    std::optional<Best> best;
+    if (auto error = read_all(candidates, image, best)) return failed(std::move(error->text));
+    if (!best) {
+        for (const auto& threshold : PREPARATION_VARIANTS) {
+            const ScreenImage prepared = prepare_variant(image, max_dimension, threshold);
+            if (auto error = read_all(candidates, prepared, best)) return failed(std::move(error->text));
+        }
+    }
+    if (!best) return Failure{"NoText", {}};
+
+    RecognitionResult result{std::move(best->text), std::nullopt};
+    if (best->code != source) result.fallback_language = std::string(display_name(best->code));
+    return result;
+}
+
+}  // namespace glimtra

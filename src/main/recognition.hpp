@@ -43,8 +43,13 @@ struct RecognitionResult {
     std::optional<std::string> fallback_language;  // display name, when another language read it
 };
 
+// One recognition: the picture composited over white as opaque BGRA, the engine's lines joined
+// with "\n".
+std::variant<std::string, EngineError> read_with_engine(OcrEngine& engine, const ScreenImage& image);
+
 // Reads the picture, preferring the source language's recognizer; "ImageLarge", "OcrMissing",
-// "NoText" or "Failed" when it cannot.
+// "NoText" or "Failed" when it cannot. A picture whose buffer is shorter than width * height * 4
+// gives "Failed".
 Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_view source,
                                          const OcrPlatform& platform);
 

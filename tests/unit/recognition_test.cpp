@@ -1,0 +1,267 @@
+#include "recognition.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image_preparation.hpp"
+
+namespace glimtra {
+namespace {
+
+using Reply = std::variant<std::vector<std::string>, EngineError>;
+
+// One recognition as the fake engines saw it.
+struct Call {
+    std::string tag;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> first_pixel;
+};
+
+class ScriptedEngine : public OcrEngine {
+public:
+    ScriptedEngine(std::string tag, std::vector<Reply>* replies, std::vector<Call>* calls)
+        : tag_(std::move(tag)), replies_(replies), calls_(calls) {}
+
+    Reply recognize(const std::vector<std::uint8_t>& bgra, std::uint32_t width, std::uint32_t height) override {
+        calls_->push_back({tag_, width, height, {bgra.begin(), bgra.begin() + 4}});
+        if (replies_->empty()) return std::vector<std::string>{};
+        Reply reply = replies_->front();
+        replies_->erase(replies_->begin());
+        return reply;
+    }
+
+private:
+    std::string tag_;
+    std::vector<Reply>* replies_;
+    std::vector<Call>* calls_;
+};
+
+// Languages in a fixed order; each tag answers from its own queue of replies, then with no lines.
+class ScriptedPlatform : public OcrPlatform {
+public:
+    std::uint32_t max_dimension = 10000;
+    std::variant<std::vector<std::string>, EngineError> tags = std::vector<std::string>{};
+    std::vector<std::string> unusable;  // try_create gives null for these
+    mutable std::map<std::string, std::vector<Reply>> replies;
+    mutable std::vector<Call> calls;
+    mutable std::vector<std::string> created;
+
+    std::uint32_t max_image_dimension() const override { return max_dimension; }
+    std::variant<std::vector<std::string>, EngineError> available_languages() const override { return tags; }
+    std::unique_ptr<OcrEngine> try_create(const std::string& tag) const override {
+        created.push_back(tag);
+        for (const auto& u : unusable) {
+            if (u == tag) return nullptr;
+        }
+        return std::make_unique<ScriptedEngine>(tag, &replies[tag], &calls);
+    }
+
+    std::vector<std::string> call_tags() const {
+        std::vector<std::string> out;
+        for (const auto& c : calls) out.push_back(c.tag);
+        return out;
+    }
+};
+
+ScreenImage picture(std::uint32_t width = 4, std::uint32_t height = 2) {
+    ScreenImage image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)};
+    image.pixels[0] = 10, image.pixels[1] = 20, image.pixels[2] = 30, image.pixels[3] = 255;
+    return image;
+}
+
+Reply lines(std::vector<std::string> texts) { return texts; }
+
+RecognitionResult ok(const Result<RecognitionResult>& result) {
+    EXPECT_FALSE(is_failure(result)) << (is_failure(result) ? std::get<Failure>(result).key : "");
+    return is_failure(result) ? RecognitionResult{} : std::get<RecognitionResult>(result);
+}
+
+TEST(RecognizeText, SourceEngineAloneWhenInstalled) {
+    ScriptedPlatform platform;
+    platform.tags = std::vector<std::string>{"en-US", "fr-FR", "de-DE", "en-GB"};
+    platform.replies["de-DE"] = {lines({}), lines({"ab1cd"}), lines({" Guten", "Tag "})};
+    platform.replies["en-US"] = {lines({"Much better English words here"})};
+
+    const auto result = ok(recognize_text(picture(), "de", platform));
+    // Blank as pasted, then the four variants with the German engine only.
+    EXPECT_EQ(platform.call_tags(), (std::vector<std::string>(5, "de-DE")));
+    EXPECT_EQ(result.text, " Guten\nTag ");
+    EXPECT_FALSE(result.fallback_language);
+    EXPECT_EQ(platform.created, (std::vector<std::string>{"en-US", "de-DE", "en-GB"}));
+}
+
+TEST(RecognizeText, EnglishFirstThenTheRestInPlatformOrder) {
+    ScriptedPlatform platform;
+    platform.tags = std::vector<std::string>{"pt-BR", "en-US", "tr", "en-GB", "it-IT"};
+    platform.replies["en-GB"] = {lines({"x1y"})};
+    EXPECT_EQ(ok(recognize_text(picture(), "de", platform)).text, "x1y");
+    // One pass only: a picture that reads as pasted is never prepared, however low its score.
+    EXPECT_EQ(platform.call_tags(), (std::vector<std::string>{"en-US", "en-GB", "pt-BR", "tr", "it-IT"}));
+}
+
+TEST(RecognizeText, BestScoreWinsAndTiesKeepTheEarlierText) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> english, turkish, spanish;
+        std::string text;
+        std::optional<std::string> fallback;
+    };
+    const Case cases[] = {
+        {"tie keeps English", {"Hello world"}, {"Merhaba dunya"}, {}, "Hello world", "English"},
+        {"strictly greater replaces", {"Hello world"}, {"Merhaba sevgili dunya"}, {}, "Merhaba sevgili dunya",
+         std::nullopt},
+        {"blank is dropped", {"  ", ""}, {"x1y"}, {"\t"}, "x1y", std::nullopt},
+        {"negative scores compare signed", {"a1b2c"}, {"H3LL0 W0RLD"}, {}, "H3LL0 W0RLD", std::nullopt},
+        {"later language may win", {"H3LL0"}, {"a1b"}, {"Hola amigo"}, "Hola amigo", "Espa\xC3\xB1ol"},
+    };
+    for (const auto& c : cases) {
+        ScriptedPlatform platform;
+        platform.tags = std::vector<std::string>{"es-ES", "tr-TR", "en-US"};
+        platform.replies["en-US"] = {lines(c.english)};
+        platform.replies["tr-TR"] = {lines(c.turkish)};
+        platform.replies["es-ES"] = {lines(c.spanish)};
+        // Turkish comes first when asked for, so ask for Italian to order English, Spanish, Turkish
+        // and name the Turkish text's language as the fallback.
+        const auto result = recognize_text(picture(), "it", platform);
+        ASSERT_FALSE(is_failure(result)) << c.name;
+        const auto& r = std::get<RecognitionResult>(result);
+        EXPECT_EQ(r.text, c.text) << c.name;
+        EXPECT_EQ(r.fallback_language, c.fallback ? c.fallback : std::optional<std::string>("T\xC3\xBCrk\xC3\xA7" "e"))
+            << c.name;
+    }
+}
+
+TEST(RecognizeText, EngineFailureEndsTheCall) {
+    ScriptedPlatform platform;
+    platform.tags = std::vector<std::string>{"en-US", "de-DE"};
+    platform.replies["en-US"] = {lines({"Hello world"})};
+    platform.replies["de-DE"] = {EngineError{"engine broke"}};
+    EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "es", platform)), (Failure{"Failed", {"engine broke"}}));
+
+    // Also in a prepared pass.
+    ScriptedPlatform later;
+    later.tags = std::vector<std::string>{"es"};
+    later.replies["es"] = {lines({" "}), lines({"Hola amigos"}), EngineError{"late"}};
+    EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "es", later)), (Failure{"Failed", {"late"}}));
+
+    ScriptedPlatform no_list;
+    no_list.tags = EngineError{"no language list"};
+    EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "es", no_list)), (Failure{"Failed", {"no language list"}}));
+}
+
+TEST(RecognizeText, AllFourVariantsRunAndTheBestOfThemWins) {
+    ScriptedPlatform platform;
+    platform.tags = std::vector<std::string>{"en-US", "it-IT"};
+    platform.replies["en-US"] = {lines({""}), lines({"Good words here"}), lines({}), lines({"x"}), lines({"a1b"})};
+    platform.replies["it-IT"] = {lines({" \n"}), lines({}), lines({"Better words from here on"}), lines({}),
+                                 lines({"Tie tie tie tie"})};
+    const auto result = ok(recognize_text(picture(100, 50), "tr", platform));
+    EXPECT_EQ(result.text, "Better words from here on");
+    EXPECT_EQ(result.fallback_language, "Italiano");
+
+    ASSERT_EQ(platform.calls.size(), 10u);
+    EXPECT_EQ(platform.calls[0].width, 100u);
+    for (std::size_t i = 2; i < 10; ++i) {
+        EXPECT_EQ(platform.calls[i].width, 348u);
+        EXPECT_EQ(platform.calls[i].height, 198u);
+    }
+    // Canvas corner: black without threshold, white with one; engines get opaque BGRA.
+    EXPECT_EQ(platform.calls[2].first_pixel, (std::vector<std::uint8_t>{0, 0, 0, 255}));
+    EXPECT_EQ(platform.calls[3].first_pixel, (std::vector<std::uint8_t>{0, 0, 0, 255}));
+    for (std::size_t i = 4; i < 10; ++i) {
+        EXPECT_EQ(platform.calls[i].first_pixel, (std::vector<std::uint8_t>{255, 255, 255, 255}));
+    }
+    EXPECT_EQ(platform.calls[0].first_pixel, (std::vector<std::uint8_t>{30, 20, 10, 255}));
+}
+
+TEST(RecognizeText, NoTextAfterEveryPass) {
+    ScriptedPlatform platform;
+    platform.tags = std::vector<std::string>{"pt"};
+    platform.replies["pt"] = {lines({" "}), lines({"", "\xE3\x80\x80"})};
+    EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "pt", platform)), (Failure{"NoText", {}}));
+    EXPECT_EQ(platform.calls.size(), 5u);
+}
+
+TEST(RecognizeText, OcrMissingWhenNoCatalogueLanguageIsUsable) {
+    struct Case {
+        std::vector<std::string> tags;
+        std::string source;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"fr-FR", "EN-US", "eng", "english", "e", "-en", ""}, "de", "Deutsch"},
+        {{"fr-FR"}, "xx", "xx"},
+        {{"en-US"}, "tr", "T\xC3\xBCrk\xC3\xA7" "e"},  // English cannot be created
+        {{}, "pt", "Portugu\xC3\xAAs"},
+    };
+    for (const auto& c : cases) {
+        ScriptedPlatform platform;
+        platform.tags = c.tags;
+        platform.unusable = {"en-US"};
+        EXPECT_EQ(std::get<Failure>(recognize_text(picture(), c.source, platform)), (Failure{"OcrMissing", {c.shown}}))
+            << c.source;
+        EXPECT_TRUE(platform.calls.empty());
+    }
+}
+
+TEST(RecognizeText, UnknownSourceReadsWithEnglishAndReportsFallback) {
+    ScriptedPlatform platform;
+    platform.tags = std::vector<std::string>{"de-DE", "en-US"};
+    platform.replies["en-US"] = {lines({"Hello there"})};
+    const auto result = ok(recognize_text(picture(), "xx", platform));
+    EXPECT_EQ(result.fallback_language, "English");
+    EXPECT_EQ(platform.call_tags(), (std::vector<std::string>{"en-US", "de-DE"}));
+}
+
+TEST(RecognizeText, SizeIsCheckedBeforeLookingForEngines) {
+    struct Case {
+        std::uint32_t width, height;
+        const char* key;
+    };
+    // No languages at all: a picture that passes the size test ends with "OcrMissing".
+    const Case cases[] = {
+        {100, 1, "OcrMissing"}, {1, 100, "OcrMissing"}, {101, 1, "ImageLarge"},
+        {1, 101, "ImageLarge"}, {0, 5, "ImageLarge"},   {5, 0, "ImageLarge"},
+    };
+    for (const auto& c : cases) {
+        ScriptedPlatform platform;
+        platform.max_dimension = 100;
+        ScreenImage image = picture(c.width ? c.width : 1, c.height ? c.height : 1);
+        image.width = c.width;
+        image.height = c.height;
+        const auto result = recognize_text(image, "en", platform);
+        ASSERT_TRUE(is_failure(result));
+        EXPECT_EQ(std::get<Failure>(result).key, c.key) << c.width << "x" << c.height;
+        if (std::string(c.key) == "ImageLarge") {
+            EXPECT_TRUE(std::get<Failure>(result).args.empty());
+        }
+    }
+}
+
+TEST(RecognizeText, ShortPixelBufferFailsWithoutReading) {
+    ScriptedPlatform platform;
+    platform.tags = std::vector<std::string>{"en"};
+    ScreenImage image = picture(4, 2);
+    image.pixels.resize(4 * 2 * 4 - 1);
+    const auto result = recognize_text(image, "en", platform);
+    ASSERT_TRUE(is_failure(result));
+    EXPECT_EQ(std::get<Failure>(result).key, "Failed");
+    EXPECT_TRUE(platform.calls.empty());
+}
+
+TEST(ReadWithEngine, JoinsLinesAsGiven) {
+    std::vector<Reply> replies{lines({" a b", "", "cd "}), lines({}), EngineError{"nope"}};
+    std::vector<Call> calls;
+    ScriptedEngine engine("en", &replies, &calls);
+    EXPECT_EQ(std::get<std::string>(read_with_engine(engine, picture())), " a b\n\ncd ");
+    EXPECT_EQ(std::get<std::string>(read_with_engine(engine, picture())), "");
+    EXPECT_EQ(std::get<EngineError>(read_with_engine(engine, picture())).text, "nope");
+}
+
+}  // namespace
+}  // namespace glimtra
