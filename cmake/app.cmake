@@ -2,10 +2,12 @@
 add_library(glimtra_app STATIC
   src/main/app.cpp
   src/main/jobs.cpp
+  src/main/smoke.cpp
   src/main/startup.cpp)
 target_include_directories(glimtra_app PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})
 target_link_libraries(glimtra_app PUBLIC glimtra_text glimtra_settings glimtra_translation
-                                         glimtra_screen glimtra_preview Threads::Threads)
+                                         glimtra_screen glimtra_preview Threads::Threads
+                                  PRIVATE glimtra_stb)
 
 # Dear ImGui from Debian: the library plus its GLFW and OpenGL 3 backends, built here.
 set(IMGUI_BACKENDS /usr/share/doc/libimgui-dev/examples/backends)

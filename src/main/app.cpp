@@ -1,0 +1,127 @@
+#include "app.hpp"
+
+#include <limits>
+#include <utility>
+
+#include "preview.hpp"
+#include "smoke.hpp"
+
+namespace glimtra {
+
+void set_status(App& app, std::string key) {
+    app.status = Status{std::move(key), {}};
+    app.status_note.reset();
+}
+
+void set_status(App& app, const Failure& failure) { app.status = status_of(failure); }
+
+void copy_translation(App& app, const std::string& text) {
+    if (text.empty()) {
+        set_status(app, "NoCopy");
+        return;
+    }
+    if (!app.clipboard && app.make_clipboard) app.clipboard = app.make_clipboard();
+    const bool copied = app.clipboard && app.clipboard->set_text(text);
+    set_status(app, copied ? "Copied" : "ClipboardBusy");
+}
+
+void take_clipboard_image(App& app, WindowShell& shell) {
+    if (app.busy()) return;
+
+    if (!app.clipboard && app.make_clipboard) app.clipboard = app.make_clipboard();
+    if (!app.clipboard) {
+        set_status(app, Failure{"ImageError", {"The selected clipboard is not supported with the current system configuration."}});
+        return;
+    }
+    auto read = app.clipboard->get_image();
+    if (auto* error = std::get_if<ClipboardError>(&read)) {
+        if (error->kind == ClipboardError::Kind::ContentNotAvailable) {
+            set_status(app, "NoImage");
+        } else {
+            set_status(app, Failure{"ImageError", {error->text}});
+        }
+        return;
+    }
+    auto& picture = std::get<ClipboardImage>(read);
+    if (std::max(picture.width, picture.height) > MAX_PASTE_SIDE) {
+        set_status(app, "ImageLarge");
+        return;
+    }
+    const std::uint64_t row_bytes = std::uint64_t{picture.width} * 4;
+    if (picture.height != 0 && row_bytes > std::numeric_limits<std::uint64_t>::max() / picture.height) {
+        set_status(app, "NoImage");
+        return;
+    }
+    if (picture.rgba.size() < row_bytes * picture.height) {
+        set_status(app, "NoImage");
+        return;
+    }
+
+    ScreenImage image{picture.width, picture.height, std::move(picture.rgba)};
+    if (image.width != 0 && image.height != 0) {
+        const ScreenImage preview = make_preview(image);
+        if (auto texture = shell.load_texture("screenshot", preview.width, preview.height, preview.pixels)) {
+            app.preview_texture = std::move(texture);
+        }
+    }
+
+    app.mode = Mode::Screen;
+    app.recognized_text.clear();
+    app.screen_translation.clear();
+    set_status(app, "Reading");
+    start_screen_job(app, std::move(image), app.settings.image_source, app.settings.image_target);
+}
+
+namespace {
+
+void record_geometry(Settings& settings, const FrameInput& input) {
+    if (input.minimized) return;
+    if (input.outer) {
+        settings.left = input.outer->x;
+        settings.top = input.outer->y;
+    }
+    if (input.inner && input.inner->width >= MIN_WIDTH && input.inner->height >= MIN_HEIGHT) {
+        settings.width = input.inner->width;
+        settings.height = input.inner->height;
+    }
+}
+
+void smoke_step(App& app, WindowShell& shell, const FrameInput& input) {
+    if (!app.screenshot_requested) {
+        app.screenshot_requested = true;
+        shell.request_screenshot();
+    }
+    if (!input.screenshot) return;
+    if (write_screenshot(*app.smoke_image_path, *input.screenshot)) {
+        write_smoke_marker(*app.smoke_image_path);
+    }
+    shell.close();
+}
+
+}  // namespace
+
+void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput& input) {
+    take_job_outcome(app);
+
+    const bool paste_requested = std::exchange(app.paste_signal->paste_requested, false);
+    const bool reply_requested = input.ctrl_enter_presses > 0;
+
+    record_geometry(app.settings, input);
+
+    if (paste_requested) take_clipboard_image(app, shell);
+    if (reply_requested) {
+        app.mode = Mode::Reply;
+        request_reply_translation(app);
+    }
+
+    const LocaleTexts& texts = app.locale_table.texts(app.settings.app_language);
+    const bool busy = app.busy();
+    drawer.draw_status_bar(app, busy, texts);
+    drawer.draw_main_panel(app, shell, busy, texts);
+
+    if (app.smoke_image_path) smoke_step(app, shell, input);
+}
+
+void on_exit(App& app) { save_settings(app.settings, app.process_args); }
+
+}  // namespace glimtra

@@ -79,8 +79,16 @@ void copy_translation(App& app, const std::string& text);
 // The paste action: reads the clipboard picture, makes the preview and starts a screen job.
 void take_clipboard_image(App& app, WindowShell& shell);
 
+// Draws the interface from the App; the frame cycle calls it after its own steps.
+class FrameDrawer {
+public:
+    virtual ~FrameDrawer() = default;
+    virtual void draw_status_bar(const App& app, bool busy, const LocaleTexts& texts) = 0;
+    virtual void draw_main_panel(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts) = 0;
+};
+
 // One frame.
-void update(App& app, WindowShell& shell, const FrameInput& input);
+void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput& input);
 // After the last frame: saves the settings unless "--ui-smoke" is among the arguments.
 void on_exit(App& app);
 

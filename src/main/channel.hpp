@@ -48,7 +48,7 @@ public:
 
         explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)) {}
         Receiver(Receiver&&) noexcept = default;
-        Receiver& operator=(Receiver&&) noexcept = default;
+        Receiver& operator=(Receiver&&) = delete;
         ~Receiver() {
             if (!state_) return;
             std::lock_guard lock(state_->mutex);

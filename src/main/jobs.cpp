@@ -1,0 +1,182 @@
+#include "jobs.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "app.hpp"
+#include "catalogue.hpp"
+
+namespace glimtra {
+namespace {
+
+constexpr const char* WORKER_THREAD_NAME = "glimtra-work";
+
+bool is_unicode_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
+bool has_non_white_space(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        char32_t c = lead;
+        std::size_t length = 1;
+        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < text.size()) {
+            c = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF && i + 2 < text.size()) {
+            c = ((lead & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+                (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+            length = 3;
+        } else if (lead >= 0x80) {
+            return true;
+        }
+        if (!is_unicode_white_space(c)) return true;
+        i += length;
+    }
+    return false;
+}
+
+namespace {
+
+void start_named_thread(std::function<void()> work) {
+    std::thread([work = std::move(work)] {
+        pthread_setname_np(pthread_self(), WORKER_THREAD_NAME);
+        work();
+    }).detach();
+}
+
+void spawn_job(App& app, Job job) {
+    auto [sender, receiver] = Channel<JobOutcome>::make();
+
+    // std::function needs a copyable callable, so the move-only parts travel in a shared task.
+    struct Task {
+        Job job;
+        Channel<JobOutcome>::Sender sender;
+        JobServices services;
+        RepaintHandle repaint;
+    };
+    auto task = std::make_shared<Task>(Task{std::move(job), std::move(sender), app.services, app.repaint});
+    auto work = [task] {
+        try {
+            task->sender.send(run_job(std::move(task->job), task->services));
+        } catch (...) {
+            // No outcome: the closed channel tells the interface that the worker stopped.
+            return;
+        }
+        if (task->repaint) task->repaint();
+    };
+
+    try {
+        if (app.services.start_thread) {
+            app.services.start_thread(std::move(work));
+        } else {
+            start_named_thread(std::move(work));
+        }
+    } catch (const std::system_error& error) {
+        set_status(app, Failure{"Failed", {error.code().message()}});
+        return;
+    }
+    app.running_job.emplace(std::move(receiver));
+}
+
+void apply_outcome(App& app, ReplyOutcome outcome) {
+    if (outcome.request_id != app.reply_request_counter) {
+        set_status(app, "Changed");
+        return;
+    }
+    if (auto* failure = std::get_if<Failure>(&outcome.translation)) {
+        set_status(app, *failure);
+        return;
+    }
+    app.reply_translation = std::move(std::get<std::string>(outcome.translation));
+    set_status(app, outcome.same_language ? "SameLanguage" : "Done");
+}
+
+void apply_outcome(App& app, ScreenOutcome outcome) {
+    if (auto* failure = std::get_if<Failure>(&outcome.recognition)) {
+        set_status(app, *failure);
+        return;
+    }
+    auto& recognized = std::get<RecognitionResult>(outcome.recognition);
+    app.recognized_text = std::move(recognized.text);
+    if (outcome.translation) {
+        if (auto* failure = std::get_if<Failure>(&*outcome.translation)) {
+            set_status(app, *failure);
+        } else {
+            app.screen_translation = std::move(std::get<std::string>(*outcome.translation));
+            set_status(app, outcome.same_language ? "SameLanguage" : "Done");
+        }
+    }
+    if (recognized.fallback_language) {
+        app.status_note = std::vector<std::string>{std::string(display_name(outcome.source)),
+                                                   *recognized.fallback_language};
+    } else {
+        app.status_note.reset();
+    }
+}
+
+}  // namespace
+
+JobOutcome run_job(Job job, const JobServices& services) {
+    if (auto* reply = std::get_if<ReplyJob>(&job)) {
+        return ReplyOutcome{translate(reply->text, reply->source, reply->target, services.translation),
+                            reply->request_id, reply->source == reply->target};
+    }
+    auto& screen = std::get<ScreenJob>(job);
+    ScreenOutcome outcome{screen.source, Failure{}, std::nullopt, screen.source == screen.target};
+    outcome.recognition = services.ocr ? recognize_text(screen.image, screen.source, *services.ocr)
+                                       : Result<RecognitionResult>(Failure{"OcrMissing", {std::string(display_name(screen.source))}});
+    screen.image = {};  // the picture is no longer needed while the service is asked
+    if (auto* recognized = std::get_if<RecognitionResult>(&outcome.recognition)) {
+        outcome.translation = translate(recognized->text, screen.source, screen.target, services.translation);
+    }
+    return outcome;
+}
+
+void request_reply_translation(App& app) {
+    if (app.busy()) {
+        set_status(app, "Busy");
+        return;
+    }
+    if (!has_non_white_space(app.reply_input)) {
+        set_status(app, "EmptyInput");
+        return;
+    }
+    ReplyJob job{app.reply_input, app.settings.text_source, app.settings.text_target,
+                 app.reply_request_counter};
+    app.reply_translation.clear();
+    set_status(app, "Translating");
+    spawn_job(app, std::move(job));
+}
+
+void start_screen_job(App& app, ScreenImage image, std::string source, std::string target) {
+    spawn_job(app, ScreenJob{std::move(image), std::move(source), std::move(target)});
+}
+
+void take_job_outcome(App& app) {
+    if (!app.running_job) return;
+    std::optional<JobOutcome> outcome;
+    switch (app.running_job->try_receive(outcome)) {
+        case Channel<JobOutcome>::Receiver::Poll::Empty:
+            return;
+        case Channel<JobOutcome>::Receiver::Poll::Closed:
+            app.running_job.reset();
+            set_status(app, Failure{"Failed", {"Worker stopped"}});
+            return;
+        case Channel<JobOutcome>::Receiver::Poll::Value:
+            app.running_job.reset();
+            std::visit([&app](auto&& value) { apply_outcome(app, std::move(value)); }, std::move(*outcome));
+            return;
+    }
+}
+
+}  // namespace glimtra

@@ -1,0 +1,80 @@
+#include "startup.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "catalogue.hpp"
+
+namespace glimtra {
+
+EnvironmentReader process_environment() {
+    return [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (!value) return std::nullopt;
+        return std::string(value);
+    };
+}
+
+LaunchOptions read_launch_options(std::vector<std::string> args) {
+    LaunchOptions options;
+    if (args.size() >= 3 && args[1] == "--ui-smoke") options.smoke_image_path = args[2];
+    options.args = std::move(args);
+    return options;
+}
+
+namespace {
+
+std::optional<float> parse_decimal(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || std::isnan(value)) return std::nullopt;
+    return static_cast<float>(std::clamp(value, double{MIN_WIDTH}, double{MAX_WIDTH}));
+}
+
+}  // namespace
+
+Settings startup_settings(const LaunchOptions& options, const EnvironmentReader& environment) {
+    if (!options.smoke_image_path) return load_settings();
+
+    Settings settings = default_settings();
+    if (auto language = environment("GLIMTRA_PREVIEW_LANGUAGE"); language && is_language_code(*language)) {
+        settings.app_language = *language;
+    }
+    if (auto width = environment("GLIMTRA_PREVIEW_WIDTH")) {
+        if (auto parsed = parse_decimal(*width)) settings.width = *parsed;
+    }
+    return settings;
+}
+
+WindowOptions window_options(const Settings& settings) {
+    WindowOptions options;
+    options.title = "Glimtra Translator · v" + std::string(VERSION);
+    options.width = settings.width;
+    options.height = settings.height;
+    if (settings.left && settings.top) options.position = std::pair{*settings.left, *settings.top};
+    options.always_on_top = settings.pin;
+    return options;
+}
+
+std::pair<float, float> fit_window_size(std::pair<float, float> size,
+                                        std::optional<std::pair<float, float>> largest_monitor) {
+    auto [width, height] = size;
+    if (largest_monitor) {
+        width = std::min(width, largest_monitor->first);
+        height = std::min(height, largest_monitor->second);
+    }
+    return {std::max(width, MIN_WIDTH), std::max(height, MIN_HEIGHT)};
+}
+
+void apply_preview_state(App& app, const EnvironmentReader& environment) {
+    if (environment("GLIMTRA_PREVIEW_DEMO") == "1") {
+        app.reply_input = "Merhaba, oyuna katılabilir miyim?";
+        app.reply_translation = "Hello, may I join the game?";
+    }
+    if (environment("GLIMTRA_PREVIEW_MODE") == "reply") app.mode = Mode::Reply;
+    if (environment("GLIMTRA_PREVIEW_SETTINGS") == "1") app.settings_panel_open = true;
+}
+
+}  // namespace glimtra

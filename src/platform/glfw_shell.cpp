@@ -1,0 +1,426 @@
+#include "glfw_shell.hpp"
+
+#define GLFW_INCLUDE_NONE
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+namespace glimtra {
+namespace {
+
+// Frames drawn after an event before the loop sleeps again, so that hover and press states settle.
+constexpr int FRAMES_AFTER_EVENT = 3;
+constexpr double ANIMATION_FRAME_SECONDS = 1.0 / 60.0;
+
+// _NET_WM_MOVERESIZE directions.
+constexpr long MOVERESIZE_SIZE_BOTTOMRIGHT = 4;
+constexpr long MOVERESIZE_MOVE = 8;
+
+std::string last_glfw_error;
+
+void remember_glfw_error(int /*code*/, const char* description) {
+    last_glfw_error = description ? description : "unknown window system error";
+}
+
+class GlTexture final : public Texture {
+public:
+    GlTexture(GLuint id, std::uint32_t width, std::uint32_t height) : id_(id), width_(width), height_(height) {}
+    ~GlTexture() override { glDeleteTextures(1, &id_); }
+    GlTexture(const GlTexture&) = delete;
+    GlTexture& operator=(const GlTexture&) = delete;
+
+    void* id() const override { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(id_)); }
+    std::uint32_t width() const override { return width_; }
+    std::uint32_t height() const override { return height_; }
+
+private:
+    GLuint id_;
+    std::uint32_t width_;
+    std::uint32_t height_;
+};
+
+// A move or resize that we carry out ourselves when no window manager does it for us.
+struct PointerDrag {
+    long direction = 0;
+    double start_pointer_x = 0, start_pointer_y = 0;
+    int start_x = 0, start_y = 0, start_width = 0, start_height = 0;
+};
+
+class GlfwShell final : public WindowShell {
+public:
+    GlfwShell(GLFWwindow* window, ShellCallbacks callbacks) : window_(window), callbacks_(std::move(callbacks)) {}
+
+    RepaintHandle repaint_handle() override {
+        return [] { glfwPostEmptyEvent(); };
+    }
+
+    void start_move() override { begin_pointer_operation(MOVERESIZE_MOVE); }
+    void start_resize_bottom_right() override { begin_pointer_operation(MOVERESIZE_SIZE_BOTTOMRIGHT); }
+    void minimize() override { glfwIconifyWindow(window_); }
+    void close() override { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
+    void set_title(const std::string& title) override { glfwSetWindowTitle(window_, title.c_str()); }
+    void set_always_on_top(bool on_top) override {
+        glfwSetWindowAttrib(window_, GLFW_FLOATING, on_top ? GLFW_TRUE : GLFW_FALSE);
+    }
+    void request_screenshot() override { screenshot_wanted_ = true; }
+
+    std::unique_ptr<Texture> load_texture(const std::string& /*name*/, std::uint32_t width, std::uint32_t height,
+                                          const std::vector<std::uint8_t>& rgba) override {
+        if (width == 0 || height == 0 || rgba.size() < std::size_t{width} * height * 4) return nullptr;
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return std::make_unique<GlTexture>(id, width, height);
+    }
+
+    void run();
+
+    // Input arriving between frames.
+    void on_key(int key, int scancode, int action, int mods);
+    void wake() { frames_to_draw_ = FRAMES_AFTER_EVENT; }
+
+private:
+    void begin_pointer_operation(long direction);
+    bool window_manager_moves_windows();
+    void follow_pointer_drag();
+    void release_stuck_mouse_button();
+    FrameInput gather_input();
+    Screenshot read_back_frame(int width, int height);
+
+    GLFWwindow* window_;
+    ShellCallbacks callbacks_;
+    int frames_to_draw_ = FRAMES_AFTER_EVENT;
+    int ctrl_enter_presses_ = 0;
+    bool screenshot_wanted_ = false;
+    std::optional<Screenshot> screenshot_ready_;
+    std::optional<PointerDrag> pointer_drag_;
+    bool window_manager_drag_ = false;
+    std::optional<bool> window_manager_support_;
+};
+
+GlfwShell& shell_of(GLFWwindow* window) { return *static_cast<GlfwShell*>(glfwGetWindowUserPointer(window)); }
+
+void GlfwShell::on_key(int key, int scancode, int action, int mods) {
+    wake();
+    const bool control = (mods & GLFW_MOD_CONTROL) != 0;
+    if (control && (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) && action != GLFW_RELEASE) {
+        if (action == GLFW_PRESS) ++ctrl_enter_presses_;
+        return;  // no widget sees it, so the message box gets no line break
+    }
+    if (callbacks_.key_filter && callbacks_.key_filter(window_, key, action, mods)) return;
+    ImGui_ImplGlfw_KeyCallback(window_, key, scancode, action, mods);
+}
+
+bool GlfwShell::window_manager_moves_windows() {
+    if (window_manager_support_) return *window_manager_support_;
+    Display* display = glfwGetX11Display();
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+    const Atom moveresize = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM, &type,
+                           &format, &count, &remaining, &data) == Success &&
+        data) {
+        if (type == XA_ATOM && format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            found = std::find(atoms, atoms + count, moveresize) != atoms + count;
+        }
+        XFree(data);
+    }
+    window_manager_support_ = found;
+    return found;
+}
+
+void GlfwShell::begin_pointer_operation(long direction) {
+    if (window_manager_moves_windows()) {
+        Display* display = glfwGetX11Display();
+        const Window window = glfwGetX11Window(window_);
+        Window root = 0, child = 0;
+        int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
+        unsigned int buttons = 0;
+        XQueryPointer(display, window, &root, &child, &root_x, &root_y, &window_x, &window_y, &buttons);
+        XUngrabPointer(display, CurrentTime);
+
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = root_x;
+        event.xclient.data.l[1] = root_y;
+        event.xclient.data.l[2] = direction;
+        event.xclient.data.l[3] = Button1;
+        event.xclient.data.l[4] = 1;  // a normal application
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        XFlush(display);
+        window_manager_drag_ = true;
+        return;
+    }
+
+    PointerDrag drag;
+    drag.direction = direction;
+    double cursor_x = 0, cursor_y = 0;
+    glfwGetCursorPos(window_, &cursor_x, &cursor_y);
+    glfwGetWindowPos(window_, &drag.start_x, &drag.start_y);
+    glfwGetWindowSize(window_, &drag.start_width, &drag.start_height);
+    drag.start_pointer_x = drag.start_x + cursor_x;
+    drag.start_pointer_y = drag.start_y + cursor_y;
+    pointer_drag_ = drag;
+}
+
+void GlfwShell::follow_pointer_drag() {
+    if (!pointer_drag_) return;
+    if (glfwGetMouseButton(window_, GLFW_MOUSE_BUTTON_LEFT) != GLFW_PRESS) {
+        pointer_drag_.reset();
+        return;
+    }
+    int x = 0, y = 0;
+    double cursor_x = 0, cursor_y = 0;
+    glfwGetWindowPos(window_, &x, &y);
+    glfwGetCursorPos(window_, &cursor_x, &cursor_y);
+    const int dx = static_cast<int>(x + cursor_x - pointer_drag_->start_pointer_x);
+    const int dy = static_cast<int>(y + cursor_y - pointer_drag_->start_pointer_y);
+    if (pointer_drag_->direction == MOVERESIZE_MOVE) {
+        glfwSetWindowPos(window_, pointer_drag_->start_x + dx, pointer_drag_->start_y + dy);
+    } else {
+        glfwSetWindowSize(window_, std::max(pointer_drag_->start_width + dx, static_cast<int>(MIN_WIDTH)),
+                          std::max(pointer_drag_->start_height + dy, static_cast<int>(MIN_HEIGHT)));
+    }
+}
+
+// While the window manager moves or resizes the window it owns the pointer, so the button release
+// never reaches us; ask the server for the real button state instead.
+void GlfwShell::release_stuck_mouse_button() {
+    if (!window_manager_drag_) return;
+    Display* display = glfwGetX11Display();
+    Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(display, glfwGetX11Window(window_), &root, &child, &root_x, &root_y, &window_x, &window_y,
+                  &buttons);
+    if ((buttons & Button1Mask) == 0) {
+        ImGui::GetIO().MouseDown[0] = false;
+        window_manager_drag_ = false;
+    }
+}
+
+FrameInput GlfwShell::gather_input() {
+    FrameInput input;
+    input.ctrl_enter_presses = std::exchange(ctrl_enter_presses_, 0);
+    input.minimized = glfwGetWindowAttrib(window_, GLFW_ICONIFIED) == GLFW_TRUE;
+    int x = 0, y = 0, width = 0, height = 0, frame_left = 0, frame_top = 0, frame_right = 0, frame_bottom = 0;
+    glfwGetWindowPos(window_, &x, &y);
+    glfwGetWindowSize(window_, &width, &height);
+    glfwGetWindowFrameSize(window_, &frame_left, &frame_top, &frame_right, &frame_bottom);
+    input.outer = Rect{static_cast<float>(x - frame_left), static_cast<float>(y - frame_top),
+                       static_cast<float>(width + frame_left + frame_right),
+                       static_cast<float>(height + frame_top + frame_bottom)};
+    input.inner = Rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                       static_cast<float>(height)};
+    input.screenshot = std::exchange(screenshot_ready_, std::nullopt);
+    return input;
+}
+
+// The rendered frame as straight-alpha RGBA, top row first. The renderer blends colours onto a
+// transparent surface, so the framebuffer holds premultiplied colours.
+Screenshot GlfwShell::read_back_frame(int width, int height) {
+    Screenshot shot;
+    shot.width = static_cast<std::uint32_t>(width);
+    shot.height = static_cast<std::uint32_t>(height);
+    const std::size_t row = std::size_t{shot.width} * 4;
+    std::vector<std::uint8_t> bottom_up(row * shot.height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up.data());
+    shot.rgba.resize(bottom_up.size());
+    for (std::uint32_t y = 0; y < shot.height; ++y) {
+        const std::uint8_t* source = bottom_up.data() + (shot.height - 1 - y) * row;
+        std::uint8_t* target = shot.rgba.data() + y * row;
+        for (std::size_t i = 0; i < row; i += 4) {
+            const unsigned alpha = source[i + 3];
+            for (int c = 0; c < 3; ++c) {
+                target[i + c] = alpha == 0 ? 0
+                                           : static_cast<std::uint8_t>(std::min(
+                                                 255u, (source[i + c] * 255u + alpha / 2) / alpha));
+            }
+            target[i + 3] = static_cast<std::uint8_t>(alpha);
+        }
+    }
+    return shot;
+}
+
+void GlfwShell::run() {
+    std::unique_ptr<App> app = callbacks_.make_app(*this);
+
+    while (!glfwWindowShouldClose(window_)) {
+        const bool animating = app->busy() || pointer_drag_ || window_manager_drag_ || screenshot_wanted_ ||
+                               screenshot_ready_ || (app->smoke_image_path && !app->screenshot_requested);
+        if (frames_to_draw_ > 0) {
+            glfwPollEvents();
+            --frames_to_draw_;
+        } else if (animating) {
+            glfwWaitEventsTimeout(ANIMATION_FRAME_SECONDS);
+        } else {
+            glfwWaitEvents();
+            wake();
+        }
+        if (glfwWindowShouldClose(window_)) break;
+
+        follow_pointer_drag();
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplGlfw_NewFrame();
+        release_stuck_mouse_button();
+        ImGui::NewFrame();
+
+        const FrameInput input = gather_input();
+        update(*app, *this, *callbacks_.drawer, input);
+
+        ImGui::Render();
+        int width = 0, height = 0;
+        glfwGetFramebufferSize(window_, &width, &height);
+        glViewport(0, 0, width, height);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (screenshot_wanted_ && width > 0 && height > 0) {
+            screenshot_wanted_ = false;
+            screenshot_ready_ = read_back_frame(width, height);
+            wake();  // the screenshot comes with the next frame's input
+        }
+        glfwSwapBuffers(window_);
+    }
+
+    on_exit(*app);
+    if (app->busy()) {
+        // A worker may still be talking to the service or the recognizer; it must not outlive the
+        // libraries it uses, and its late outcome is of no use to anyone now.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+}
+
+void install_callbacks(GLFWwindow* window) {
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
+        shell_of(w).on_key(key, scancode, action, mods);
+    });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
+        shell_of(w).wake();
+        ImGui_ImplGlfw_CharCallback(w, c);
+    });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
+        shell_of(w).wake();
+        ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods);
+    });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double x, double y) {
+        shell_of(w).wake();
+        ImGui_ImplGlfw_ScrollCallback(w, x, y);
+    });
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { shell_of(w).wake(); });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
+        shell_of(w).wake();
+        ImGui_ImplGlfw_CursorEnterCallback(w, entered);
+    });
+    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int focused) {
+        shell_of(w).wake();
+        ImGui_ImplGlfw_WindowFocusCallback(w, focused);
+    });
+    glfwSetMonitorCallback(ImGui_ImplGlfw_MonitorCallback);
+    glfwSetWindowPosCallback(window, [](GLFWwindow* w, int, int) { shell_of(w).wake(); });
+    glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { shell_of(w).wake(); });
+    glfwSetWindowIconifyCallback(window, [](GLFWwindow* w, int) { shell_of(w).wake(); });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { shell_of(w).wake(); });
+}
+
+std::optional<std::pair<float, float>> largest_monitor_size() {
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    std::optional<std::pair<float, float>> largest;
+    for (int i = 0; i < count; ++i) {
+        const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
+        if (!mode) continue;
+        const float width = static_cast<float>(mode->width), height = static_cast<float>(mode->height);
+        if (!largest || width * height > largest->first * largest->second) largest = std::pair{width, height};
+    }
+    return largest;
+}
+
+}  // namespace
+
+std::optional<std::string> run_window_shell(const WindowOptions& options, ShellCallbacks callbacks) {
+    glfwSetErrorCallback(remember_glfw_error);
+    if (!glfwInit()) return last_glfw_error.empty() ? "the window system is not available" : last_glfw_error;
+
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_TRANSPARENT_FRAMEBUFFER, GLFW_TRUE);
+    glfwWindowHint(GLFW_DECORATED, GLFW_FALSE);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHint(GLFW_FLOATING, options.always_on_top ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+
+    const auto [width, height] = fit_window_size({options.width, options.height}, largest_monitor_size());
+    GLFWwindow* window = glfwCreateWindow(static_cast<int>(width), static_cast<int>(height), options.title.c_str(),
+                                          nullptr, nullptr);
+    if (!window) {
+        std::string error = last_glfw_error.empty() ? "the window could not be created" : last_glfw_error;
+        glfwTerminate();
+        return error;
+    }
+    glfwSetWindowSizeLimits(window, static_cast<int>(options.min_width), static_cast<int>(options.min_height),
+                            GLFW_DONT_CARE, GLFW_DONT_CARE);
+    if (options.position) {
+        glfwSetWindowPos(window, static_cast<int>(options.position->first),
+                         static_cast<int>(options.position->second));
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::GetIO().LogFilename = nullptr;
+    ImGui::GetIO().ConfigInputTextCursorBlink = false;  // the loop sleeps while nothing changes
+
+    {
+        GlfwShell shell(window, std::move(callbacks));
+        glfwSetWindowUserPointer(window, &shell);
+        ImGui_ImplGlfw_InitForOpenGL(window, false);
+        install_callbacks(window);
+        ImGui_ImplOpenGL3_Init("#version 330 core");
+        glfwShowWindow(window);
+        shell.run();
+    }
+
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return std::nullopt;
+}
+
+}  // namespace glimtra

@@ -1,0 +1,95 @@
+#include "program.hpp"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+
+#include <iostream>
+#include <memory>
+
+#include "main/startup.hpp"
+#include "platform/curl_http.hpp"
+#include "platform/glfw_shell.hpp"
+#include "platform/tesseract_ocr.hpp"
+#include "platform/x11_clipboard.hpp"
+#include "view/view.hpp"
+
+namespace glimtra {
+namespace {
+
+class ImGuiDrawer final : public FrameDrawer {
+public:
+    void draw_status_bar(const App& app, bool busy, const LocaleTexts& texts) override {
+        view::draw_status_bar(app, busy, texts);
+    }
+    void draw_main_panel(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts) override {
+        view::draw_main_panel(app, shell, busy, texts);
+    }
+};
+
+std::unique_ptr<X11Clipboard> make_clipboard_for(GLFWwindow* window) {
+    return std::make_unique<X11Clipboard>(glfwGetX11Window(window), [window](const std::string& text) {
+        glfwSetClipboardString(window, text.c_str());
+        return true;
+    });
+}
+
+// Ctrl + V with a picture on the clipboard asks the next frame for a paste and is swallowed;
+// anything else goes on to the interface, so text still pastes into a text field.
+KeyFilter paste_key_hook(std::shared_ptr<PasteSignal> signal) {
+    auto reader = std::make_shared<std::unique_ptr<X11Clipboard>>();
+    return [signal, reader](GLFWwindow* window, int key, int action, int mods) {
+        if (key != GLFW_KEY_V || action != GLFW_PRESS || (mods & GLFW_MOD_CONTROL) == 0) return false;
+        if (!*reader) *reader = make_clipboard_for(window);
+        if (!(*reader)->offers_image()) return false;
+        signal->paste_requested = true;
+        if (signal->repaint) signal->repaint();
+        return true;
+    };
+}
+
+}  // namespace
+
+int run_program(std::vector<std::string> args, const ServiceAccess& service) {
+    const LaunchOptions launch = read_launch_options(std::move(args));
+    const EnvironmentReader environment = process_environment();
+    Settings settings = startup_settings(launch, environment);
+    const WindowOptions options = window_options(settings);
+
+    auto paste_signal = std::make_shared<PasteSignal>();
+    ImGuiDrawer drawer;
+    JobServices services{
+        TranslationService{service.endpoint, make_curl_client_factory(CurlOptions{service.ca_file})},
+        std::make_shared<TesseractPlatform>(),
+        {},
+    };
+
+    ShellCallbacks callbacks;
+    callbacks.drawer = &drawer;
+    callbacks.key_filter = paste_key_hook(paste_signal);
+    callbacks.make_app = [&](WindowShell& shell) {
+        auto app = std::make_unique<App>();
+        paste_signal->repaint = shell.repaint_handle();
+        view::prepare_interface();
+        app->locale_table = LocaleTable::embedded();
+        app->settings = settings;
+        app->smoke_image_path = launch.smoke_image_path;
+        app->paste_signal = paste_signal;
+        app->services = services;
+        app->repaint = shell.repaint_handle();
+        app->process_args = launch.args;
+        GLFWwindow* window = glfwGetCurrentContext();
+        app->make_clipboard = [window] { return make_clipboard_for(window); };
+        if (launch.smoke_image_path) apply_preview_state(*app, environment);
+        return app;
+    };
+
+    if (auto error = run_window_shell(options, std::move(callbacks))) {
+        std::cerr << "Error: " << *error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace glimtra

@@ -1,0 +1,470 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <system_error>
+#include <thread>
+
+#include "app.hpp"
+#include "startup.hpp"
+
+namespace glimtra {
+namespace {
+
+using namespace std::chrono_literals;
+
+class FakeTexture final : public Texture {
+public:
+    FakeTexture(std::uint32_t w, std::uint32_t h, int* alive) : w_(w), h_(h), alive_(alive) { ++*alive_; }
+    ~FakeTexture() override { --*alive_; }
+    void* id() const override { return nullptr; }
+    std::uint32_t width() const override { return w_; }
+    std::uint32_t height() const override { return h_; }
+
+private:
+    std::uint32_t w_, h_;
+    int* alive_;
+};
+
+class FakeShell final : public WindowShell {
+public:
+    RepaintHandle repaint_handle() override { return [] {}; }
+    void start_move() override {}
+    void start_resize_bottom_right() override {}
+    void minimize() override {}
+    void close() override { ++closes; }
+    void set_title(const std::string&) override {}
+    void set_always_on_top(bool) override {}
+    void request_screenshot() override { ++screenshot_requests; }
+    std::unique_ptr<Texture> load_texture(const std::string& name, std::uint32_t w, std::uint32_t h,
+                                          const std::vector<std::uint8_t>& rgba) override {
+        texture_names.push_back(name);
+        EXPECT_EQ(rgba.size(), std::size_t{w} * h * 4);
+        return std::make_unique<FakeTexture>(w, h, &textures_alive);
+    }
+
+    int closes = 0;
+    int screenshot_requests = 0;
+    int textures_alive = 0;
+    std::vector<std::string> texture_names;
+};
+
+class NullDrawer final : public FrameDrawer {
+public:
+    void draw_status_bar(const App&, bool busy, const LocaleTexts&) override { last_busy = busy; }
+    void draw_main_panel(App&, WindowShell&, bool, const LocaleTexts&) override {}
+    bool last_busy = false;
+};
+
+class FakeClipboard final : public Clipboard {
+public:
+    std::variant<ClipboardImage, ClipboardError> image = ClipboardError{ClipboardError::Kind::ContentNotAvailable, ""};
+    bool writable = true;
+    std::string text;
+
+    std::variant<ClipboardImage, ClipboardError> get_image() override { return image; }
+    bool set_text(const std::string& value) override {
+        if (writable) text = value;
+        return writable;
+    }
+};
+
+// A service that answers every request with the given translation and counts the requests.
+class ScriptedHttp final : public HttpClient {
+public:
+    explicit ScriptedHttp(std::shared_ptr<std::atomic<int>> requests) : requests_(std::move(requests)) {}
+    std::variant<HttpReply, HttpError> get(const std::string&) override {
+        ++*requests_;
+        return HttpReply{200, R"({"responseStatus":200,"responseData":{"translatedText":"Hallo"}})"};
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> requests_;
+};
+
+class ScriptedEngine final : public OcrEngine {
+public:
+    explicit ScriptedEngine(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    std::variant<std::vector<std::string>, EngineError> recognize(const std::vector<std::uint8_t>&, std::uint32_t,
+                                                                  std::uint32_t) override {
+        return lines_;
+    }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// Only an English recognizer is installed.
+class EnglishOnlyOcr final : public OcrPlatform {
+public:
+    std::uint32_t max_image_dimension() const override { return 10000; }
+    std::variant<std::vector<std::string>, EngineError> available_languages() const override {
+        return std::vector<std::string>{"en"};
+    }
+    std::unique_ptr<OcrEngine> try_create(const std::string&) const override {
+        return std::make_unique<ScriptedEngine>(std::vector<std::string>{"Hello there"});
+    }
+};
+
+struct AppFixture : ::testing::Test {
+    AppFixture() {
+        app.locale_table = LocaleTable::embedded();
+        app.paste_signal = std::make_shared<PasteSignal>();
+        app.services.translation = TranslationService{
+            "https://service.invalid/get", [requests = requests]() -> std::variant<std::unique_ptr<HttpClient>, HttpError> {
+                return std::make_unique<ScriptedHttp>(requests);
+            }};
+        app.services.ocr = std::make_shared<EnglishOnlyOcr>();
+        run_jobs_inline();
+        auto owned = std::make_unique<FakeClipboard>();
+        clipboard = owned.get();
+        app.clipboard = std::move(owned);
+    }
+
+    // Jobs run to completion inside the call that starts them; their outcome waits in the channel.
+    void run_jobs_inline() {
+        app.services.start_thread = [](std::function<void()> work) { work(); };
+    }
+
+    void frame(FrameInput input = {}) { update(app, shell, drawer, input); }
+
+    static ClipboardImage picture(std::uint32_t w, std::uint32_t h) {
+        return ClipboardImage{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 200)};
+    }
+
+    App app;
+    FakeShell shell;
+    NullDrawer drawer;
+    FakeClipboard* clipboard = nullptr;
+    std::shared_ptr<std::atomic<int>> requests = std::make_shared<std::atomic<int>>(0);
+};
+
+TEST_F(AppFixture, ReplyRequestIsRefusedWhileBusyOrEmpty) {
+    app.reply_input = " \n\t\u00a0";
+    request_reply_translation(app);
+    EXPECT_EQ(app.status.key, "EmptyInput");
+    EXPECT_FALSE(app.busy());
+
+    app.reply_input = "Merhaba";
+    request_reply_translation(app);
+    EXPECT_EQ(app.status.key, "Translating");
+    EXPECT_TRUE(app.busy());
+    request_reply_translation(app);
+    EXPECT_EQ(app.status.key, "Busy");
+
+    take_job_outcome(app);
+    EXPECT_FALSE(app.busy());
+    EXPECT_EQ(app.status.key, "Done");
+    EXPECT_EQ(app.reply_translation, "Hallo");
+    EXPECT_EQ(*requests, 1);
+}
+
+TEST_F(AppFixture, SameLanguageReturnsTheTextUntouchedWithoutARequest) {
+    app.settings.text_source = app.settings.text_target = "en";
+    app.reply_input = "  keep\tthis  ";
+    request_reply_translation(app);
+    take_job_outcome(app);
+    EXPECT_EQ(app.reply_translation, "  keep\tthis  ");
+    EXPECT_EQ(app.status.key, "SameLanguage");
+    EXPECT_EQ(*requests, 0);
+}
+
+TEST_F(AppFixture, ReplyEditedWhileTranslatingIsDiscarded) {
+    app.reply_input = "Merhaba";
+    request_reply_translation(app);
+    ++app.reply_request_counter;  // the user typed while the job ran
+    take_job_outcome(app);
+    EXPECT_EQ(app.status.key, "Changed");
+    EXPECT_TRUE(app.reply_translation.empty());
+
+    request_reply_translation(app);  // idle again in the same frame
+    take_job_outcome(app);
+    EXPECT_EQ(app.status.key, "Done");
+}
+
+TEST_F(AppFixture, ThreadFailuresEndOnTheStatusLine) {
+    app.reply_input = "Merhaba";
+    app.services.start_thread = [](std::function<void()>) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    request_reply_translation(app);
+    EXPECT_FALSE(app.busy());
+    EXPECT_EQ(app.status, (Status{"Failed", {std::make_error_code(std::errc::resource_unavailable_try_again).message()}}));
+
+    app.services.start_thread = [](std::function<void()>) {};  // the worker dies without answering
+    request_reply_translation(app);
+    EXPECT_TRUE(app.busy());
+    take_job_outcome(app);
+    EXPECT_FALSE(app.busy());
+    EXPECT_EQ(app.status, (Status{"Failed", {"Worker stopped"}}));
+}
+
+TEST_F(AppFixture, WorkerRunsOnItsOwnNamedThreadAndWakesTheWindow) {
+    app.services.start_thread = {};
+    std::promise<std::string> worker_name;
+    std::promise<void> repainted;
+    app.repaint = [&repainted] { repainted.set_value(); };
+    app.services.translation.make_client = [&]() -> std::variant<std::unique_ptr<HttpClient>, HttpError> {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        worker_name.set_value(name);
+        return std::make_unique<ScriptedHttp>(requests);
+    };
+    app.reply_input = "Merhaba";
+    request_reply_translation(app);
+    EXPECT_EQ(worker_name.get_future().get(), "glimtra-work");
+    ASSERT_EQ(repainted.get_future().wait_for(5s), std::future_status::ready);
+    take_job_outcome(app);  // the outcome is sent before the repaint
+    EXPECT_EQ(app.reply_translation, "Hallo");
+}
+
+TEST_F(AppFixture, PasteReadsThePictureMakesThePreviewAndStartsAScreenJob) {
+    app.mode = Mode::Reply;
+    app.recognized_text = "old";
+    clipboard->image = picture(4000, 100);
+    take_clipboard_image(app, shell);
+    EXPECT_EQ(app.mode, Mode::Screen);
+    EXPECT_EQ(app.status.key, "Reading");
+    ASSERT_TRUE(app.preview_texture);
+    EXPECT_EQ(app.preview_texture->width(), 800u);
+    EXPECT_EQ(app.preview_texture->height(), 20u);
+    EXPECT_EQ(shell.texture_names, std::vector<std::string>{"screenshot"});
+    EXPECT_TRUE(app.recognized_text.empty());
+
+    take_job_outcome(app);
+    EXPECT_EQ(app.recognized_text, "Hello there");
+    EXPECT_EQ(app.screen_translation, "Hallo");
+    EXPECT_EQ(app.status.key, "Done");
+    EXPECT_FALSE(app.status_note);  // English was the source
+
+    clipboard->image = picture(10, 10);
+    take_clipboard_image(app, shell);
+    EXPECT_EQ(shell.textures_alive, 1) << "a new preview frees the previous one";
+}
+
+TEST_F(AppFixture, FallbackRecognizerLeavesANoteUntilTheNextStatus) {
+    app.settings.image_source = "de";
+    clipboard->image = picture(20, 20);
+    take_clipboard_image(app, shell);
+    take_job_outcome(app);
+    EXPECT_EQ(app.status.key, "Done");
+    ASSERT_TRUE(app.status_note);
+    EXPECT_EQ(*app.status_note, (std::vector<std::string>{"Deutsch", "English"}));
+
+    clipboard->image = ClipboardError{ClipboardError::Kind::Other, "held"};
+    take_clipboard_image(app, shell);
+    EXPECT_EQ(app.status, (Status{"ImageError", {"held"}}));
+    EXPECT_TRUE(app.status_note) << "a clipboard failure keeps the note";
+
+    clipboard->image = ClipboardError{ClipboardError::Kind::ContentNotAvailable, "empty"};
+    take_clipboard_image(app, shell);
+    EXPECT_EQ(app.status, (Status{"NoImage", {}}));
+    EXPECT_FALSE(app.status_note);
+}
+
+TEST_F(AppFixture, RefusedPastesChangeOnlyTheStatus) {
+    struct Case {
+        ClipboardImage image;
+        const char* status;
+    };
+    ClipboardImage short_buffer = picture(10, 10);
+    short_buffer.rgba.pop_back();
+    const std::vector<Case> cases{
+        {ClipboardImage{16385, 100, {}}, "ImageLarge"},
+        {ClipboardImage{100, 16385, {}}, "ImageLarge"},
+        {short_buffer, "NoImage"},
+    };
+    for (const auto& c : cases) {
+        app.mode = Mode::Reply;
+        clipboard->image = c.image;
+        take_clipboard_image(app, shell);
+        EXPECT_EQ(app.status.key, c.status);
+        EXPECT_EQ(app.mode, Mode::Reply);
+        EXPECT_FALSE(app.busy());
+        EXPECT_FALSE(app.preview_texture);
+    }
+
+    clipboard->image = picture(16384, 1);
+    take_clipboard_image(app, shell);
+    EXPECT_EQ(app.status.key, "Reading") << "the longest accepted side";
+}
+
+TEST_F(AppFixture, PasteWhileBusyDoesNothingAtAll) {
+    app.reply_input = "Merhaba";
+    request_reply_translation(app);
+    clipboard->image = picture(10, 10);
+    take_clipboard_image(app, shell);
+    EXPECT_EQ(app.status.key, "Translating");
+    EXPECT_FALSE(app.preview_texture);
+}
+
+TEST_F(AppFixture, EmptyPicturePassesIntakeAndRecognitionRefusesIt) {
+    clipboard->image = ClipboardImage{0, 5, {}};
+    take_clipboard_image(app, shell);
+    EXPECT_EQ(app.status.key, "Reading");
+    take_job_outcome(app);
+    EXPECT_EQ(app.status.key, "ImageLarge");
+}
+
+TEST_F(AppFixture, CopyReportsItsOutcome) {
+    copy_translation(app, "");
+    EXPECT_EQ(app.status.key, "NoCopy");
+    copy_translation(app, "Hallo");
+    EXPECT_EQ(app.status.key, "Copied");
+    EXPECT_EQ(clipboard->text, "Hallo");
+    clipboard->writable = false;
+    copy_translation(app, "again");
+    EXPECT_EQ(app.status.key, "ClipboardBusy");
+    EXPECT_EQ(clipboard->text, "Hallo");
+}
+
+TEST_F(AppFixture, PasteAndCtrlEnterInOneFrame) {
+    clipboard->image = picture(10, 10);
+    app.reply_input = "Merhaba";
+    app.paste_signal->paste_requested = true;
+    FrameInput input;
+    input.ctrl_enter_presses = 1;
+    frame(input);
+    EXPECT_FALSE(app.paste_signal->paste_requested);
+    EXPECT_EQ(app.mode, Mode::Reply);
+    EXPECT_EQ(app.status.key, "Busy");
+    EXPECT_TRUE(drawer.last_busy);
+}
+
+TEST_F(AppFixture, FrameRecordsGeometryExceptWhileMinimized) {
+    FrameInput input;
+    input.outer = Rect{40, 50, 702, 652};
+    input.inner = Rect{41, 51, 700, 650};
+    frame(input);
+    EXPECT_EQ(app.settings.left, 40.0f);
+    EXPECT_EQ(app.settings.top, 50.0f);
+    EXPECT_EQ(app.settings.width, 700.0f);
+    EXPECT_EQ(app.settings.height, 650.0f);
+
+    input.minimized = true;
+    input.outer = Rect{0, 0, 10, 10};
+    frame(input);
+    EXPECT_EQ(app.settings.left, 40.0f);
+
+    input.minimized = false;
+    input.inner = Rect{0, 0, 400, 650};  // below the minimum: not recorded
+    frame(input);
+    EXPECT_EQ(app.settings.width, 700.0f);
+    EXPECT_EQ(app.settings.left, 0.0f);
+}
+
+TEST_F(AppFixture, SmokeRunWritesScreenshotAndMarkerThenCloses) {
+    const auto folder = std::filesystem::temp_directory_path() / ("glimtra-smoke-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    for (const std::string name : {"shot.png", "shot.bmp", "shot.jpg"}) {
+        FakeShell fresh;
+        App& a = app;
+        a.smoke_image_path = folder / name;
+        a.screenshot_requested = false;
+        update(a, fresh, drawer, {});
+        update(a, fresh, drawer, {});
+        EXPECT_EQ(fresh.screenshot_requests, 1);
+        FrameInput with_shot;
+        with_shot.screenshot = Screenshot{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
+        update(a, fresh, drawer, with_shot);
+        EXPECT_EQ(fresh.closes, 1);
+        auto marker = a.smoke_image_path->replace_extension("txt");
+        const bool supported = name != "shot.jpg";
+        EXPECT_EQ(std::filesystem::exists(folder / name), supported) << name;
+        EXPECT_EQ(std::filesystem::exists(marker), supported) << name;
+        if (supported) {
+            std::ifstream in(marker, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "UI_FRAME_OK v2.1.0\n");
+            std::filesystem::remove(marker);
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Startup, LaunchOptions) {
+    EXPECT_EQ(read_launch_options({"glimtra", "--ui-smoke", "shot.png"}).smoke_image_path,
+              std::filesystem::path("shot.png"));
+    EXPECT_FALSE(read_launch_options({"glimtra", "--ui-smoke"}).smoke_image_path);
+    EXPECT_FALSE(read_launch_options({"glimtra", "other", "--ui-smoke", "shot.png"}).smoke_image_path);
+    EXPECT_FALSE(read_launch_options({"glimtra", "--ui-smoke=x", "shot.png"}).smoke_image_path);
+}
+
+TEST(Startup, PreviewVariablesAreReadExactly) {
+    const LaunchOptions smoke = read_launch_options({"glimtra", "--ui-smoke", "shot.png"});
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::string language;
+        float width;
+    };
+    const std::vector<Case> cases{
+        {{}, "tr", 520},
+        {{{"GLIMTRA_PREVIEW_LANGUAGE", "de"}, {"GLIMTRA_PREVIEW_WIDTH", "2000"}}, "de", 1280},
+        {{{"GLIMTRA_PREVIEW_LANGUAGE", "EN"}, {"GLIMTRA_PREVIEW_WIDTH", "300"}}, "tr", 480},
+        {{{"GLIMTRA_PREVIEW_LANGUAGE", "fr"}, {"GLIMTRA_PREVIEW_WIDTH", "abc"}}, "tr", 520},
+        {{{"GLIMTRA_PREVIEW_WIDTH", "nan"}}, "tr", 520},
+        {{{"GLIMTRA_PREVIEW_WIDTH", "700.5"}}, "tr", 700.5f},
+        {{{"GLIMTRA_PREVIEW_WIDTH", " 700"}}, "tr", 520},
+    };
+    for (const auto& c : cases) {
+        const EnvironmentReader env = [&c](const char* name) -> std::optional<std::string> {
+            auto it = c.env.find(name);
+            if (it == c.env.end()) return std::nullopt;
+            return it->second;
+        };
+        const Settings settings = startup_settings(smoke, env);
+        EXPECT_EQ(settings.app_language, c.language);
+        EXPECT_EQ(settings.width, c.width);
+    }
+
+    std::map<std::string, std::string> values{
+        {"GLIMTRA_PREVIEW_DEMO", "1"}, {"GLIMTRA_PREVIEW_MODE", "reply"}, {"GLIMTRA_PREVIEW_SETTINGS", "1"}};
+    const EnvironmentReader env = [&values](const char* name) -> std::optional<std::string> {
+        auto it = values.find(name);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    };
+    App accepted;
+    apply_preview_state(accepted, env);
+    EXPECT_EQ(accepted.reply_input, "Merhaba, oyuna katılabilir miyim?");
+    EXPECT_EQ(accepted.reply_translation, "Hello, may I join the game?");
+    EXPECT_EQ(accepted.mode, Mode::Reply);
+    EXPECT_TRUE(accepted.settings_panel_open);
+
+    values = {{"GLIMTRA_PREVIEW_DEMO", " 1"}, {"GLIMTRA_PREVIEW_MODE", "Reply"}, {"GLIMTRA_PREVIEW_SETTINGS", "true"}};
+    App ignored;
+    apply_preview_state(ignored, env);
+    EXPECT_TRUE(ignored.reply_input.empty());
+    EXPECT_EQ(ignored.mode, Mode::Screen);
+    EXPECT_FALSE(ignored.settings_panel_open);
+}
+
+TEST(Startup, WindowOptionsAndFitting) {
+    Settings settings = default_settings();
+    settings.left = 100;
+    EXPECT_FALSE(window_options(settings).position) << "Left without Top leaves placement to the shell";
+    settings.top = 50;
+    settings.pin = false;
+    const WindowOptions options = window_options(settings);
+    EXPECT_EQ(options.title, "Glimtra Translator · v2.1.0");
+    EXPECT_EQ(options.position, (std::pair{100.0f, 50.0f}));
+    EXPECT_FALSE(options.always_on_top);
+
+    EXPECT_EQ(fit_window_size({1280, 1400}, std::pair{1024.0f, 768.0f}), (std::pair{1024.0f, 768.0f}));
+    EXPECT_EQ(fit_window_size({1280, 1400}, std::pair{400.0f, 300.0f}), (std::pair{480.0f, 600.0f}));
+    EXPECT_EQ(fit_window_size({520, 880}, std::nullopt), (std::pair{520.0f, 880.0f}));
+}
+
+TEST(FrameRules, PanelBackgroundAlpha) {
+    EXPECT_EQ(panel_background_alpha(0.93f), 237);
+    EXPECT_EQ(panel_background_alpha(0.1f), 25);
+    EXPECT_EQ(panel_background_alpha(0.95f), 242);
+    EXPECT_EQ(panel_background_alpha(2.0f), 255);
+    EXPECT_EQ(panel_background_alpha(-1.0f), 0);
+}
+
+}  // namespace
+}  // namespace glimtra

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs a command inside a private X server (Xvfb) with a small window manager (openbox), the way
+# the end-to-end tests and the headless smoke run need it. Everything started here is stopped again.
+#   scripts/with-display.sh COMMAND [ARGS...]
+set -euo pipefail
+
+workdir=$(mktemp -d "${TMPDIR:-/tmp}/glimtra-display.XXXXXX")
+cleanup() {
+  [[ -n ${wm_pid:-} ]] && kill "$wm_pid" 2>/dev/null || true
+  [[ -n ${xvfb_pid:-} ]] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$workdir"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display_number=""
+for _ in $(seq 100); do
+  display_number=$(tr -dc '0-9' <"$workdir/display")
+  [[ -n $display_number ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$workdir/xvfb.log" >&2; exit 1; }
+  sleep 0.1
+done
+[[ -n $display_number ]] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display_number"
+
+openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 50); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+set +e
+"$@"
+status=$?
+exit $status

@@ -1,0 +1,37 @@
+#include "smoke.hpp"
+
+#include <fstream>
+#include <string>
+
+#include "app.hpp"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace glimtra {
+
+bool write_screenshot(const std::filesystem::path& path, const Screenshot& screenshot) {
+    const std::string extension = path.extension().string();
+    const auto expected = std::size_t{screenshot.width} * screenshot.height * 4;
+    if (screenshot.width == 0 || screenshot.height == 0 || screenshot.rgba.size() < expected) return false;
+    const int width = static_cast<int>(screenshot.width);
+    const int height = static_cast<int>(screenshot.height);
+    const std::string file = path.string();
+    if (extension == ".png") {
+        return stbi_write_png(file.c_str(), width, height, 4, screenshot.rgba.data(), width * 4) != 0;
+    }
+    if (extension == ".bmp") {
+        return stbi_write_bmp(file.c_str(), width, height, 4, screenshot.rgba.data()) != 0;
+    }
+    return false;
+}
+
+void write_smoke_marker(const std::filesystem::path& screenshot_path) {
+    auto marker = screenshot_path;
+    marker.replace_extension("txt");
+    std::ofstream out(marker, std::ios::binary | std::ios::trunc);
+    out << "UI_FRAME_OK v" << VERSION << '\n';
+}
+
+}  // namespace glimtra

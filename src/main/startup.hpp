@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app.hpp"
+#include "settings.hpp"
+
+namespace glimtra {
+
+// Reads one environment variable; nullopt when it is not set.
+using EnvironmentReader = std::function<std::optional<std::string>(const char* name)>;
+
+EnvironmentReader process_environment();
+
+struct LaunchOptions {
+    std::vector<std::string> args;  // program path first
+    std::optional<std::filesystem::path> smoke_image_path;
+};
+
+// A smoke run needs "--ui-smoke" as the first argument and a path after it.
+LaunchOptions read_launch_options(std::vector<std::string> args);
+
+// Normal run: the remembered settings. Smoke run: the defaults with the preview language and width.
+Settings startup_settings(const LaunchOptions& options, const EnvironmentReader& environment);
+
+struct WindowOptions {
+    std::string title;
+    float width = 0;
+    float height = 0;
+    float min_width = MIN_WIDTH;
+    float min_height = MIN_HEIGHT;
+    std::optional<std::pair<float, float>> position;  // outer top-left, only when both are known
+    bool always_on_top = false;
+};
+
+WindowOptions window_options(const Settings& settings);
+
+// The inner size fitted into the largest monitor, never below the minimum.
+std::pair<float, float> fit_window_size(std::pair<float, float> size,
+                                        std::optional<std::pair<float, float>> largest_monitor);
+
+// The preview choices of a smoke run that shape the new App.
+void apply_preview_state(App& app, const EnvironmentReader& environment);
+
+}  // namespace glimtra
