@@ -12,5 +12,5 @@ if(GLIMTRA_TESTS)
   glimtra_test(unit_clipboard_images SOURCES tests/unit/preview_test.cpp tests/unit/image_decode_test.cpp
                LIBS glimtra_preview glimtra_clipboard glimtra_stb LABELS unit)
   glimtra_test(integration_x11_clipboard SOURCES tests/integration/x11_clipboard_test.cpp
-               LIBS glimtra_clipboard glimtra_stb LABELS integration)
+               LIBS glimtra_clipboard glimtra_stb PkgConfig::X11 LABELS integration)
 endif()

@@ -1,0 +1,295 @@
+#include "platform/x11_clipboard.hpp"
+
+#include <poll.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "platform/image_decode.hpp"
+
+namespace glimtra {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds OFFER_DEADLINE{300};
+// How long one step (an answer, or the next increment of a large transfer) may take.
+constexpr milliseconds STEP_DEADLINE{2000};
+constexpr milliseconds OWNER_CHECK_INTERVAL{100};
+constexpr std::size_t MAX_TRANSFER_BYTES = std::size_t{256} * 1024 * 1024;
+constexpr long PROPERTY_CHUNK_LONGS = 1L << 20;
+
+constexpr const char* NOT_AVAILABLE =
+    "The clipboard contents were not available in the requested format or the clipboard is empty.";
+constexpr const char* NOT_SUPPORTED =
+    "The selected clipboard is not supported with the current system configuration.";
+constexpr const char* HELD =
+    "The native clipboard is not accessible due to being held by another party.";
+constexpr const char* UNKNOWN = "Unknown error while interacting with the clipboard: ";
+
+ClipboardError not_available() { return {ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE}; }
+ClipboardError other(std::string text) { return {ClipboardError::Kind::Other, std::move(text)}; }
+
+// Xlib's default error handler ends the process. While we talk to the server, errors on our
+// connection are only noted; those on other connections go to whoever handled them before.
+Display* trapped_display = nullptr;
+bool trapped_error = false;
+XErrorHandler previous_handler = nullptr;
+
+int note_x_error(Display* display, XErrorEvent* event) {
+    if (display == trapped_display) {
+        trapped_error = true;
+        return 0;
+    }
+    return previous_handler != nullptr ? previous_handler(display, event) : 0;
+}
+
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) {
+        trapped_display = display;
+        trapped_error = false;
+        previous_handler = XSetErrorHandler(note_x_error);
+    }
+    ~ErrorTrap() {
+        XSetErrorHandler(previous_handler);
+        trapped_display = nullptr;
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+};
+
+enum class Outcome { Done, Refused, Timeout, OwnerGone, TooLarge, XError };
+
+struct Transfer {
+    Outcome outcome = Outcome::Done;
+    Atom type = None;
+    std::vector<std::uint8_t> bytes;
+};
+
+}  // namespace
+
+struct X11Clipboard::Connection {
+    Display* display = nullptr;
+    Window window = 0;
+    Atom clipboard = None, targets = None, incr = None, property = None;
+    // Picture targets, best first; PNG is the first.
+    Atom image_targets[4] = {None, None, None, None};
+
+    ~Connection() {
+        if (display == nullptr) return;
+        ErrorTrap trap(display);
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+
+    void discard_queued_events() {
+        XEvent event;
+        while (XPending(display) > 0) XNextEvent(display, &event);
+    }
+
+    // Waits for an event that `matches`, until `deadline` or until `owner` no longer owns the
+    // selection. Only waits on the socket when nothing is queued.
+    template <typename Match>
+    Outcome wait_for(Window owner, Clock::time_point deadline, Match matches, XEvent& event) {
+        auto next_owner_check = Clock::now() + OWNER_CHECK_INTERVAL;
+        bool owner_gone = false;
+        for (;;) {
+            while (XPending(display) > 0) {
+                XNextEvent(display, &event);
+                if (matches(event)) return Outcome::Done;
+            }
+            if (trapped_error) return Outcome::XError;
+            if (owner_gone) return Outcome::OwnerGone;
+            const auto now = Clock::now();
+            if (now >= deadline) return Outcome::Timeout;
+            if (now >= next_owner_check) {
+                // The round trip may queue the awaited event; the loop looks once more.
+                owner_gone = XGetSelectionOwner(display, clipboard) != owner;
+                next_owner_check = now + OWNER_CHECK_INTERVAL;
+                continue;
+            }
+            const auto wait = std::min(deadline, next_owner_check) - now;
+            pollfd socket{ConnectionNumber(display), POLLIN, 0};
+            poll(&socket, 1,
+                 static_cast<int>(std::chrono::ceil<milliseconds>(wait).count()));
+        }
+    }
+
+    // Reads and deletes our property; `bytes` gets the items as Xlib hands them out (format-32
+    // items as longs).
+    Outcome take_property(Atom& type, std::vector<std::uint8_t>& bytes, std::size_t limit) {
+        long offset = 0;
+        for (;;) {
+            Atom actual_type = None;
+            int format = 0;
+            unsigned long count = 0, remaining = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, window, property, offset, PROPERTY_CHUNK_LONGS, False,
+                                   AnyPropertyType, &actual_type, &format, &count, &remaining,
+                                   &data) != Success) {
+                return Outcome::XError;
+            }
+            const std::size_t item_size = format == 32   ? sizeof(long)
+                                          : format == 16 ? sizeof(short)
+                                                         : 1;
+            const std::size_t size = data != nullptr ? count * item_size : 0;
+            const bool too_large = bytes.size() + size > limit;
+            if (!too_large && size > 0) bytes.insert(bytes.end(), data, data + size);
+            if (data != nullptr) XFree(data);
+            type = actual_type;
+            if (too_large) return Outcome::TooLarge;
+            offset += static_cast<long>(count * static_cast<unsigned long>(format) / 32);
+            if (remaining == 0 || count == 0) break;
+        }
+        XDeleteProperty(display, window, property);
+        return trapped_error ? Outcome::XError : Outcome::Done;
+    }
+
+    // Asks `owner` to convert the selection to `target` and reads the answer, following an
+    // incremental transfer when the owner starts one.
+    Transfer request(Window owner, Atom target, milliseconds step) {
+        Transfer transfer;
+        XDeleteProperty(display, window, property);
+        XConvertSelection(display, clipboard, target, property, window, CurrentTime);
+        XEvent event;
+        transfer.outcome = wait_for(
+            owner, Clock::now() + step,
+            [&](const XEvent& e) {
+                return e.type == SelectionNotify && e.xselection.requestor == window &&
+                       e.xselection.selection == clipboard && e.xselection.target == target;
+            },
+            event);
+        if (transfer.outcome != Outcome::Done) return transfer;
+        if (event.xselection.property == None) {
+            transfer.outcome = Outcome::Refused;
+            return transfer;
+        }
+        // Deleting the property (take_property does) also tells an incremental owner to start.
+        transfer.outcome = take_property(transfer.type, transfer.bytes, MAX_TRANSFER_BYTES);
+        if (transfer.outcome != Outcome::Done || transfer.type != incr) return transfer;
+
+        transfer.bytes.clear();
+        for (;;) {
+            transfer.outcome = wait_for(
+                owner, Clock::now() + step,
+                [&](const XEvent& e) {
+                    return e.type == PropertyNotify && e.xproperty.window == window &&
+                           e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
+                },
+                event);
+            if (transfer.outcome != Outcome::Done) return transfer;
+            const std::size_t before = transfer.bytes.size();
+            transfer.outcome = take_property(transfer.type, transfer.bytes, MAX_TRANSFER_BYTES);
+            if (transfer.outcome != Outcome::Done) return transfer;
+            // A piece of no bytes ends it; a property already gone was a stale notice.
+            if (transfer.bytes.size() == before && transfer.type != None) return transfer;
+        }
+    }
+
+    // The picture target the owner offers, best first; None when it offers none.
+    std::pair<Outcome, Atom> offered_image_target(Window owner, milliseconds step) {
+        const Transfer answer = request(owner, targets, step);
+        if (answer.outcome != Outcome::Done) return {answer.outcome, None};
+        std::vector<Atom> offered(answer.bytes.size() / sizeof(Atom));
+        std::memcpy(offered.data(), answer.bytes.data(), offered.size() * sizeof(Atom));
+        for (const Atom candidate : image_targets) {
+            if (std::find(offered.begin(), offered.end(), candidate) != offered.end()) {
+                return {Outcome::Done, candidate};
+            }
+        }
+        return {Outcome::Done, None};
+    }
+};
+
+X11Clipboard::X11Clipboard(unsigned long own_window, TextWriter write_text)
+    : own_window_(own_window), write_text_(std::move(write_text)) {}
+
+X11Clipboard::~X11Clipboard() = default;
+
+X11Clipboard::Connection* X11Clipboard::connection() {
+    if (connection_) return connection_.get();
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return nullptr;
+    auto opened = std::make_unique<Connection>();
+    opened->display = display;
+    ErrorTrap trap(display);
+    opened->window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, opened->window, PropertyChangeMask);
+    char names[][24] = {"CLIPBOARD", "TARGETS",   "INCR",        "GLIMTRA_SELECTION",
+                        "image/png", "image/bmp", "image/x-bmp", "image/x-MS-bmp"};
+    char* name_list[std::size(names)];
+    for (std::size_t i = 0; i < std::size(names); ++i) name_list[i] = names[i];
+    Atom atoms[std::size(names)];
+    if (!XInternAtoms(display, name_list, static_cast<int>(std::size(names)), False, atoms) ||
+        trapped_error) {
+        return nullptr;
+    }
+    opened->clipboard = atoms[0];
+    opened->targets = atoms[1];
+    opened->incr = atoms[2];
+    opened->property = atoms[3];
+    std::copy(atoms + 4, atoms + 8, opened->image_targets);
+    connection_ = std::move(opened);
+    return connection_.get();
+}
+
+bool X11Clipboard::offers_image() {
+    Connection* c = connection();
+    if (c == nullptr) return false;
+    ErrorTrap trap(c->display);
+    c->discard_queued_events();
+    const Window owner = XGetSelectionOwner(c->display, c->clipboard);
+    if (owner == None || owner == own_window_) return false;
+    const auto [outcome, target] = c->offered_image_target(owner, OFFER_DEADLINE);
+    return outcome == Outcome::Done && target != None;
+}
+
+std::variant<ClipboardImage, ClipboardError> X11Clipboard::get_image() {
+    Connection* c = connection();
+    if (c == nullptr) return other(NOT_SUPPORTED);
+    ErrorTrap trap(c->display);
+    c->discard_queued_events();
+    const Window owner = XGetSelectionOwner(c->display, c->clipboard);
+    if (owner == None || owner == own_window_) return not_available();
+
+    const auto [offer, target] = c->offered_image_target(owner, STEP_DEADLINE);
+    switch (offer) {
+    case Outcome::Done: break;
+    case Outcome::Timeout: return other(HELD);
+    case Outcome::XError: return other(std::string(UNKNOWN) + "failed to read the clipboard formats");
+    default: return not_available();  // refused, or the owner left: nothing to paste
+    }
+    if (target == None) return not_available();
+
+    const bool png = target == c->image_targets[0];
+    const Transfer transfer = c->request(owner, target, STEP_DEADLINE);
+    switch (transfer.outcome) {
+    case Outcome::Done: break;
+    case Outcome::Refused: return not_available();
+    case Outcome::Timeout: return other(HELD);
+    case Outcome::OwnerGone:
+        return other(std::string(UNKNOWN) + "the clipboard owner went away during the transfer");
+    case Outcome::TooLarge:
+        return other(std::string(UNKNOWN) + "the clipboard picture is larger than 256 MiB");
+    case Outcome::XError:
+        return other(std::string(UNKNOWN) +
+                     (png ? "failed to read clipboard PNG data" : "failed to read clipboard image data"));
+    }
+    return decode_clipboard_image(transfer.bytes,
+                                  png ? ClipboardImageFormat::Png : ClipboardImageFormat::Bmp);
+}
+
+bool X11Clipboard::set_text(const std::string& text) { return write_text_ ? write_text_(text) : false; }
+
+}  // namespace glimtra

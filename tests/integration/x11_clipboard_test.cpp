@@ -1,0 +1,293 @@
+// Needs an X server in DISPLAY (the test command runs one under Xvfb) and xclip.
+#include "platform/x11_clipboard.hpp"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+extern char** environ;
+
+namespace glimtra {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const std::string NOT_AVAILABLE =
+    "The clipboard contents were not available in the requested format or the clipboard is empty.";
+const std::string HELD = "The native clipboard is not accessible due to being held by another party.";
+
+std::vector<std::uint8_t> noise(std::size_t bytes, std::uint32_t seed) {
+    std::vector<std::uint8_t> out(bytes);
+    for (auto& b : out) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return out;
+}
+
+void expect_image(const std::variant<ClipboardImage, ClipboardError>& result, std::uint32_t width,
+                  std::uint32_t height, const std::vector<std::uint8_t>& rgba) {
+    ASSERT_TRUE(std::holds_alternative<ClipboardImage>(result))
+        << std::get<ClipboardError>(result).text;
+    const auto& image = std::get<ClipboardImage>(result);
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.height, height);
+    EXPECT_TRUE(image.rgba == rgba);
+}
+
+void expect_error(const std::variant<ClipboardImage, ClipboardError>& result,
+                  ClipboardError::Kind kind, const std::string& text) {
+    ASSERT_TRUE(std::holds_alternative<ClipboardError>(result));
+    EXPECT_EQ(std::get<ClipboardError>(result).kind, kind);
+    EXPECT_EQ(std::get<ClipboardError>(result).text, text);
+}
+
+class X11ClipboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X server (DISPLAY is unset)";
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+        clipboard_atom_ = XInternAtom(display_, "CLIPBOARD", False);
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        clear_owner();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("glimtra-clipboard-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+
+    void TearDown() override {
+        stop_serving();
+        if (display_ != nullptr) {
+            XDestroyWindow(display_, window_);
+            XCloseDisplay(display_);
+        }
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+    Window owner() { return XGetSelectionOwner(display_, clipboard_atom_); }
+
+    void clear_owner() {
+        XSetSelectionOwner(display_, clipboard_atom_, None, CurrentTime);
+        XSync(display_, False);
+    }
+
+    void own_clipboard() {
+        XSetSelectionOwner(display_, clipboard_atom_, window_, CurrentTime);
+        XSync(display_, False);
+        ASSERT_EQ(owner(), window_);
+    }
+
+    std::string write_file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const auto path = dir_ / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+
+    static std::vector<std::uint8_t> png(int width, int height, int channels,
+                                         const std::vector<std::uint8_t>& pixels) {
+        std::vector<std::uint8_t> out;
+        stbi_write_png_to_func(
+            [](void* context, void* data, int size) {
+                auto* bytes = static_cast<std::uint8_t*>(data);
+                static_cast<std::vector<std::uint8_t>*>(context)->insert(
+                    static_cast<std::vector<std::uint8_t>*>(context)->end(), bytes, bytes + size);
+            },
+            &out, width, height, channels, pixels.data(), width * channels);
+        return out;
+    }
+
+    // xclip, in the foreground, owns the clipboard and answers for `path` as `type`.
+    void serve(const std::string& path, const std::string& type) {
+        clear_owner();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string args[] = {"xclip", "-quiet", "-selection", "clipboard", "-t", type, "-i", path};
+        char* argv[std::size(args) + 1] = {};
+        for (std::size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
+        const int spawned = posix_spawnp(&xclip_, "xclip", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0) << "xclip is needed";
+        const auto deadline = Clock::now() + 5s;
+        while (owner() == None && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+        ASSERT_NE(owner(), None) << "xclip did not take the clipboard";
+    }
+
+    void stop_serving() {
+        if (xclip_ <= 0) return;
+        kill(xclip_, SIGTERM);
+        waitpid(xclip_, nullptr, 0);
+        xclip_ = 0;
+    }
+
+    Display* display_ = nullptr;
+    Atom clipboard_atom_ = None;
+    Window window_ = 0;
+    std::filesystem::path dir_;
+    pid_t xclip_ = 0;
+    X11Clipboard clipboard_{0, {}};
+};
+
+TEST_F(X11ClipboardTest, ReadsPngAndBmpPictures) {
+    const std::vector<std::uint8_t> rgba = noise(7 * 5 * 4, 1);
+    std::vector<std::uint8_t> rgb, opaque;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+        opaque.insert(opaque.end(), {rgba[i], rgba[i + 1], rgba[i + 2], 255});
+    }
+    const std::string png_file = write_file("small.png", png(7, 5, 4, rgba));
+    std::vector<std::uint8_t> bmp_bytes;
+    stbi_write_bmp_to_func(
+        [](void* context, void* data, int size) {
+            auto* bytes = static_cast<std::uint8_t*>(data);
+            static_cast<std::vector<std::uint8_t>*>(context)->insert(
+                static_cast<std::vector<std::uint8_t>*>(context)->end(), bytes, bytes + size);
+        },
+        &bmp_bytes, 7, 5, 3, rgb.data());
+    const std::string bmp_file = write_file("small.bmp", bmp_bytes);
+
+    struct Case {
+        std::string file, type;
+        const std::vector<std::uint8_t>& expected;
+    };
+    const Case cases[] = {{png_file, "image/png", rgba},
+                          {bmp_file, "image/bmp", opaque},
+                          {bmp_file, "image/x-MS-bmp", opaque}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        serve(c.file, c.type);
+        EXPECT_TRUE(clipboard_.offers_image());
+        expect_image(clipboard_.get_image(), 7, 5, c.expected);
+        stop_serving();
+    }
+}
+
+TEST_F(X11ClipboardTest, TextOrNothingIsNotAPicture) {
+    EXPECT_FALSE(clipboard_.offers_image());
+    expect_error(clipboard_.get_image(), ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE);
+
+    serve(write_file("note.txt", {'h', 'i'}), "UTF8_STRING");
+    EXPECT_FALSE(clipboard_.offers_image());
+    expect_error(clipboard_.get_image(), ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE);
+}
+
+TEST_F(X11ClipboardTest, ReadsALargePictureSentInIncrements) {
+    // Noise does not compress: some 36 MB, far above what one property carries.
+    const std::vector<std::uint8_t> rgba = noise(std::size_t{3000} * 3000 * 4, 7);
+    const std::vector<std::uint8_t> bytes = png(3000, 3000, 4, rgba);
+    ASSERT_GT(bytes.size(), std::size_t{30} << 20);
+    serve(write_file("large.png", bytes), "image/png");
+    expect_image(clipboard_.get_image(), 3000, 3000, rgba);
+}
+
+TEST_F(X11ClipboardTest, CorruptPngIsAnError) {
+    std::vector<std::uint8_t> bytes = png(32, 32, 4, noise(32 * 32 * 4, 3));
+    for (std::size_t i = 50; i < bytes.size() - 12; ++i) bytes[i] ^= 0xa5;
+    serve(write_file("corrupt.png", bytes), "image/png");
+    expect_error(clipboard_.get_image(), ClipboardError::Kind::Other,
+                 "Unknown error while interacting with the clipboard: failed to read clipboard PNG data");
+}
+
+TEST_F(X11ClipboardTest, GivesUpOnAnOwnerThatNeverAnswers) {
+    own_clipboard();  // this test's window owns the clipboard and never looks at its requests
+    auto start = Clock::now();
+    EXPECT_FALSE(clipboard_.offers_image());
+    EXPECT_LT(Clock::now() - start, 1s);
+
+    start = Clock::now();
+    expect_error(clipboard_.get_image(), ClipboardError::Kind::Other, HELD);
+    const auto waited = Clock::now() - start;
+    EXPECT_GT(waited, 1s);
+    EXPECT_LT(waited, 4s);
+}
+
+TEST_F(X11ClipboardTest, DoesNotAskItsOwnWindow) {
+    own_clipboard();
+    X11Clipboard own(window_, {});
+    const auto start = Clock::now();
+    EXPECT_FALSE(own.offers_image());
+    expect_error(own.get_image(), ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE);
+    EXPECT_LT(Clock::now() - start, 250ms);
+}
+
+TEST_F(X11ClipboardTest, OwnerLeavingBeforeItAnswersEndsTheWait) {
+    std::atomic<bool> owning{false};
+    std::atomic<bool> asked{false};
+    std::thread owner_thread([&] {
+        Display* display = XOpenDisplay(nullptr);
+        const Window window =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False), window, CurrentTime);
+        XSync(display, False);
+        owning = true;
+        const auto deadline = Clock::now() + 5s;
+        while (!asked && Clock::now() < deadline) {
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == SelectionRequest) asked = true;
+            }
+            pollfd socket{ConnectionNumber(display), POLLIN, 0};
+            if (!asked) poll(&socket, 1, 20);
+        }
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    });
+    while (!owning) std::this_thread::sleep_for(5ms);
+
+    const auto start = Clock::now();
+    const auto result = clipboard_.get_image();
+    const auto waited = Clock::now() - start;
+    owner_thread.join();
+    EXPECT_TRUE(asked);
+    expect_error(result, ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE);
+    EXPECT_LT(waited, 1500ms);
+}
+
+TEST(X11ClipboardWithoutServer, ReportsTheMissingDisplay) {
+    const char* saved = std::getenv("DISPLAY");
+    const std::string previous = saved != nullptr ? saved : "";
+    setenv("DISPLAY", ":4242", 1);
+    std::string written;
+    X11Clipboard clipboard(0, [&](const std::string& text) {
+        written = text;
+        return true;
+    });
+    EXPECT_FALSE(clipboard.offers_image());
+    expect_error(clipboard.get_image(), ClipboardError::Kind::Other,
+                 "The selected clipboard is not supported with the current system configuration.");
+    EXPECT_TRUE(clipboard.set_text("çeviri"));  // text goes through the window shell
+    EXPECT_EQ(written, "çeviri");
+    if (saved != nullptr) {
+        setenv("DISPLAY", previous.c_str(), 1);
+    } else {
+        unsetenv("DISPLAY");
+    }
+}
+
+}  // namespace
+}  // namespace glimtra
