@@ -41,3 +41,15 @@ set_target_properties(glimtra-e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BI
 if(GLIMTRA_TESTS)
   glimtra_test(unit_app SOURCES tests/unit/app_test.cpp LIBS glimtra_app LABELS unit)
 endif()
+
+if(GLIMTRA_TESTS)
+  add_test(NAME core_boundary COMMAND bash ${CMAKE_SOURCE_DIR}/tests/boundary_test.sh ${CMAKE_SOURCE_DIR})
+  set_tests_properties(core_boundary PROPERTIES LABELS unit)
+
+  # End-to-end tests drive the real window; they share one X server, so they run one at a time.
+  foreach(name window)
+    add_test(NAME e2e_${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/${name}_test.sh)
+    set_tests_properties(e2e_${name} PROPERTIES ENVIRONMENT "BUILD_DIR=${CMAKE_BINARY_DIR}"
+                         SKIP_RETURN_CODE 77 LABELS e2e RUN_SERIAL TRUE TIMEOUT 600)
+  endforeach()
+endif()

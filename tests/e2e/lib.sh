@@ -1,0 +1,100 @@
+# Shared helpers of the end-to-end tests: they drive the real program in the X server named by
+# DISPLAY (scripts/with-display.sh starts one with a window manager).
+set -euo pipefail
+
+BUILD_DIR=${BUILD_DIR:?BUILD_DIR must name the build folder}
+[[ -n ${DISPLAY:-} ]] || { echo "SKIP: no X display"; exit 77; }
+
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/glimtra-e2e.XXXXXX")
+export LOCALAPPDATA="$E2E_TMP/appdata"
+SETTINGS_FILE="$LOCALAPPDATA/GlimtraTranslator/settings.json"
+APP_PID=""
+WIN=""
+declare -a E2E_PIDS=()
+
+e2e_cleanup() {
+  for pid in "${E2E_PIDS[@]}" $APP_PID; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+pass() { echo "ok - $*"; }
+
+# Waits until a command succeeds, for up to $1 seconds.
+wait_for() {
+  local seconds=$1; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# Starts the program with the given arguments and waits for its window.
+start_app() {
+  "$@" >"$E2E_TMP/app.out" 2>"$E2E_TMP/app.err" &
+  APP_PID=$!
+  WIN=""
+  wait_for 15 find_window || fail "no window appeared for: $*"
+  sleep 0.5
+}
+
+find_window() {
+  kill -0 "$APP_PID" 2>/dev/null || fail "the program ended early: $(cat "$E2E_TMP/app.err")"
+  WIN=$(xdotool search --onlyvisible --pid "$APP_PID" 2>/dev/null | head -n 1 || true)
+  [[ -n $WIN ]]
+}
+
+# Waits for the program to end and checks its exit status.
+wait_app_exit() {
+  local status=0
+  wait_for 15 bash -c "! kill -0 $APP_PID 2>/dev/null" || fail "the program did not end"
+  wait "$APP_PID" || status=$?
+  APP_PID=""
+  [[ $status -eq 0 ]] || fail "exit status $status: $(cat "$E2E_TMP/app.err")"
+}
+
+# Prints X Y WIDTH HEIGHT of the program's window.
+window_geometry() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# Clicks at a point given in window coordinates.
+click_at() {
+  xdotool mousemove --window "$WIN" "$1" "$2"
+  sleep 0.2
+  xdotool click 1
+  sleep 0.4
+}
+
+# Presses, moves in small steps by (dx, dy) and releases, starting from a point of the window.
+drag_from() {
+  local x=$1 y=$2 dx=$3 dy=$4
+  xdotool mousemove --window "$WIN" "$x" "$y"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.2
+  for step in 1 2 3 4 5; do
+    xdotool mousemove_relative -- $((dx / 5)) $((dy / 5))
+    sleep 0.15
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.5
+}
+
+# The close button sits at the right end of the title bar: 18 points of margin, 32 wide, the row
+# 36 high.
+close_with_button() {
+  local X Y W H
+  read -r X Y W H < <(window_geometry)
+  click_at $((W - 18 - 16)) $((18 + 18))
+}
+
+settings_value() {
+  python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1]))[sys.argv[2]]))' "$SETTINGS_FILE" "$1"
+}

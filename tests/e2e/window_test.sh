@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The real window: smoke runs, remembered geometry, moving, resizing, closing, keep-on-top.
+source "$(dirname "$0")/lib.sh"
+APP="$BUILD_DIR/glimtra"
+
+# Smoke runs in every interface language and both modes: screenshot, marker, no settings written.
+for language in tr en de es it pt; do
+  for mode in screen reply; do
+    shot="$E2E_TMP/smoke-$language-$mode.png"
+    GLIMTRA_PREVIEW_LANGUAGE=$language GLIMTRA_PREVIEW_MODE=$mode GLIMTRA_PREVIEW_DEMO=1 \
+      timeout 30 "$APP" --ui-smoke "$shot" || fail "smoke run $language/$mode exited with $?"
+    [[ -s $shot ]] || fail "no screenshot for $language/$mode"
+    [[ $(cat "${shot%.png}.txt") == "UI_FRAME_OK v2.1.0" ]] || fail "marker for $language/$mode"
+    python3 - "$shot" <<'PY' || fail "screenshot $language/$mode is not a 520 x 880 PNG"
+import struct, sys
+data = open(sys.argv[1], 'rb').read(32)
+assert data[:8] == b'\x89PNG\r\n\x1a\n'
+width, height = struct.unpack('>II', data[16:24])
+assert (width, height) == (520, 880), (width, height)
+PY
+  done
+done
+shot="$E2E_TMP/smoke.bmp"
+timeout 30 "$APP" --ui-smoke "$shot" || fail "BMP smoke run"
+[[ $(head -c 2 "$shot") == "BM" ]] || fail "BMP screenshot"
+timeout 30 "$APP" --ui-smoke "$E2E_TMP/smoke.jpg" || fail "JPEG smoke run must still close"
+[[ ! -e $E2E_TMP/smoke.jpg && ! -e $E2E_TMP/smoke.txt ]] || fail "an unsupported extension wrote files"
+[[ ! -e $SETTINGS_FILE ]] || fail "a smoke run wrote the settings"
+pass "smoke runs"
+
+# A normal run opens where the settings say, follows moves and resizes, and remembers them.
+mkdir -p "$(dirname "$SETTINGS_FILE")"
+cat >"$SETTINGS_FILE" <<'JSON'
+{"AppLanguage": "en", "Pin": false, "Left": 100, "Top": 80, "Width": 600, "Height": 700}
+JSON
+start_app "$APP"
+read -r X Y W H < <(window_geometry)
+[[ "$X $Y $W $H" == "100 80 600 700" ]] || fail "opened at $X $Y $W $H"
+if xprop -id "$WIN" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then fail "Pin false but above"; fi
+
+drag_from 12 36 0 0              # the badge does not move the window
+drag_from 90 36 80 60            # the title does
+read -r X2 Y2 W2 H2 < <(window_geometry)
+((X2 >= 170 && X2 <= 190 && Y2 >= 130 && Y2 <= 150)) || fail "title drag moved the window to $X2 $Y2"
+
+# The invisible grip: 14 x 14 points at the bottom-right corner of the main panel, 18 points in
+# from the right edge and from the top of the status bar.
+drag_from $((W2 - 18 - 5)) $((H2 - ${STATUS_BAR_HEIGHT:-48} - 18 - 5)) 100 -50
+read -r X3 Y3 W3 H3 < <(window_geometry)
+((W3 >= 690 && W3 <= 710 && H3 >= 640 && H3 <= 660)) || fail "grip resize gave $W3 x $H3"
+drag_from $((W3 - 18 - 5)) $((H3 - ${STATUS_BAR_HEIGHT:-48} - 18 - 5)) -600 -400
+read -r _ _ W4 H4 < <(window_geometry)
+((W4 == 480 && H4 == 600)) || fail "the window went below its minimum: $W4 x $H4"
+
+close_with_button
+wait_app_exit
+[[ $(settings_value Left) == "$X2.0" && $(settings_value Top) == "$Y2.0" ]] ||
+  fail "remembered position $(settings_value Left),$(settings_value Top), expected $X2,$Y2"
+[[ $(settings_value Width) == "480.0" && $(settings_value Height) == "600.0" ]] || fail "remembered size"
+[[ $(settings_value Pin) == "false" && $(settings_value AppLanguage) == '"en"' ]] || fail "other fields"
+[[ ! -e ${SETTINGS_FILE%.json}.tmp ]] || fail "temporary file left behind"
+pass "move, resize, close and remember"
+
+# The remembered place is used at the next start.
+start_app "$APP"
+read -r X Y W H < <(window_geometry)
+[[ "$X $Y $W $H" == "$X2 $Y2 480 600" ]] || fail "reopened at $X $Y $W $H"
+close_with_button
+wait_app_exit
+pass "reopens where it was closed"
+
+# "--ui-smoke" anywhere but first: a normal run that saves nothing.
+rm -f "$SETTINGS_FILE"
+start_app "$APP" other --ui-smoke
+close_with_button
+wait_app_exit
+[[ ! -e $SETTINGS_FILE ]] || fail "--ui-smoke among the arguments still saved"
+pass "--ui-smoke anywhere saves nothing"
+
+# Keep on top: on at the start, off and on again from the settings panel.
+echo '{"AppLanguage": "en", "Left": 10, "Top": 10}' >"$SETTINGS_FILE"
+start_app "$APP"
+wait_for 5 bash -c "xprop -id $WIN _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" || fail "Pin true but not above"
+read -r X Y W H < <(window_geometry)
+click_at $((W - 18 - 50)) $((18 + 36 + 17 + 17))   # the settings button, right end of the settings row
+click_at 40 $((18 + 36 + 17 + 34 + 15 + 12 + 18))  # the keep-on-top check box, first in the panel
+wait_for 5 bash -c "! xprop -id $WIN _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" || fail "unticking kept it above"
+click_at 40 $((18 + 36 + 17 + 34 + 15 + 12 + 18))
+wait_for 5 bash -c "xprop -id $WIN _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" || fail "ticking did not bring it back"
+close_with_button
+wait_app_exit
+[[ $(settings_value Pin) == "true" ]] || fail "Pin not remembered"
+pass "keep on top"
+
+# An unusable settings file: defaults, no message.
+printf '\xff\xfe{\0}\0' >"$SETTINGS_FILE"
+start_app "$APP"
+read -r X Y W H < <(window_geometry)
+[[ "$W $H" == "520 880" ]] || fail "defaults not used: $W x $H"
+[[ ! -s $E2E_TMP/app.err ]] || fail "unexpected output: $(cat "$E2E_TMP/app.err")"
+close_with_button
+wait_app_exit
+pass "unusable settings start with defaults"
