@@ -107,11 +107,12 @@ float float_from_text(const std::string& text, double parsed) {
     float value = 0.0f;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc{} && end == text.data() + text.size()) return value;
-    if (std::isnan(parsed)) return std::numeric_limits<float>::quiet_NaN();
-    if (std::fabs(parsed) >= 1.0) {
-        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(parsed));
+    if (error == std::errc::result_out_of_range) {
+        const float magnitude =
+            std::fabs(parsed) >= 1.0 ? std::numeric_limits<float>::infinity() : 0.0f;
+        return std::copysign(magnitude, static_cast<float>(parsed));
     }
-    return std::copysign(0.0f, static_cast<float>(parsed));
+    return static_cast<float>(parsed);
 }
 
 // Fills a Settings record from parser events, failing on wrong types and on a key given twice
@@ -372,7 +373,8 @@ Settings repair_settings(Settings settings) {
         std::string& value = *language_field(settings, field);
         if (!is_language_code(value)) value = *language_field(defaults, field);
     }
-    settings.background_opacity = clamp_float(settings.background_opacity, MIN_OPACITY, MAX_OPACITY);
+    settings.background_opacity =
+        clamp_float(settings.background_opacity, MIN_OPACITY, MAX_OPACITY);
     settings.width = clamp_float(settings.width, MIN_WIDTH, MAX_WIDTH);
     settings.height = clamp_float(settings.height, MIN_HEIGHT, MAX_HEIGHT);
     return settings;
@@ -415,7 +417,9 @@ Settings load_settings() {
 }
 
 void save_settings(const Settings& settings, std::span<const std::string> process_args) {
-    if (std::ranges::find(process_args, "--ui-smoke") != process_args.end()) return;
+    if (std::ranges::find(process_args, std::string_view("--ui-smoke")) != process_args.end()) {
+        return;
+    }
 
     const SettingsPaths paths = settings_paths();
     std::error_code error;
