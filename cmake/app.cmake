@@ -53,3 +53,9 @@ if(GLIMTRA_TESTS)
                          SKIP_RETURN_CODE 77 LABELS e2e RUN_SERIAL TRUE TIMEOUT 600)
   endforeach()
 endif()
+
+# A bare GLFW + Dear ImGui window, the yardstick of bench/startup_bench.sh.
+add_executable(baseline-window bench/baseline_window.cpp)
+target_link_libraries(baseline-window PRIVATE glimtra_imgui glimtra_stb)
+target_compile_options(baseline-window PRIVATE -w)
+set_target_properties(baseline-window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
