@@ -393,8 +393,10 @@ std::optional<std::string> run_window_shell(const WindowOptions& options, ShellC
     glfwSetWindowSizeLimits(window, static_cast<int>(options.min_width), static_cast<int>(options.min_height),
                             GLFW_DONT_CARE, GLFW_DONT_CARE);
     if (options.position) {
-        glfwSetWindowPos(window, static_cast<int>(options.position->first),
-                         static_cast<int>(options.position->second));
+        // The remembered place is not checked against the screens, only kept within what the
+        // window system can express.
+        const auto coordinate = [](float value) { return static_cast<int>(std::clamp(value, -100000.0f, 100000.0f)); };
+        glfwSetWindowPos(window, coordinate(options.position->first), coordinate(options.position->second));
     }
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
