@@ -196,12 +196,14 @@ TEST_F(X11ClipboardTest, TextOrNothingIsNotAPicture) {
 }
 
 TEST_F(X11ClipboardTest, ReadsALargePictureSentInIncrements) {
-    // Noise does not compress: some 36 MB, far above what one property carries.
-    const std::vector<std::uint8_t> rgba = noise(std::size_t{3000} * 3000 * 4, 7);
-    const std::vector<std::uint8_t> bytes = png(3000, 3000, 4, rgba);
-    ASSERT_GT(bytes.size(), std::size_t{30} << 20);
+    // Noise does not compress: some 16 MB, far above what one property carries.
+    const std::vector<std::uint8_t> rgba = noise(std::size_t{2048} * 2048 * 4, 7);
+    stbi_write_force_png_filter = 0;  // no filter search: keeps writing the fixture quick
+    const std::vector<std::uint8_t> bytes = png(2048, 2048, 4, rgba);
+    stbi_write_force_png_filter = -1;
+    ASSERT_GT(bytes.size(), std::size_t{16} << 20);
     serve(write_file("large.png", bytes), "image/png");
-    expect_image(clipboard_.get_image(), 3000, 3000, rgba);
+    expect_image(clipboard_.get_image(), 2048, 2048, rgba);
 }
 
 TEST_F(X11ClipboardTest, CorruptPngIsAnError) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <string>
 #include <cstdint>
 #include <vector>
 
@@ -96,6 +99,62 @@ TEST(MakePreview, WeightsColourByAlpha) {
     // Fully transparent areas stay fully transparent.
     EXPECT_EQ(std::vector<int>(preview.pixels.begin() + 4, preview.pixels.begin() + 8),
               (std::vector<int>{0, 0, 0, 0}));
+}
+
+// Straightforward area average in double precision, one target pixel at a time.
+std::vector<double> reference_preview(const ScreenImage& image, std::uint32_t dst_w,
+                                      std::uint32_t dst_h) {
+    const double sx = double(image.width) / dst_w, sy = double(image.height) / dst_h;
+    std::vector<double> out;
+    for (std::uint32_t y = 0; y < dst_h; ++y) {
+        for (std::uint32_t x = 0; x < dst_w; ++x) {
+            double sum[4] = {0, 0, 0, 0};
+            const auto v_end = std::min<std::uint32_t>(image.height, std::uint32_t(std::ceil((y + 1) * sy)));
+            for (auto v = std::uint32_t(y * sy); v < v_end; ++v) {
+                const double h = std::min(v + 1.0, (y + 1) * sy) - std::max(double(v), y * sy);
+                if (h <= 0) continue;
+                const auto u_end = std::min<std::uint32_t>(image.width, std::uint32_t(std::ceil((x + 1) * sx)));
+                for (auto u = std::uint32_t(x * sx); u < u_end; ++u) {
+                    const double w = std::min(u + 1.0, (x + 1) * sx) - std::max(double(u), x * sx);
+                    if (w <= 0) continue;
+                    const std::uint8_t* p = &image.pixels[(std::size_t{v} * image.width + u) * 4];
+                    for (int c = 0; c < 3; ++c) sum[c] += w * h * p[c] * p[3];
+                    sum[3] += w * h * p[3];
+                }
+            }
+            for (int c = 0; c < 3; ++c) out.push_back(sum[3] > 0 ? sum[c] / sum[3] : 0);
+            out.push_back(sum[3] / (sx * sy));
+        }
+    }
+    return out;
+}
+
+TEST(MakePreview, MatchesAPlainAreaAverage) {
+    struct Case {
+        std::uint32_t width, height;
+        bool opaque;
+    };
+    // Shrinking and enlarging, with and without transparency (they take different paths).
+    const Case cases[] = {{1234, 567, true}, {1234, 567, false}, {37, 23, true}, {37, 23, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + (c.opaque ? " opaque" : " translucent"));
+        ScreenImage image{c.width, c.height, std::vector<std::uint8_t>(std::size_t{c.width} * c.height * 4)};
+        std::uint32_t seed = 5;
+        for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            image.pixels[i] = static_cast<std::uint8_t>(seed >> 24);
+            if (c.opaque && i % 4 == 3) image.pixels[i] = 255;
+        }
+        const ScreenImage preview = make_preview(image);
+        const PreviewSize size = fit_preview_size(c.width, c.height);
+        ASSERT_EQ(preview.width, size.width);
+        ASSERT_EQ(preview.height, size.height);
+        const std::vector<double> expected = reference_preview(image, size.width, size.height);
+        ASSERT_EQ(preview.pixels.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_NEAR(preview.pixels[i], expected[i], 0.51) << "byte " << i;
+        }
+    }
 }
 
 TEST(MakePreview, KeepsTheAspectOfLargeAndLopsidedPictures) {
