@@ -1,0 +1,92 @@
+#include <string>
+
+#include "view/panels.hpp"
+#include "view/theme.hpp"
+#include "view/widgets.hpp"
+
+namespace glimtra::view {
+namespace {
+
+constexpr float LABEL_SIZE = 13.0f;
+constexpr float ARROW_SIZE = 23.0f;
+constexpr float ARROW_DROP = 29.0f;
+constexpr float MIDDLE_WIDTH = 30.0f;
+constexpr float HEADING_SIZE = 15.0f;
+const ImVec2 COPY_BUTTON(94.0f, 32.0f);
+constexpr float KEY_HINT_SIZE = 12.0f;
+
+bool language_column(const char* heading, const std::string& id, std::string& code, float width) {
+    ImGui::BeginGroup();
+    label(heading, LABEL_SIZE, palette::SECONDARY_TEXT);
+    const bool changed = language_menu(id.c_str(), code, width);
+    ImGui::EndGroup();
+    return changed;
+}
+
+}  // namespace
+
+void draw_language_row(App& app, bool busy, const LocaleTexts& texts) {
+    const bool screen = app.mode == Mode::Screen;
+    std::string& source = screen ? app.settings.image_source : app.settings.text_source;
+    std::string& target = screen ? app.settings.image_target : app.settings.text_target;
+    const std::string prefix(mode_name(app.mode));
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float width = (ImGui::GetContentRegionAvail().x - MIDDLE_WIDTH) * 0.5f;
+    const float middle = MIDDLE_WIDTH - 2.0f * spacing;
+
+    bool source_changed = false;
+    bool target_changed = false;
+    {
+        DisabledScope disabled(busy);
+        const std::string source_heading(texts.text("Source"));
+        source_changed = language_column(source_heading.c_str(), prefix + "-source", source, width);
+
+        ImGui::SameLine();
+        ImGui::BeginGroup();
+        ImGui::Dummy(ImVec2(middle, ARROW_DROP));
+        constexpr std::string_view ARROW = "›";
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (middle - text_size(ARROW, ARROW_SIZE).x) * 0.5f);
+        label(ARROW, ARROW_SIZE, palette::ACCENT);
+        ImGui::EndGroup();
+
+        ImGui::SameLine();
+        const std::string target_heading(texts.text("Target"));
+        target_changed = language_column(target_heading.c_str(), prefix + "-target", target, width);
+    }
+
+    if (source_changed || target_changed) {
+        if (!screen) {
+            ++app.reply_request_counter;
+            app.reply_translation.clear();
+        } else {
+            if (source_changed) app.recognized_text.clear();
+            app.screen_translation.clear();
+        }
+        set_status(app, "Ready");
+    }
+}
+
+void draw_translation_output(App& app, const LocaleTexts& texts) {
+    const bool screen = app.mode == Mode::Screen;
+    const std::string& translation = screen ? app.screen_translation : app.reply_translation;
+    {
+        CentredRow row;
+        const std::string_view heading = texts.text("Translation");
+        row.place(0.0f, text_size(heading, HEADING_SIZE).y);
+        label(heading, HEADING_SIZE, palette::TEXT);
+
+        row.place(row.width() - COPY_BUTTON.x, COPY_BUTTON.y);
+        DisabledScope disabled(translation.empty());
+        const std::string copy_label = std::string(texts.text("Copy")) + "##copy";
+        if (styled_button(copy_label.c_str(), ButtonStyle::Secondary, COPY_BUTTON.x, COPY_BUTTON.y)) {
+            const std::string copy = translation;
+            copy_translation(app, copy);
+        }
+    }
+    read_only_text_box(translation, texts.text("OutputHint"), screen ? 180.0f : 112.0f,
+                       "translation-output");
+    gap(7.0f);
+    label(screen ? "Ctrl + V" : "Ctrl + Enter", KEY_HINT_SIZE, palette::SECONDARY_TEXT);
+}
+
+}  // namespace glimtra::view

@@ -1,0 +1,19 @@
+#pragma once
+
+// The sections of the main panel, drawn in its layout order.
+
+#include "main/app.hpp"
+#include "main/locale.hpp"
+#include "main/window_shell.hpp"
+
+namespace glimtra::view {
+
+void draw_settings_row(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts);
+void draw_settings_panel(App& app, WindowShell& shell, const LocaleTexts& texts);
+
+void draw_language_row(App& app, bool busy, const LocaleTexts& texts);
+void draw_screen_panel(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts);
+void draw_reply_panel(App& app, bool busy, const LocaleTexts& texts);
+void draw_translation_output(App& app, const LocaleTexts& texts);
+
+}  // namespace glimtra::view

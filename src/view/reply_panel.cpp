@@ -1,0 +1,82 @@
+#include <cfloat>
+#include <string>
+
+#include "view/fonts.hpp"
+#include "view/panels.hpp"
+#include "view/text_rules.hpp"
+#include "view/theme.hpp"
+#include "view/widgets.hpp"
+
+#include <imgui_stdlib.h>
+
+namespace glimtra::view {
+namespace {
+
+constexpr float HEADING_SIZE = 15.0f;
+const ImVec2 CLEAR_BUTTON(30.0f, 28.0f);
+constexpr FrameLook MESSAGE_BOX_LOOK{palette::BOX_FILL, palette::BORDER, 10.0f, 13.0f};
+constexpr float MESSAGE_HEIGHT = 132.0f;
+constexpr float MESSAGE_SIZE = 17.0f;
+constexpr float TRANSLATE_HEIGHT = 44.0f;
+
+// True when the clear button was clicked.
+bool draw_heading(App& app, const LocaleTexts& texts) {
+    CentredRow row;
+    const std::string_view heading = texts.text("YourMessage");
+    row.place(0.0f, text_size(heading, HEADING_SIZE).y);
+    label(heading, HEADING_SIZE, palette::TEXT);
+
+    row.place(row.width() - CLEAR_BUTTON.x, CLEAR_BUTTON.y);
+    const bool clicked = styled_button("×##clear", ButtonStyle::Secondary, CLEAR_BUTTON.x, CLEAR_BUTTON.y);
+    hover_text(texts.text("Clear"));
+    if (clicked) {
+        app.reply_input.clear();
+        ++app.reply_request_counter;
+        app.reply_translation.clear();
+        set_status(app, "Cleared");
+    }
+    return clicked;
+}
+
+void draw_message_box(App& app, const LocaleTexts& texts, bool take_focus) {
+    FramedBox box(MESSAGE_BOX_LOOK);
+    ImGui::BeginChild("reply-scroll", ImVec2(0.0f, MESSAGE_HEIGHT));
+    {
+        StyleScope scope;
+        scope.font(MESSAGE_SIZE)
+            .colour(ImGuiCol_FrameBg, palette::TRANSPARENT)
+            .var(ImGuiStyleVar_FramePadding, ImVec2(0.0f, 0.0f));
+        if (app.reply_input.empty()) {
+            const std::string_view hint = texts.text("InputHint");
+            const float wrap = ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ScrollbarSize;
+            ImGui::GetWindowDrawList()->AddText(font(MESSAGE_SIZE), MESSAGE_SIZE, ImGui::GetCursorScreenPos(),
+                                                to_u32(palette::SECONDARY_TEXT), hint.data(),
+                                                hint.data() + hint.size(), wrap);
+        }
+        if (take_focus) ImGui::SetKeyboardFocusHere();
+        if (ImGui::InputTextMultiline("##reply-input", &app.reply_input, ImVec2(-FLT_MIN, -FLT_MIN))) {
+            ++app.reply_request_counter;
+            app.reply_translation.clear();
+        }
+    }
+    ImGui::EndChild();
+}
+
+}  // namespace
+
+void draw_reply_panel(App& app, bool busy, const LocaleTexts& texts) {
+    const bool cleared = draw_heading(app, texts);
+    draw_message_box(app, texts, cleared);
+    gap(12.0f);
+    {
+        DisabledScope disabled(busy || !has_visible_text(app.reply_input));
+        const std::string translate = replace_all(texts.text("Translate"), "→", "›") + "##translate";
+        if (styled_button(translate.c_str(), ButtonStyle::Primary, ImGui::GetContentRegionAvail().x,
+                          TRANSLATE_HEIGHT)) {
+            request_reply_translation(app);
+        }
+    }
+    gap(12.0f);
+}
+
+}  // namespace glimtra::view

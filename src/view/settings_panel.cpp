@@ -1,0 +1,115 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "view/fonts.hpp"
+#include "view/panels.hpp"
+#include "view/theme.hpp"
+#include "view/widgets.hpp"
+
+namespace glimtra::view {
+namespace {
+
+constexpr float LANGUAGE_LABEL_SIZE = 13.0f;
+constexpr float LANGUAGE_MENU_WIDTH = 115.0f;
+const ImVec2 SETTINGS_BUTTON(100.0f, 34.0f);
+constexpr FrameLook PANEL_LOOK{palette::SETTINGS_FILL, std::nullopt, 10.0f, 12.0f};
+constexpr float CHECK_BOX_PADDING = 2.0f;
+const ImVec2 SLIDER(170.0f, 24.0f);
+constexpr float HANDLE_RADIUS = 10.0f;
+constexpr float RAIL_THICKNESS = 8.0f;
+constexpr float PRIVACY_SIZE = 13.0f;
+
+// The toolkit's slider supplies the behaviour; the rail and the round handle are painted here.
+void opacity_slider(float& opacity) {
+    if (!(opacity >= MIN_OPACITY)) opacity = MIN_OPACITY;
+    if (opacity > MAX_OPACITY) opacity = MAX_OPACITY;
+
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    {
+        StyleScope scope;
+        scope.colour(ImGuiCol_FrameBg, palette::TRANSPARENT)
+            .colour(ImGuiCol_FrameBgHovered, palette::TRANSPARENT)
+            .colour(ImGuiCol_FrameBgActive, palette::TRANSPARENT)
+            .colour(ImGuiCol_SliderGrab, palette::TRANSPARENT)
+            .colour(ImGuiCol_SliderGrabActive, palette::TRANSPARENT)
+            .var(ImGuiStyleVar_FramePadding, ImVec2(0.0f, (SLIDER.y - BODY_SIZE) * 0.5f))
+            .var(ImGuiStyleVar_GrabMinSize, 2.0f * HANDLE_RADIUS);
+        ImGui::SetNextItemWidth(SLIDER.x);
+        ImGui::SliderFloat("##opacity", &opacity, MIN_OPACITY, MAX_OPACITY, "",
+                           ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
+    }
+    const bool hovered = ImGui::IsItemHovered();
+    const bool active = ImGui::IsItemActive();
+
+    ImDrawList* draw_list = ImGui::GetWindowDrawList();
+    const float centre_y = pos.y + SLIDER.y * 0.5f;
+    draw_list->AddRectFilled(ImVec2(pos.x, centre_y - RAIL_THICKNESS * 0.5f),
+                             ImVec2(pos.x + SLIDER.x, centre_y + RAIL_THICKNESS * 0.5f),
+                             to_u32(palette::SLIDER_RAIL), RAIL_THICKNESS * 0.5f);
+    // Where the toolkit maps the pointer: 2 points of grab padding, then the grab's half width.
+    constexpr float GRAB_PADDING = 2.0f;
+    const float t = (opacity - MIN_OPACITY) / (MAX_OPACITY - MIN_OPACITY);
+    const float usable = SLIDER.x - 2.0f * GRAB_PADDING - 2.0f * HANDLE_RADIUS;
+    const ImVec2 centre(pos.x + GRAB_PADDING + HANDLE_RADIUS + t * usable, centre_y);
+    const Rgba fill = active ? palette::ACCENT : hovered ? palette::HOVER_FILL : palette::SLIDER_RAIL;
+    draw_list->AddCircleFilled(centre, HANDLE_RADIUS, to_u32(fill), 24);
+    draw_list->AddCircle(centre, HANDLE_RADIUS, to_u32(palette::TEXT), 24, 1.0f);
+}
+
+}  // namespace
+
+void draw_settings_row(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts) {
+    CentredRow row;
+    const std::string_view language_label = texts.text("AppLanguage");
+    const ImVec2 label_size = text_size(language_label, LANGUAGE_LABEL_SIZE);
+    row.place(0.0f, label_size.y);
+    label(language_label, LANGUAGE_LABEL_SIZE, palette::SECONDARY_TEXT);
+
+    row.place(label_size.x + ImGui::GetStyle().ItemSpacing.x, ROW_HEIGHT);
+    bool changed = false;
+    {
+        DisabledScope disabled(busy);
+        changed = language_menu("app-language", app.settings.app_language, LANGUAGE_MENU_WIDTH);
+    }
+    if (changed) {
+        const LocaleTexts& chosen = app.locale_table.texts(app.settings.app_language);
+        shell.set_title(std::string(chosen.text("Title")) + " · v" + std::string(VERSION));
+    }
+
+    row.place(row.width() - SETTINGS_BUTTON.x, SETTINGS_BUTTON.y);
+    const std::string settings_label = std::string(texts.text("Settings")) + "##settings";
+    if (styled_button(settings_label.c_str(), ButtonStyle::Secondary, SETTINGS_BUTTON.x, SETTINGS_BUTTON.y)) {
+        app.settings_panel_open = !app.settings_panel_open;
+    }
+}
+
+void draw_settings_panel(App& app, WindowShell& shell, const LocaleTexts& texts) {
+    FramedBox panel(PANEL_LOOK);
+    {
+        StyleScope scope;
+        scope.var(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, CHECK_BOX_PADDING));
+        const std::string pin_label = std::string(texts.text("Pin")) + "##pin";
+        if (ImGui::Checkbox(pin_label.c_str(), &app.settings.pin)) shell.set_always_on_top(app.settings.pin);
+    }
+    {
+        CentredRow row;
+        const float spacing = ImGui::GetStyle().ItemSpacing.x;
+        const std::string_view opacity_label = texts.text("Opacity");
+        const ImVec2 label_size = text_size(opacity_label, BODY_SIZE);
+        row.place(0.0f, label_size.y);
+        label(opacity_label, BODY_SIZE, palette::TEXT);
+
+        const float slider_x = label_size.x + spacing;
+        row.place(slider_x, SLIDER.y);
+        opacity_slider(app.settings.background_opacity);
+
+        const std::string percent =
+            std::to_string(static_cast<int>(std::lround(app.settings.background_opacity * 100.0f))) + "%";
+        row.place(slider_x + SLIDER.x + spacing, text_size(percent, BODY_SIZE).y);
+        label(percent, BODY_SIZE, palette::TEXT);
+    }
+    label(texts.text("Privacy"), PRIVACY_SIZE, palette::SECONDARY_TEXT, true);
+}
+
+}  // namespace glimtra::view

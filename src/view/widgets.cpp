@@ -1,0 +1,275 @@
+#include "view/widgets.hpp"
+
+#include <cfloat>
+#include <cstring>
+
+#include "main/catalogue.hpp"
+#include "view/fonts.hpp"
+
+namespace glimtra::view {
+namespace {
+
+constexpr float BUTTON_RADIUS = 9.0f;
+constexpr float BOX_TEXT_SIZE = 17.0f;
+constexpr float MENU_TEXT_SIZE = 16.0f;
+constexpr float MENU_POPUP_MAX_HEIGHT = 270.0f;
+constexpr FrameLook TEXT_BOX_LOOK{palette::BOX_FILL, palette::BORDER, 10.0f, 13.0f};
+
+const char* text_end(std::string_view text) { return text.data() + text.size(); }
+
+std::size_t utf8_length(const char* s, const char* end) {
+    const auto lead = static_cast<unsigned char>(*s);
+    std::size_t length = 1;
+    if ((lead & 0xE0) == 0xC0) length = 2;
+    else if ((lead & 0xF0) == 0xE0) length = 3;
+    else if ((lead & 0xF8) == 0xF0) length = 4;
+    return std::min(length, static_cast<std::size_t>(end - s));
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The text as shown in a read-only box: soft line breaks where the font wraps it.
+std::string soft_wrapped(std::string_view text, float size, float width) {
+    std::string shown;
+    shown.reserve(text.size() + 16);
+    bool first = true;
+    for (const std::string_view line : wrap_lines(text, size, width)) {
+        if (!first) shown.push_back('\n');
+        shown.append(line);
+        first = false;
+    }
+    return shown;
+}
+
+void draw_hint(ImVec2 pos, std::string_view hint, float size, float width) {
+    ImGui::GetWindowDrawList()->AddText(font(size), size, pos, to_u32(palette::SECONDARY_TEXT),
+                                        hint.data(), text_end(hint), width);
+}
+
+}  // namespace
+
+StyleScope::~StyleScope() {
+    ImGui::PopStyleColor(colours_);
+    ImGui::PopStyleVar(vars_);
+    for (int i = 0; i < fonts_; ++i) ImGui::PopFont();
+}
+
+StyleScope& StyleScope::colour(ImGuiCol index, Rgba value) {
+    ImGui::PushStyleColor(index, to_vec4(value));
+    ++colours_;
+    return *this;
+}
+
+StyleScope& StyleScope::var(ImGuiStyleVar index, float value) {
+    ImGui::PushStyleVar(index, value);
+    ++vars_;
+    return *this;
+}
+
+StyleScope& StyleScope::var(ImGuiStyleVar index, ImVec2 value) {
+    ImGui::PushStyleVar(index, value);
+    ++vars_;
+    return *this;
+}
+
+StyleScope& StyleScope::font(float size) {
+    ImGui::PushFont(view::font(size));
+    ++fonts_;
+    return *this;
+}
+
+FramedBox::FramedBox(const FrameLook& look) : look_(look) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    start_ = ImGui::GetCursorScreenPos();
+    width_ = ImGui::GetContentRegionAvail().x;
+    splitter_.Split(window->DrawList, 2);
+    splitter_.SetCurrentChannel(window->DrawList, 1);
+    saved_work_max_x_ = window->WorkRect.Max.x;
+    saved_content_max_x_ = window->ContentRegionRect.Max.x;
+    const float inner_right = start_.x + width_ - look_.padding;
+    window->WorkRect.Max.x = inner_right;
+    window->ContentRegionRect.Max.x = inner_right;
+    ImGui::SetCursorScreenPos(ImVec2(start_.x + look_.padding, start_.y + look_.padding));
+    ImGui::BeginGroup();
+}
+
+FramedBox::~FramedBox() {
+    ImGui::EndGroup();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float bottom = ImGui::GetItemRectMax().y + look_.padding;
+    window->WorkRect.Max.x = saved_work_max_x_;
+    window->ContentRegionRect.Max.x = saved_content_max_x_;
+
+    ImDrawList* draw_list = window->DrawList;
+    splitter_.SetCurrentChannel(draw_list, 0);
+    const ImVec2 max(start_.x + width_, bottom);
+    draw_list->AddRectFilled(start_, max, to_u32(look_.fill), look_.radius);
+    if (look_.border) draw_list->AddRect(start_, max, to_u32(*look_.border), look_.radius, 0, 1.0f);
+    splitter_.Merge(draw_list);
+
+    ImGui::SetCursorScreenPos(start_);
+    ImGui::Dummy(ImVec2(width_, bottom - start_.y));
+}
+
+CentredRow::CentredRow(float height)
+    : start_(ImGui::GetCursorScreenPos()),
+      width_(ImGui::GetContentRegionAvail().x),
+      height_(std::max(height, ROW_HEIGHT)) {}
+
+CentredRow::~CentredRow() {
+    ImGui::SetCursorScreenPos(start_);
+    ImGui::Dummy(ImVec2(0.0f, height_));
+}
+
+void CentredRow::place(float x, float item_height) const {
+    ImGui::SetCursorScreenPos(
+        ImVec2(start_.x + x, IM_FLOOR(start_.y + (height_ - item_height) * 0.5f)));
+}
+
+bool styled_button(const char* label, ButtonStyle style, float width, float height) {
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const bool clicked = ImGui::InvisibleButton(label, ImVec2(width, height));
+    ImRect rect(pos, ImVec2(pos.x + width, pos.y + height));
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) rect.Expand(1.0f);
+
+    const bool primary = style == ButtonStyle::Primary;
+    const Rgba fill = primary ? palette::ACCENT : palette::SECONDARY_FILL;
+    const Rgba border = primary ? palette::ACCENT : palette::BORDER;
+    const Rgba text = primary ? palette::BOX_FILL : palette::TEXT;
+
+    ImDrawList* draw_list = ImGui::GetWindowDrawList();
+    draw_list->AddRectFilled(rect.Min, rect.Max, to_u32(fill), BUTTON_RADIUS);
+    draw_list->AddRect(rect.Min, rect.Max, to_u32(border), BUTTON_RADIUS, 0, 1.0f);
+
+    const std::string_view shown(label, ImGui::FindRenderedTextEnd(label) - label);
+    const ImVec2 size = text_size(shown, BUTTON_SIZE);
+    const ImVec2 text_pos(IM_FLOOR(pos.x + (width - size.x) * 0.5f),
+                          IM_FLOOR(pos.y + (height - size.y) * 0.5f));
+    draw_list->AddText(font(BUTTON_SIZE), BUTTON_SIZE, text_pos, to_u32(text), shown.data(),
+                       text_end(shown));
+    return clicked;
+}
+
+void read_only_text_box(const std::string& text, std::string_view hint, float height, const char* id) {
+    FramedBox box(TEXT_BOX_LOOK);
+    ImGui::BeginChild(id, ImVec2(0.0f, height));
+    {
+        StyleScope scope;
+        scope.font(BOX_TEXT_SIZE)
+            .colour(ImGuiCol_FrameBg, palette::TRANSPARENT)
+            .var(ImGuiStyleVar_FramePadding, ImVec2(0.0f, 0.0f));
+        const float width = ImGui::GetContentRegionAvail().x;
+        // Room for the field's own scroll bar, so the wrapping does not change when it appears.
+        const float wrap_width = width - ImGui::GetStyle().ScrollbarSize - 2.0f;
+        std::string shown = soft_wrapped(text, BOX_TEXT_SIZE, wrap_width);
+        const ImVec2 field_pos = ImGui::GetCursorScreenPos();
+        if (text.empty()) draw_hint(field_pos, hint, BOX_TEXT_SIZE, wrap_width);
+        ImGui::InputTextMultiline("##text", shown.data(), shown.size() + 1, ImVec2(-FLT_MIN, -FLT_MIN),
+                                  ImGuiInputTextFlags_ReadOnly);
+    }
+    ImGui::EndChild();
+}
+
+bool language_menu(const char* id, std::string& code, float width) {
+    const std::string before = code;
+    StyleScope scope;
+    scope.font(MENU_TEXT_SIZE)
+        .colour(ImGuiCol_FrameBg, palette::WIDGET_WEAK_FILL)
+        .var(ImGuiStyleVar_FramePadding,
+             ImVec2(ImGui::GetStyle().FramePadding.x, (ROW_HEIGHT - MENU_TEXT_SIZE) * 0.5f));
+
+    const std::string widget_id = std::string("##") + id;
+    const std::string preview(display_name(code));
+    ImGui::SetNextItemWidth(width);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(FLT_MAX, MENU_POPUP_MAX_HEIGHT));
+    if (ImGui::BeginCombo(widget_id.c_str(), preview.c_str())) {
+        for (const Language& language : LANGUAGES) {
+            const std::string name(language.display_name);
+            const bool selected = language.code == code;
+            if (ImGui::Selectable(name.c_str(), selected)) code = language.code;
+            if (selected) ImGui::SetItemDefaultFocus();
+        }
+        ImGui::EndCombo();
+    }
+    return code != before;
+}
+
+bool drag_handle(const char* id, ImVec2 size) {
+    const ImGuiID item = ImGui::GetID(id);
+    ImGui::InvisibleButton(id, size);
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    if (!ImGui::IsItemActive()) {
+        storage->SetBool(item, false);
+        return false;
+    }
+    if (!ImGui::IsMouseDragging(ImGuiMouseButton_Left) || storage->GetBool(item)) return false;
+    storage->SetBool(item, true);
+    return true;
+}
+
+void label(std::string_view text, float size, Rgba colour, bool wrap) {
+    StyleScope scope;
+    scope.font(size).colour(ImGuiCol_Text, colour);
+    if (wrap) ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(text.data(), text_end(text));
+    if (wrap) ImGui::PopTextWrapPos();
+}
+
+void centred_label(std::string_view text, float size, Rgba colour) {
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImFont* face = font(size);
+    ImDrawList* draw_list = ImGui::GetWindowDrawList();
+    float y = start.y;
+    for (const std::string_view line : wrap_lines(text, size, width)) {
+        const float line_width = text_size(line, size).x;
+        draw_list->AddText(face, size, ImVec2(IM_FLOOR(start.x + (width - line_width) * 0.5f), y),
+                           to_u32(colour), line.data(), text_end(line));
+        y += size;
+    }
+    ImGui::Dummy(ImVec2(width, y - start.y));
+}
+
+ImVec2 text_size(std::string_view text, float size) {
+    return font(size)->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text_end(text));
+}
+
+std::vector<std::string_view> wrap_lines(std::string_view text, float size, float width) {
+    std::vector<std::string_view> lines;
+    const ImFont* face = font(size);
+    const float scale = size / face->FontSize;
+    const char* s = text.data();
+    const char* const end = text_end(text);
+    while (s < end) {
+        const char* line_end = static_cast<const char*>(std::memchr(s, '\n', end - s));
+        if (line_end == nullptr) line_end = end;
+        const char* stop = line_end;
+        if (s != line_end) {
+            stop = face->CalcWordWrapPositionA(scale, s, line_end, std::max(width, 1.0f));
+            if (stop <= s) stop = s + utf8_length(s, line_end);
+        }
+        const char* trimmed = stop;
+        while (trimmed > s && is_blank(trimmed[-1])) --trimmed;
+        lines.emplace_back(s, static_cast<std::size_t>(trimmed - s));
+        s = stop;
+        if (s < line_end) {
+            while (s < line_end && is_blank(*s)) ++s;
+            if (s < line_end) continue;
+        }
+        s = line_end < end ? line_end + 1 : end;
+    }
+    return lines;
+}
+
+void hover_text(std::string_view text) {
+    if (!ImGui::IsItemHovered()) return;
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.data(), text_end(text));
+    ImGui::EndTooltip();
+}
+
+void gap(float extra) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + extra); }
+
+void end_gap(float extra) { ImGui::Dummy(ImVec2(0.0f, extra)); }
+
+}  // namespace glimtra::view
