@@ -1,0 +1,149 @@
+#include "platform/tesseract_ocr.hpp"
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "recognition.hpp"
+
+namespace glimtra {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path SYSTEM_TESSDATA = "/usr/share/tesseract-ocr/5/tessdata";
+
+ScreenImage load(const std::string& name) {
+    const std::string path = std::string(GLIMTRA_OCR_FIXTURES) + "/" + name;
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* data = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    EXPECT_NE(data, nullptr) << path;
+    if (data == nullptr) return {};
+    ScreenImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                      {data, data + static_cast<std::size_t>(width) * height * 4}};
+    stbi_image_free(data);
+    return image;
+}
+
+// A tessdata folder of its own, removed at the end of the test.
+class TempTessdata {
+public:
+    TempTessdata() {
+        path_ = fs::temp_directory_path() / ("glimtra-tessdata-" + std::to_string(::getpid()) + "-" +
+                                             std::to_string(counter_++));
+        fs::create_directories(path_);
+    }
+    ~TempTessdata() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    void link(const std::string& file) const { fs::create_symlink(SYSTEM_TESSDATA / file, path_ / file); }
+
+private:
+    static inline int counter_ = 0;
+    fs::path path_;
+};
+
+TEST(TesseractPlatform, LanguageTagsFromTrainedDataNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"eng", "en"}, {"tur", "tr"}, {"deu", "de"}, {"spa", "es"}, {"ita", "it"}, {"por", "pt"},
+        {"fra", "fr"}, {"rus", "ru"}, {"chi_sim", "zh-Hans"}, {"srp_latn", "sr-Latn"},
+        {"osd", ""}, {"equ", ""}, {"spa_old", ""}, {"deu_latf", ""}, {"jpn_vert", ""}, {"en", ""}, {"", ""},
+    };
+    for (const auto& [name, tag] : cases) EXPECT_EQ(tesseract_language_tag(name), tag) << name;
+}
+
+TEST(TesseractPlatform, ListsTheInstalledLanguagesSorted) {
+    const TesseractPlatform platform(SYSTEM_TESSDATA);
+    const auto languages = std::get<std::vector<std::string>>(platform.available_languages());
+    EXPECT_EQ(languages, (std::vector<std::string>{"de", "en", "es", "it", "pt", "tr"}));
+    EXPECT_EQ(platform.max_image_dimension(), 10000u);
+    EXPECT_EQ(platform.try_create("fr"), nullptr);
+    EXPECT_NE(platform.try_create("de"), nullptr);
+
+    EXPECT_TRUE(is_failure(recognize_text(load("light-on-dark.png"), "en",
+                                          TesseractPlatform(SYSTEM_TESSDATA / "no-such-folder"))));
+}
+
+TEST(TesseractPlatform, TessdataPrefixChoosesTheFolder) {
+    TempTessdata folder;
+    folder.link("eng.traineddata");
+    folder.link("osd.traineddata");
+    const char* old = std::getenv("TESSDATA_PREFIX");
+    const std::string saved = old ? old : "";
+    ::setenv("TESSDATA_PREFIX", folder.path().c_str(), 1);
+    const TesseractPlatform platform;
+    if (old) {
+        ::setenv("TESSDATA_PREFIX", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TESSDATA_PREFIX");
+    }
+    EXPECT_EQ(platform.tessdata(), folder.path());
+    EXPECT_EQ(std::get<std::vector<std::string>>(platform.available_languages()), std::vector<std::string>{"en"});
+
+    // German asked for, only English installed: English reads it and says so.
+    const auto result = recognize_text(load("light-on-dark.png"), "de", platform);
+    ASSERT_FALSE(is_failure(result));
+    EXPECT_EQ(std::get<RecognitionResult>(result).text, "Meet me at the bridge");
+    EXPECT_EQ(std::get<RecognitionResult>(result).fallback_language, "English");
+}
+
+TEST(TesseractPlatform, ReadsChatPicturesQuietly) {
+    const TesseractPlatform platform(SYSTEM_TESSDATA);
+    struct Case {
+        const char* file;
+        const char* source;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"light-on-dark.png", "en", "Meet me at the bridge"},
+        {"dark-on-light.png", "en", "Thanks for the help"},
+        {"tiny.png", "en", "see you soon"},  // only the prepared pictures read this
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const auto result = recognize_text(load(c.file), c.source, platform);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.file;
+        ASSERT_FALSE(is_failure(result)) << c.file << ": " << std::get<Failure>(result).key;
+        EXPECT_EQ(std::get<RecognitionResult>(result).text, c.text) << c.file;
+        EXPECT_FALSE(std::get<RecognitionResult>(result).fallback_language) << c.file;
+    }
+    EXPECT_EQ(std::get<Failure>(recognize_text(load("empty.png"), "en", platform)), (Failure{"NoText", {}}));
+}
+
+TEST(TesseractEngine, GivesLinesInReadingOrder) {
+    const TesseractPlatform platform(SYSTEM_TESSDATA);
+    const auto engine = platform.try_create("en");
+    ASSERT_NE(engine, nullptr);
+    const ScreenImage image = load("two-lines.png");
+    for (int round = 0; round < 2; ++round) {  // the engine is reused between pictures
+        const auto read = read_with_engine(*engine, image);
+        ASSERT_TRUE(std::holds_alternative<std::string>(read));
+        const std::string& text = std::get<std::string>(read);
+        const auto newline = text.find('\n');
+        ASSERT_NE(newline, std::string::npos) << text;
+        EXPECT_NE(text.substr(0, newline).find("first"), std::string::npos) << text;
+        EXPECT_NE(text.substr(newline + 1).find("second"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\n', newline + 1), std::string::npos) << text;
+    }
+    const auto wrong = engine->recognize(std::vector<std::uint8_t>(10, 0), 4, 4);
+    EXPECT_TRUE(std::holds_alternative<EngineError>(wrong));
+}
+
+TEST(TesseractEngine, BrokenLanguageDataFailsTheCall) {
+    TempTessdata folder;
+    std::ofstream(folder.path() / "deu.traineddata") << "not a model";
+    const TesseractPlatform platform(folder.path());
+    testing::internal::CaptureStderr();
+    const auto result = recognize_text(load("light-on-dark.png"), "de", platform);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(is_failure(result));
+    EXPECT_EQ(std::get<Failure>(result).key, "Failed");
+}
+
+}  // namespace
+}  // namespace glimtra

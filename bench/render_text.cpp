@@ -1,0 +1,181 @@
+// Renders chat-style text into a PNG, for the recognition fixtures and benchmark captures.
+//
+//   glimtra-render-text OUT.png FONT.ttf PIXEL-HEIGHT BACKGROUND TEXT-FILE
+//
+// BACKGROUND is "rrggbb", "rrggbbaa" or "scene" (a busy picture behind a translucent dark
+// panel). In the text, "{rrggbb}" switches the colour of what follows; the text without these
+// marks is written to OUT with the extension ".txt".
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb_truetype.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Colour {
+    float r = 0, g = 0, b = 0, a = 1;
+};
+
+Colour parse_colour(const std::string& hex) {
+    const auto byte = [&](std::size_t at) { return static_cast<float>(std::stoi(hex.substr(at, 2), nullptr, 16)) / 255.0f; };
+    Colour c{byte(0), byte(2), byte(4), 1.0f};
+    if (hex.size() >= 8) c.a = byte(6);
+    return c;
+}
+
+struct Glyph {
+    char32_t code;
+    Colour colour;
+};
+
+std::vector<char32_t> decode(const std::string& s) {
+    std::vector<char32_t> out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : b & (0xFF >> (n + 1));
+        for (int k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(c);
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6) {
+        std::cerr << "usage: glimtra-render-text OUT.png FONT.ttf PIXEL-HEIGHT BACKGROUND TEXT-FILE\n";
+        return 2;
+    }
+    const std::string out_path = argv[1];
+    std::ifstream font_file(argv[2], std::ios::binary);
+    const std::vector<unsigned char> font_data((std::istreambuf_iterator<char>(font_file)), {});
+    const float pixel_height = std::stof(argv[3]);
+    const std::string background = argv[4];
+    std::ifstream text_file(argv[5], std::ios::binary);
+    std::stringstream buffer;
+    buffer << text_file.rdbuf();
+    const std::string markup = buffer.str();
+
+    stbtt_fontinfo font;
+    if (font_data.empty() || !stbtt_InitFont(&font, font_data.data(), stbtt_GetFontOffsetForIndex(font_data.data(), 0))) {
+        std::cerr << "cannot read the font\n";
+        return 1;
+    }
+    const float scale = stbtt_ScaleForPixelHeight(&font, pixel_height);
+    int ascent = 0, descent = 0, gap = 0;
+    stbtt_GetFontVMetrics(&font, &ascent, &descent, &gap);
+    const int line_height = static_cast<int>(std::ceil((ascent - descent + gap) * scale));
+
+    // Lines of coloured glyphs, and the plain text.
+    std::vector<std::vector<Glyph>> lines(1);
+    std::string plain;
+    Colour colour{0.9f, 0.9f, 0.9f, 1.0f};
+    for (std::size_t i = 0; i < markup.size();) {
+        if (markup[i] == '{' && i + 7 < markup.size() && markup[i + 7] == '}') {
+            colour = parse_colour(markup.substr(i + 1, 6));
+            i += 8;
+            continue;
+        }
+        const std::size_t next = std::min(markup.find('{', i + 1), markup.size());
+        const std::string piece = markup.substr(i, next - i);
+        plain += piece;
+        for (char32_t c : decode(piece)) {
+            if (c == U'\n') {
+                lines.emplace_back();
+            } else {
+                lines.back().push_back({c, colour});
+            }
+        }
+        i = next;
+    }
+    while (!plain.empty() && plain.back() == '\n') plain.pop_back();
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+
+    const int pad = std::max(4, static_cast<int>(pixel_height / 2));
+    int width = 0;
+    for (const auto& line : lines) {
+        float x = 0;
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            int advance = 0, bearing = 0;
+            stbtt_GetCodepointHMetrics(&font, static_cast<int>(line[k].code), &advance, &bearing);
+            x += advance * scale;
+            if (k + 1 < line.size()) x += scale * stbtt_GetCodepointKernAdvance(&font, static_cast<int>(line[k].code), static_cast<int>(line[k + 1].code));
+        }
+        width = std::max(width, static_cast<int>(std::ceil(x)));
+    }
+    width += 2 * pad;
+    const int height = static_cast<int>(lines.size()) * line_height + 2 * pad;
+
+    std::vector<Colour> canvas(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Colour& p = canvas[static_cast<std::size_t>(y) * width + x];
+            if (background == "scene") {
+                // Sky, hills and blotches, seen through a 65 % black chat panel.
+                const float fx = static_cast<float>(x) / width, fy = static_cast<float>(y) / height;
+                Colour s{0.35f + 0.4f * fy, 0.55f + 0.3f * std::sin(fx * 9.0f + fy * 3.0f), 0.8f - 0.5f * fy, 1};
+                if (std::sin(x * 0.13f) * std::cos(y * 0.21f) > 0.6f) s = {0.95f, 0.85f, 0.3f, 1};
+                p = {s.r * 0.35f, s.g * 0.35f, s.b * 0.35f, 1};
+            } else {
+                p = parse_colour(background);
+            }
+        }
+    }
+    std::vector<unsigned char> coverage;
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        const auto& line = lines[row];
+        const int baseline = pad + static_cast<int>(row) * line_height + static_cast<int>(std::round(ascent * scale));
+        float x = static_cast<float>(pad);
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const int code = static_cast<int>(line[k].code);
+            int advance = 0, bearing = 0;
+            stbtt_GetCodepointHMetrics(&font, code, &advance, &bearing);
+            int x0, y0, x1, y1;
+            const float shift = x - std::floor(x);
+            stbtt_GetCodepointBitmapBoxSubpixel(&font, code, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
+            const int gw = x1 - x0, gh = y1 - y0;
+            if (gw > 0 && gh > 0) {
+                coverage.assign(static_cast<std::size_t>(gw) * gh, 0);
+                stbtt_MakeCodepointBitmapSubpixel(&font, coverage.data(), gw, gh, gw, scale, scale, shift, 0, code);
+                for (int gy = 0; gy < gh; ++gy) {
+                    for (int gx = 0; gx < gw; ++gx) {
+                        const int px = static_cast<int>(std::floor(x)) + x0 + gx, py = baseline + y0 + gy;
+                        if (px < 0 || py < 0 || px >= width || py >= height) continue;
+                        const float a = coverage[static_cast<std::size_t>(gy) * gw + gx] / 255.0f;
+                        Colour& p = canvas[static_cast<std::size_t>(py) * width + px];
+                        const Colour& c = line[k].colour;
+                        p = {c.r * a + p.r * (1 - a), c.g * a + p.g * (1 - a), c.b * a + p.b * (1 - a),
+                             a + p.a * (1 - a)};
+                    }
+                }
+            }
+            x += advance * scale;
+            if (k + 1 < line.size()) x += scale * stbtt_GetCodepointKernAdvance(&font, code, static_cast<int>(line[k + 1].code));
+        }
+    }
+    std::vector<unsigned char> rgba;
+    rgba.reserve(canvas.size() * 4);
+    for (const auto& p : canvas) {
+        for (float v : {p.r, p.g, p.b, p.a}) rgba.push_back(static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)));
+    }
+    if (!stbi_write_png(out_path.c_str(), width, height, 4, rgba.data(), width * 4)) {
+        std::cerr << "cannot write " << out_path << "\n";
+        return 1;
+    }
+    const std::string text_path = out_path.substr(0, out_path.rfind('.')) + ".txt";
+    std::ofstream(text_path, std::ios::binary) << plain << "\n";
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "recognition.hpp"
+
+namespace glimtra {
+
+// The recognizers are Tesseract's trained language files in one tessdata folder.
+class TesseractPlatform : public OcrPlatform {
+public:
+    // Longest side accepted. Tesseract takes sides up to 32767 pixels, but recognition time and
+    // memory grow with the area, and 10000 x 10000 BGRA already needs 400 MB.
+    static constexpr std::uint32_t MAX_IMAGE_DIMENSION = 10000;
+
+    // Default folder: $TESSDATA_PREFIX when set, else the system's tessdata folder.
+    explicit TesseractPlatform(std::optional<std::filesystem::path> tessdata = std::nullopt);
+
+    const std::filesystem::path& tessdata() const { return tessdata_; }
+
+    std::uint32_t max_image_dimension() const override;
+    // Tags ("en", "tr", "zh-Hans", ...) of the installed language files, sorted; data that is no
+    // language (osd, equ) and historic or special variants are left out.
+    std::variant<std::vector<std::string>, EngineError> available_languages() const override;
+    std::unique_ptr<OcrEngine> try_create(const std::string& tag) const override;
+
+private:
+    std::filesystem::path tessdata_;
+};
+
+// The language tag of a traineddata file's base name ("eng" gives "en", "chi_sim" gives
+// "zh-Hans"); empty when it names no language this program can offer.
+std::string tesseract_language_tag(std::string_view name);
+
+}  // namespace glimtra
