@@ -1,0 +1,155 @@
+// Character error rate and time of recognize_text over bench/captures, next to the plain
+// tesseract command-line program on the same pictures.
+//
+//   glimtra-ocr-accuracy [CAPTURES-FOLDER] [EXTRA-TESSERACT-ARGUMENTS]
+//
+// Each capture LANG-NAME.png has its true text in LANG-NAME.txt; LANG is the source code.
+// Both readings and the truth are compared with runs of line breaks taken as one and outer
+// white space trimmed.
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/tesseract_ocr.hpp"
+#include "recognition.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::u32string code_points(const std::string& s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : b & (0xFF >> (n + 1));
+        for (int k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(c);
+        i += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+
+std::u32string normalise(const std::string& text) {
+    std::u32string out;
+    for (char32_t c : code_points(text)) {
+        if (c == U'\f' || c == U'\r') continue;
+        if (c == U'\n' && (out.empty() || out.back() == U'\n')) continue;
+        out.push_back(c);
+    }
+    while (!out.empty() && (out.back() == U'\n' || out.back() == U' ')) out.pop_back();
+    return out;
+}
+
+std::size_t levenshtein(const std::u32string& a, const std::u32string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string run_tesseract_cli(const std::filesystem::path& picture, const std::string& language,
+                              const std::string& extra) {
+    const std::string command = "tesseract '" + picture.string() + "' stdout -l " + language + " " + extra + " 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string out;
+    char buffer[4096];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
+    return out;
+}
+
+const std::map<std::string, std::string> TESSERACT_NAMES{
+    {"tr", "tur"}, {"en", "eng"}, {"de", "deu"}, {"es", "spa"}, {"it", "ita"}, {"pt", "por"}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path folder = argc > 1 ? argv[1] : "bench/captures";
+    const std::string extra = argc > 2 ? argv[2] : "";
+    std::vector<std::filesystem::path> pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".png") pictures.push_back(entry.path());
+    }
+    std::sort(pictures.begin(), pictures.end());
+
+    const glimtra::TesseractPlatform platform;
+    std::cout << std::left << std::setw(20) << "picture" << std::right << std::setw(10) << "CER ours" << std::setw(10)
+              << "CER cli" << std::setw(11) << "ms ours" << std::setw(10) << "ms cli" << "  fallback\n";
+    std::size_t total_chars = 0, total_ours = 0, total_cli = 0;
+    double total_ms_ours = 0, total_ms_cli = 0;
+    for (const auto& picture : pictures) {
+        const std::string name = picture.stem().string();
+        const std::string code = name.substr(0, name.find('-'));
+        const auto truth = normalise(read_file(std::filesystem::path(picture).replace_extension(".txt")));
+
+        int width = 0, height = 0, channels = 0;
+        std::unique_ptr<stbi_uc, void (*)(void*)> data(stbi_load(picture.c_str(), &width, &height, &channels, 4),
+                                                       stbi_image_free);
+        if (!data || !TESSERACT_NAMES.contains(code)) {
+            std::cerr << "skipping " << picture << "\n";
+            continue;
+        }
+        glimtra::ScreenImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                   {data.get(), data.get() + static_cast<std::size_t>(width) * height * 4}};
+
+        auto start = Clock::now();
+        const auto result = glimtra::recognize_text(image, code, platform);
+        const double ms_ours = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        std::string ours, fallback;
+        if (const auto* r = std::get_if<glimtra::RecognitionResult>(&result)) {
+            ours = r->text;
+            fallback = r->fallback_language.value_or("");
+        } else {
+            fallback = "(" + std::get<glimtra::Failure>(result).key + ")";
+        }
+
+        start = Clock::now();
+        const std::string cli = run_tesseract_cli(picture, TESSERACT_NAMES.at(code), extra);
+        const double ms_cli = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+
+        const std::size_t errors_ours = levenshtein(truth, normalise(ours));
+        const std::size_t errors_cli = levenshtein(truth, normalise(cli));
+        const auto rate = [&](std::size_t e) { return truth.empty() ? 0.0 : 100.0 * static_cast<double>(e) / truth.size(); };
+        std::cout << std::left << std::setw(20) << name << std::right << std::fixed << std::setprecision(1)
+                  << std::setw(9) << rate(errors_ours) << "%" << std::setw(9) << rate(errors_cli) << "%"
+                  << std::setprecision(0) << std::setw(11) << ms_ours << std::setw(10) << ms_cli << "  " << fallback
+                  << "\n";
+        total_chars += truth.size();
+        total_ours += errors_ours;
+        total_cli += errors_cli;
+        total_ms_ours += ms_ours;
+        total_ms_cli += ms_cli;
+    }
+    const auto rate = [&](std::size_t e) { return total_chars ? 100.0 * static_cast<double>(e) / total_chars : 0.0; };
+    std::cout << std::left << std::setw(20) << "total" << std::right << std::fixed << std::setprecision(1)
+              << std::setw(9) << rate(total_ours) << "%" << std::setw(9) << rate(total_cli) << "%"
+              << std::setprecision(0) << std::setw(11) << total_ms_ours << std::setw(10) << total_ms_cli << "\n";
+    return 0;
+}
