@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -267,6 +268,74 @@ TEST_F(X11ClipboardTest, OwnerLeavingBeforeItAnswersEndsTheWait) {
     owner_thread.join();
     EXPECT_TRUE(asked);
     expect_error(result, ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE);
+    EXPECT_LT(waited, 1500ms);
+}
+
+TEST_F(X11ClipboardTest, OwnerLeavingDuringAnIncrementalTransferIsAnError) {
+    // An owner that offers a PNG, starts sending it in pieces and leaves after the first.
+    std::atomic<bool> owning{false};
+    std::thread owner_thread([&] {
+        Display* display = XOpenDisplay(nullptr);
+        const Window window =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+        const Atom targets = XInternAtom(display, "TARGETS", False);
+        const Atom incr = XInternAtom(display, "INCR", False);
+        const Atom png = XInternAtom(display, "image/png", False);
+        XSetSelectionOwner(display, clipboard, window, CurrentTime);
+        XSync(display, False);
+        owning = true;
+        Window requestor = 0;
+        Atom property = None;
+        int deletions = 0;
+        const auto deadline = Clock::now() + 5s;
+        while (deletions < 2 && Clock::now() < deadline) {
+            while (XPending(display) > 0 && deletions < 2) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == SelectionRequest) {
+                    const XSelectionRequestEvent& request = event.xselectionrequest;
+                    if (request.target == targets) {
+                        const long offered[] = {static_cast<long>(targets), static_cast<long>(png)};
+                        XChangeProperty(display, request.requestor, request.property, XA_ATOM, 32,
+                                        PropModeReplace, reinterpret_cast<const unsigned char*>(offered), 2);
+                    } else {
+                        requestor = request.requestor;
+                        property = request.property;
+                        XSelectInput(display, requestor, PropertyChangeMask);
+                        const long size = 1 << 20;
+                        XChangeProperty(display, requestor, property, incr, 32, PropModeReplace,
+                                        reinterpret_cast<const unsigned char*>(&size), 1);
+                    }
+                    XEvent answer{};
+                    answer.xselection = {SelectionNotify, 0, True, display, request.requestor,
+                                         request.selection, request.target, request.property,
+                                         request.time};
+                    XSendEvent(display, request.requestor, False, 0, &answer);
+                } else if (event.type == PropertyNotify && event.xproperty.window == requestor &&
+                           event.xproperty.atom == property &&
+                           event.xproperty.state == PropertyDelete && ++deletions == 1) {
+                    const std::vector<std::uint8_t> piece(4096, 0x89);
+                    XChangeProperty(display, requestor, property, png, 8, PropModeReplace,
+                                    piece.data(), static_cast<int>(piece.size()));
+                }
+            }
+            XFlush(display);
+            pollfd socket{ConnectionNumber(display), POLLIN, 0};
+            poll(&socket, 1, 20);
+        }
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    });
+    while (!owning) std::this_thread::sleep_for(5ms);
+
+    const auto start = Clock::now();
+    const auto result = clipboard_.get_image();
+    const auto waited = Clock::now() - start;
+    owner_thread.join();
+    expect_error(result, ClipboardError::Kind::Other,
+                 "Unknown error while interacting with the clipboard: the clipboard owner went away "
+                 "during the transfer");
     EXPECT_LT(waited, 1500ms);
 }
 
