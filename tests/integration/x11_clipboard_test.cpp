@@ -231,10 +231,13 @@ TEST_F(X11ClipboardTest, GivesUpOnAnOwnerThatNeverAnswers) {
 TEST_F(X11ClipboardTest, DoesNotAskItsOwnWindow) {
     own_clipboard();
     X11Clipboard own(window_, {});
-    const auto start = Clock::now();
+    EXPECT_FALSE(own.offers_image());  // also opens the connection, which is not timed
+    auto start = Clock::now();
     EXPECT_FALSE(own.offers_image());
+    EXPECT_LT(Clock::now() - start, 200ms);  // asking would take its 300 ms deadline
+    start = Clock::now();
     expect_error(own.get_image(), ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE);
-    EXPECT_LT(Clock::now() - start, 250ms);
+    EXPECT_LT(Clock::now() - start, 1s);  // asking would take 2 s
 }
 
 TEST_F(X11ClipboardTest, OwnerLeavingBeforeItAnswersEndsTheWait) {
