@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "view/panels.hpp"
@@ -34,6 +35,14 @@ void draw_language_row(App& app, bool busy, const LocaleTexts& texts) {
     const float width = (ImGui::GetContentRegionAvail().x - MIDDLE_WIDTH) * 0.5f;
     const float middle = MIDDLE_WIDTH - 2.0f * spacing;
 
+    // Columns are placed explicitly: on a shared line the toolkit would lower the later labels to
+    // the menus' text baseline.
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    float bottom = start.y;
+    const auto next_column = [&](float x) {
+        bottom = std::max(bottom, ImGui::GetItemRectMax().y);
+        ImGui::SetCursorScreenPos(ImVec2(start.x + x, start.y));
+    };
     bool source_changed = false;
     bool target_changed = false;
     {
@@ -41,7 +50,7 @@ void draw_language_row(App& app, bool busy, const LocaleTexts& texts) {
         const std::string source_heading(texts.text("Source"));
         source_changed = language_column(source_heading.c_str(), prefix + "-source", source, width);
 
-        ImGui::SameLine();
+        next_column(width + spacing);
         ImGui::BeginGroup();
         ImGui::Dummy(ImVec2(middle, ARROW_DROP));
         constexpr std::string_view ARROW = "›";
@@ -49,10 +58,12 @@ void draw_language_row(App& app, bool busy, const LocaleTexts& texts) {
         label(ARROW, ARROW_SIZE, palette::ACCENT);
         ImGui::EndGroup();
 
-        ImGui::SameLine();
+        next_column(width + middle + 2.0f * spacing);
         const std::string target_heading(texts.text("Target"));
         target_changed = language_column(target_heading.c_str(), prefix + "-target", target, width);
+        next_column(0.0f);
     }
+    ImGui::Dummy(ImVec2(0.0f, bottom - start.y));
 
     if (source_changed || target_changed) {
         if (!screen) {
