@@ -12,6 +12,20 @@ target_link_libraries(glimtra_curl PUBLIC glimtra_translation PRIVATE PkgConfig:
 if(GLIMTRA_TESTS)
   glimtra_test(unit_translation SOURCES tests/unit/translation_test.cpp
                LIBS glimtra_translation LABELS unit)
+
+  # A local HTTPS stand-in of the translation service, with its own throw-away CA.
+  find_package(OpenSSL REQUIRED)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  find_program(OPENSSL_COMMAND openssl REQUIRED)
+  add_library(glimtra_fake_service STATIC tests/integration/fake_service.cpp)
+  target_include_directories(glimtra_fake_service PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(glimtra_fake_service PUBLIC GLIMTRA_OPENSSL_COMMAND="${OPENSSL_COMMAND}")
+  target_link_libraries(glimtra_fake_service PUBLIC PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto
+                        Threads::Threads PRIVATE nlohmann_json::nlohmann_json)
+
+  add_executable(fake-service tests/integration/fake_service_main.cpp)
+  target_link_libraries(fake-service PRIVATE glimtra_fake_service nlohmann_json::nlohmann_json)
+
   glimtra_test(integration_service SOURCES tests/integration/service_test.cpp
-               LIBS glimtra_curl LABELS integration)
+               LIBS glimtra_curl glimtra_fake_service LABELS integration)
 endif()
