@@ -140,6 +140,10 @@ void draw_resize_grip(WindowShell& shell, ImVec2 corner) {
     ImGui::Begin(RESIZE_GRIP_WINDOW, nullptr,
                  PANEL_WINDOW_FLAGS | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing);
     ImGui::PopStyleVar(3);
+    // Kept in front of the panel and its content area, though never in front of an open popup.
+    if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId)) {
+        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    }
     if (drag_handle("resize-grip", ImVec2(GRIP_SIZE, GRIP_SIZE))) shell.start_resize_bottom_right();
     if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNWSE);
     ImGui::End();
