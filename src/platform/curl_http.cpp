@@ -1,6 +1,5 @@
 #include "platform/curl_http.hpp"
 
-#include <cstdio>
 #include <fstream>
 #include <mutex>
 

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     std::string dir;
     std::string log_path;
     long delay_ms = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool usage_error = argc % 2 == 0;
+    for (int i = 1; i + 1 < argc && !usage_error; i += 2) {
         const std::string_view flag = argv[i];
         if (flag == "--dir") {
             dir = argv[i + 1];
@@ -30,10 +31,10 @@ int main(int argc, char** argv) {
         } else if (flag == "--delay-ms") {
             delay_ms = std::strtol(argv[i + 1], nullptr, 10);
         } else {
-            break;
+            usage_error = true;
         }
     }
-    if (dir.empty() || argc % 2 == 0) {
+    if (dir.empty() || usage_error) {
         std::cerr << "usage: fake-service --dir DIR [--log FILE] [--delay-ms N]\n";
         return 2;
     }
