@@ -29,3 +29,9 @@ if(GLIMTRA_TESTS)
   glimtra_test(integration_service SOURCES tests/integration/service_test.cpp
                LIBS glimtra_curl glimtra_fake_service LABELS integration)
 endif()
+
+if(GLIMTRA_TESTS)
+  # Per-request time of the client next to the curl program, against the local stand-in.
+  add_executable(bench_translation_overhead EXCLUDE_FROM_ALL bench/translation_overhead.cpp)
+  target_link_libraries(bench_translation_overhead PRIVATE glimtra_curl glimtra_fake_service)
+endif()
