@@ -98,6 +98,10 @@ public:
     // Input arriving between frames.
     void on_key(int key, int scancode, int action, int mods);
     void wake() { frames_to_draw_ = FRAMES_AFTER_EVENT; }
+    void on_mouse_button(int button) {
+        wake();
+        if (button == GLFW_MOUSE_BUTTON_LEFT) left_button_released_unseen_ = false;
+    }
 
 private:
     void begin_pointer_operation(long direction);
@@ -115,6 +119,7 @@ private:
     std::optional<Screenshot> screenshot_ready_;
     std::optional<PointerDrag> pointer_drag_;
     bool window_manager_drag_ = false;
+    bool left_button_released_unseen_ = false;
     std::optional<bool> window_manager_support_;
 };
 
@@ -214,18 +219,21 @@ void GlfwShell::follow_pointer_drag() {
 
 // While the window manager moves or resizes the window it owns the pointer, so the button release
 // never reaches us; ask the server for the real button state instead.
+// GLFW keeps the button pressed in its own state until the next real press.
 void GlfwShell::release_stuck_mouse_button() {
-    if (!window_manager_drag_) return;
-    Display* display = glfwGetX11Display();
-    Window root = 0, child = 0;
-    int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
-    unsigned int buttons = 0;
-    XQueryPointer(display, glfwGetX11Window(window_), &root, &child, &root_x, &root_y, &window_x, &window_y,
-                  &buttons);
-    if ((buttons & Button1Mask) == 0) {
-        ImGui::GetIO().MouseDown[0] = false;
-        window_manager_drag_ = false;
+    if (window_manager_drag_) {
+        Display* display = glfwGetX11Display();
+        Window root = 0, child = 0;
+        int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
+        unsigned int buttons = 0;
+        XQueryPointer(display, glfwGetX11Window(window_), &root, &child, &root_x, &root_y, &window_x, &window_y,
+                      &buttons);
+        if ((buttons & Button1Mask) == 0) {
+            window_manager_drag_ = false;
+            left_button_released_unseen_ = true;
+        }
     }
+    if (left_button_released_unseen_) ImGui::GetIO().MouseDown[ImGuiMouseButton_Left] = false;
 }
 
 FrameInput GlfwShell::gather_input() {
@@ -331,7 +339,7 @@ void install_callbacks(GLFWwindow* window) {
         ImGui_ImplGlfw_CharCallback(w, c);
     });
     glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
-        shell_of(w).wake();
+        shell_of(w).on_mouse_button(button);
         ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods);
     });
     glfwSetScrollCallback(window, [](GLFWwindow* w, double x, double y) {

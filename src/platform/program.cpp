@@ -1,10 +1,5 @@
 #include "program.hpp"
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-#define GLFW_EXPOSE_NATIVE_X11
-#include <GLFW/glfw3native.h>
-
 #include <iostream>
 #include <memory>
 
@@ -14,6 +9,12 @@
 #include "platform/tesseract_ocr.hpp"
 #include "platform/x11_clipboard.hpp"
 #include "view/view.hpp"
+
+// Last: the native header brings in Xlib, whose macros (Status, None, ...) clash with our names.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 
 namespace glimtra {
 namespace {
