@@ -98,3 +98,44 @@ close_with_button() {
 settings_value() {
   python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1]))[sys.argv[2]]))' "$SETTINGS_FILE" "$1"
 }
+
+# The text of the status line, read off the window.
+status_text() { python3 "$(dirname "${BASH_SOURCE[0]}")/window_text.py" "$WIN" -46 -1; }
+
+# Waits until the status line shows the given words (case-insensitive).
+expect_status() {
+  local words=$1 seen=""
+  local deadline=$((SECONDS + ${2:-15}))
+  while ((SECONDS < deadline)); do
+    seen=$(status_text)
+    grep -qiF -- "$words" <<<"$seen" && return 0
+    sleep 0.3
+  done
+  fail "status line: expected '$words', saw '$seen'"
+}
+
+# The colour of the status line's indicator dot ("teal", "orange" or "none"), centred in its
+# 10-point cell after the bar's 18-point margin.
+status_dot() { python3 "$(dirname "${BASH_SOURCE[0]}")/window_text.py" --dot "$WIN" 23; }
+
+clipboard_text() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
+
+# Starts the local stand-in of the translation service; sets SERVICE_ENDPOINT, SERVICE_CA and
+# SERVICE_LOG (one received query string a line).
+start_fake_service() {
+  SERVICE_LOG="$E2E_TMP/queries.log"
+  : >"$SERVICE_LOG"
+  "$BUILD_DIR/fake-service" --dir "$E2E_TMP/service" --log "$SERVICE_LOG" >"$E2E_TMP/service.out" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_for 20 grep -q ' ' "$E2E_TMP/service.out" || fail "the stand-in service did not start"
+  local port ca
+  read -r port ca <"$E2E_TMP/service.out"
+  SERVICE_ENDPOINT="https://127.0.0.1:$port/get"
+  SERVICE_CA=$ca
+}
+
+start_e2e_app() {
+  start_app "$BUILD_DIR/glimtra-e2e" --service-endpoint "$SERVICE_ENDPOINT" --service-ca "$SERVICE_CA" "$@"
+}
+
+requests_sent() { wc -l <"$SERVICE_LOG"; }

@@ -4,6 +4,8 @@ window with xwd, keeps the rows from TOP to BOTTOM (negative values count from t
 enlarges and inverts them, and hands them to the tesseract command.
 
     window_text.py WINDOW_ID TOP BOTTOM
+    window_text.py --dot WINDOW_ID X         the colour of the status dot in column X: "teal",
+                                             "orange" or "none"
 """
 import struct
 import subprocess
@@ -30,6 +32,13 @@ def capture(window_id):
 
 
 def main():
+    if sys.argv[1] == "--dot":
+        rows = capture(sys.argv[2])
+        x = int(sys.argv[3])
+        colours = {(115, 219, 202): "teal", (255, 178, 135): "orange"}
+        found = [colours[row[x]] for row in rows[-250:] if row[x] in colours]
+        print(found[0] if found else "none")
+        return
     window_id, top, bottom = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     rows = capture(window_id)
     height = len(rows)

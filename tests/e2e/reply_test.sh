@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Reply mode in the real window against a local stand-in of the translation service.
+source "$(dirname "$0")/lib.sh"
+
+# Places in the default 520 x 880 window with the settings panel closed, reply mode.
+MESSAGE_BOX=(260 410)
+CLEAR_BUTTON=(470 308)
+TRANSLATE_BUTTON=(260 532)
+COPY_BUTTON=(438 591)
+EMPTY_TITLE_BAR=(300 36)
+
+start_fake_service
+mkdir -p "$(dirname "$SETTINGS_FILE")"
+echo '{"AppLanguage": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
+start_e2e_app
+click_at "${EMPTY_TITLE_BAR[@]}"
+
+# Ctrl + Enter in screen mode switches to reply mode and finds nothing to translate.
+xdotool key ctrl+Return
+expect_status "Enter some text to translate first"
+[[ $(requests_sent) -eq 0 ]] || fail "a request for an empty message"
+
+# Type, Ctrl + Enter, read the translation back through Copy.
+click_at "${MESSAGE_BOX[@]}"
+xdotool type --delay 30 "Hello world"
+xdotool key ctrl+Return
+expect_status "Translation complete"
+click_at "${COPY_BUTTON[@]}"
+expect_status "Copied to clipboard"
+[[ $(clipboard_text) == "[tr|en] Hello world" ]] || fail "copied '$(clipboard_text)'"
+[[ $(tail -n 1 "$SERVICE_LOG") == "q=Hello+world&langpair=tr%7Cen" ]] || fail "sent $(tail -n 1 "$SERVICE_LOG")"
+[[ $(status_dot) == teal ]] || fail "dot after success: $(status_dot)"
+
+# Ctrl + Enter added no line break to the message: the same text goes out again.
+xdotool key ctrl+Return
+expect_status "Translation complete"
+[[ $(tail -n 1 "$SERVICE_LOG") == "q=Hello+world&langpair=tr%7Cen" ]] || fail "sent $(tail -n 1 "$SERVICE_LOG")"
+pass "Ctrl + Enter translates and Copy copies"
+
+# Clear, type again, the translate button.
+click_at "${CLEAR_BUTTON[@]}"
+expect_status "Text cleared"
+xdotool type --delay 30 "Good morning"   # the clear button gave the message box the focus
+click_at "${TRANSLATE_BUTTON[@]}"
+expect_status "Translation complete"
+click_at "${COPY_BUTTON[@]}"
+[[ $(clipboard_text) == "[tr|en] Good morning" ]] || fail "copied '$(clipboard_text)'"
+pass "translate button"
+
+# Typing while a slow reply is on its way makes it stale.
+click_at "${CLEAR_BUTTON[@]}"
+xdotool type --delay 30 "SLOW reply"
+xdotool key ctrl+Return
+expect_status "Translating text"
+xdotool type "x"
+expect_status "Text changed"
+sent=$(requests_sent)
+click_at "${COPY_BUTTON[@]}"   # nothing to copy: the button is dimmed and does nothing
+expect_status "Text changed"
+pass "a reply for an edited message is discarded"
+
+# A second request while the first runs is refused; the first still lands.
+xdotool key ctrl+Return
+expect_status "Translating text"
+xdotool key ctrl+Return
+expect_status "Please wait for the current operation"
+expect_status "Translation complete"
+[[ $(requests_sent) -eq $((sent + 1)) ]] || fail "Busy still sent a request"
+pass "Busy while a job runs"
+
+# Only white space: nothing to translate, nothing sent.
+click_at "${CLEAR_BUTTON[@]}"
+xdotool type --delay 30 "    "
+xdotool key ctrl+Return
+expect_status "Enter some text to translate first"
+[[ $(requests_sent) -eq $((sent + 1)) ]] || fail "white space was sent"
+pass "white space only"
+
+# A failing service: the message with the status, and the orange dot.
+click_at "${CLEAR_BUTTON[@]}"
+xdotool type --delay 30 "FAIL503 now"
+xdotool key ctrl+Return
+expect_status "503"
+[[ $(status_dot) == orange ]] || fail "dot after a service error: $(status_dot)"
+pass "service error"
+
+close_with_button
+wait_app_exit
+
+# Equal languages: the text itself, without a request.
+echo '{"AppLanguage": "en", "TextSource": "en", "TextTarget": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
+sent=$(requests_sent)
+start_e2e_app
+click_at "${EMPTY_TITLE_BAR[@]}"
+xdotool key ctrl+Return
+expect_status "Enter some text"
+click_at "${MESSAGE_BOX[@]}"
+xdotool type --delay 30 "Stay as I am"
+xdotool key ctrl+Return
+expect_status "Source and target are the same"
+click_at "${COPY_BUTTON[@]}"
+[[ $(clipboard_text) == "Stay as I am" ]] || fail "copied '$(clipboard_text)'"
+[[ $(requests_sent) -eq $sent ]] || fail "equal languages sent a request"
+close_with_button
+wait_app_exit
+pass "same language"
