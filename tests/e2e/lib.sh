@@ -100,7 +100,7 @@ settings_value() {
 }
 
 # The text of the status line, read off the window.
-status_text() { python3 "$(dirname "${BASH_SOURCE[0]}")/window_text.py" "$WIN" -46 -1; }
+status_text() { python3 "$(dirname "${BASH_SOURCE[0]}")/window_text.py" "$WIN" -80 -1; }
 
 # Waits until the status line shows the given words (case-insensitive).
 expect_status() {

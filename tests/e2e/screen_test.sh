@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Screen mode in the real window: pictures from the clipboard, read by Tesseract, translated by a
+# local stand-in of the service.
+source "$(dirname "$0")/lib.sh"
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+CAPTURES="$ROOT/bench/captures"
+
+# Places in the default 520 x 880 window with the settings panel closed.
+EMPTY_TITLE_BAR=(300 36)
+REPLY_MODE=(382 152)
+SCREEN_PASTE_BUTTON=(260 387)       # before the first picture
+SCREEN_COPY_AFTER_PREVIEW=(438 512) # with the preview of a wide chat capture
+MESSAGE_BOX=(260 410)
+REPLY_COPY=(438 591)
+
+XCLIP_PID=""
+# Puts a file on the clipboard with the given type; xclip keeps serving it in the background.
+offer_clipboard() {
+  [[ -n $XCLIP_PID ]] && kill "$XCLIP_PID" 2>/dev/null || true
+  xclip -quiet -selection clipboard -t "$1" -i "$2" >/dev/null 2>&1 &
+  XCLIP_PID=$!
+  E2E_PIDS+=("$XCLIP_PID")
+  wait_for 5 bash -c "xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qF '$1'" ||
+    fail "the clipboard does not offer $1"
+}
+
+write_png() {  # write_png FILE WIDTH HEIGHT: a grey picture
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+raw = zlib.compress((b"\0" + b"\x80" * width * 3) * height)
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+open(path, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                       + chunk(b"IDAT", raw) + chunk(b"IEND", b""))
+PY
+}
+
+start_fake_service
+mkdir -p "$(dirname "$SETTINGS_FILE")"
+echo '{"AppLanguage": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
+start_e2e_app
+click_at "${EMPTY_TITLE_BAR[@]}"
+
+# Ctrl + V in reply mode: back to screen mode, read, translated.
+click_at "${REPLY_MODE[@]}"
+offer_clipboard image/png "$CAPTURES/en-chat-scene.png"
+xdotool key ctrl+v
+expect_status "Translation complete" 60
+click_at "${SCREEN_COPY_AFTER_PREVIEW[@]}"
+expect_status "Copied to clipboard"
+copied=$(clipboard_text)
+[[ $copied == "[en|tr] [Kaya]: are you coming to the castle tonight?"* ]] || fail "copied '$copied'"
+grep -q '^q=%5BKaya%5D%3A+are+you+coming+to+the+castle+tonight%3F%0A' "$SERVICE_LOG" ||
+  fail "sent $(tail -n 1 "$SERVICE_LOG")"
+pass "Ctrl + V reads and translates a chat capture"
+
+# Our own window now owns the clipboard; Ctrl + V must not wait on ourselves.
+xdotool key ctrl+v
+sleep 1
+expect_status "Copied to clipboard" 3
+pass "Ctrl + V while we own the clipboard"
+
+# Text on the clipboard still pastes into the message box.
+offer_clipboard UTF8_STRING <(printf 'plain words')
+click_at "${REPLY_MODE[@]}"
+click_at "${MESSAGE_BOX[@]}"
+xdotool key ctrl+v
+xdotool key ctrl+Return
+expect_status "Translation complete"
+click_at "${REPLY_COPY[@]}"
+[[ $(clipboard_text) == "[tr|en] plain words" ]] || fail "copied '$(clipboard_text)'"
+pass "text still pastes into the message box"
+
+# Pictures that cannot be used end on the status line, without harm.
+write_png "$E2E_TMP/one.png" 1 1
+write_png "$E2E_TMP/wide.png" 16385 1
+printf '\x89PNG\r\n\x1a\nnot really a picture' >"$E2E_TMP/corrupt.png"
+offer_clipboard image/png "$E2E_TMP/wide.png"
+xdotool key ctrl+v
+expect_status "Image is too large"
+offer_clipboard image/png "$E2E_TMP/corrupt.png"
+xdotool key ctrl+v
+expect_status "Could not paste image"
+offer_clipboard image/png "$E2E_TMP/one.png"
+xdotool key ctrl+v
+expect_status "Could not read the text" 60
+pass "1 x 1, 16385 wide and corrupt pictures"
+
+close_with_button
+wait_app_exit
+
+# A language without recognition data: English reads it, and the window says so. The paste button
+# does the same as Ctrl + V.
+mkdir -p "$E2E_TMP/tessdata"
+ln -s /usr/share/tesseract-ocr/5/tessdata/eng.traineddata "$E2E_TMP/tessdata/eng.traineddata"
+echo '{"AppLanguage": "en", "ImageSource": "de", "ImageTarget": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
+offer_clipboard image/png "$CAPTURES/en-chat-scene.png"
+TESSDATA_PREFIX="$E2E_TMP/tessdata" start_e2e_app
+click_at "${SCREEN_PASTE_BUTTON[@]}"
+expect_status "Translation complete" 60
+expect_status "Deutsch OCR pack is not installed"
+click_at "${SCREEN_COPY_AFTER_PREVIEW[@]}"
+[[ $(clipboard_text) == "[de|en] [Kaya]: are you coming"* ]] || fail "copied '$(clipboard_text)'"
+pass "fallback note and the paste button"
+close_with_button
+wait_app_exit
