@@ -3,6 +3,7 @@ add_library(glimtra_screen STATIC
   src/main/image_preparation.cpp
   src/main/recognition.cpp)
 target_include_directories(glimtra_screen PUBLIC ${GLIMTRA_CORE_INCLUDE})
+target_link_libraries(glimtra_screen PUBLIC glimtra_text)
 
 add_library(glimtra_tesseract STATIC src/platform/tesseract_ocr.cpp)
 target_include_directories(glimtra_tesseract PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})

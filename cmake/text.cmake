@@ -1,7 +1,8 @@
-# Interface text table, embedded at build time.
+# Interface text table, embedded at build time, and the Unicode rules every text shares.
 add_library(glimtra_text STATIC
   src/main/locale.cpp
-  src/main/embedded_locale.cpp)
+  src/main/embedded_locale.cpp
+  src/main/unicode_text.cpp)
 target_include_directories(glimtra_text PUBLIC ${GLIMTRA_CORE_INCLUDE})
 target_link_libraries(glimtra_text PRIVATE nlohmann_json::nlohmann_json)
 target_compile_definitions(glimtra_text PRIVATE
@@ -10,5 +11,5 @@ set_property(SOURCE src/main/embedded_locale.cpp APPEND PROPERTY
   OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/resources/locale.json)
 
 if(GLIMTRA_TESTS)
-  glimtra_test(unit_text SOURCES tests/unit/locale_test.cpp LIBS glimtra_text nlohmann_json::nlohmann_json LABELS unit)
+  glimtra_test(unit_text SOURCES tests/unit/locale_test.cpp tests/unit/unicode_text_test.cpp LIBS glimtra_text nlohmann_json::nlohmann_json LABELS unit)
 endif()

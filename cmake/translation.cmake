@@ -3,7 +3,7 @@ add_library(glimtra_translation STATIC
   src/main/translation.cpp
   src/main/html_references.cpp)
 target_include_directories(glimtra_translation PUBLIC ${GLIMTRA_CORE_INCLUDE})
-target_link_libraries(glimtra_translation PRIVATE nlohmann_json::nlohmann_json)
+target_link_libraries(glimtra_translation PUBLIC glimtra_text PRIVATE nlohmann_json::nlohmann_json)
 
 add_library(glimtra_curl STATIC src/platform/curl_http.cpp)
 target_include_directories(glimtra_curl PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})

@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "unicode_text.hpp"
+
 namespace glimtra {
 
 namespace {
@@ -117,54 +119,11 @@ void apply_threshold(ScreenImage& image, std::uint8_t threshold) {
 
 // ---- Text -----------------------------------------------------------------------------------
 
-constexpr char32_t INVALID = 0xFFFD;
-
-// Decodes the next scalar value; a byte that does not start a well-formed sequence gives
-// U+FFFD and advances by one.
+// The next character; a byte that does not start a well-formed sequence reads as U+FFFD.
 char32_t next_scalar(std::string_view text, std::size_t& pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    }
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1Fu, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0Fu, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07u, minimum = 0x10000;
-    } else {
-        ++pos;
-        return INVALID;
-    }
-    if (pos + length > text.size()) {
-        ++pos;
-        return INVALID;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char b = byte(pos + i);
-        if ((b & 0xC0u) != 0x80u) {
-            ++pos;
-            return INVALID;
-        }
-        value = (value << 6) | (b & 0x3Fu);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        ++pos;
-        return INVALID;
-    }
-    pos += length;
-    return value;
-}
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
+    const Utf8Char c = decode_utf8_at(text, pos);
+    pos += c.length;
+    return c.value.value_or(U'\uFFFD');
 }
 
 bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -434,14 +393,6 @@ std::int64_t score_text(std::string_view text) {
     }
     if (letters_in_word >= 2) ++words;
     return 10 * words - 40 * confusions;
-}
-
-bool is_blank_text(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        if (!is_white_space(next_scalar(text, pos))) return false;
-    }
-    return true;
 }
 
 }  // namespace glimtra

@@ -29,7 +29,4 @@ ScreenImage prepare_variant(const ScreenImage& image, std::uint32_t max_dimensio
 // Plausibility of recognized text: +10 a word of two letters or more, -40 a letter-digit-letter run.
 std::int64_t score_text(std::string_view text);
 
-// True when the text is empty or holds only Unicode white space.
-bool is_blank_text(std::string_view text);
-
 }  // namespace glimtra

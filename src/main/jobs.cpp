@@ -9,43 +9,12 @@
 
 #include "app.hpp"
 #include "catalogue.hpp"
+#include "unicode_text.hpp"
 
 namespace glimtra {
 namespace {
 
 constexpr const char* WORKER_THREAD_NAME = "glimtra-work";
-
-bool is_unicode_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-}  // namespace
-
-bool has_non_white_space(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        char32_t c = lead;
-        std::size_t length = 1;
-        if (lead >= 0xC2 && lead <= 0xDF && i + 1 < text.size()) {
-            c = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF && i + 2 < text.size()) {
-            c = ((lead & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
-                (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
-            length = 3;
-        } else if (lead >= 0x80) {
-            return true;
-        }
-        if (!is_unicode_white_space(c)) return true;
-        i += length;
-    }
-    return false;
-}
-
-namespace {
 
 void start_named_thread(std::function<void()> work) {
     std::thread([work = std::move(work)] {
@@ -147,7 +116,7 @@ void request_reply_translation(App& app) {
         set_status(app, "Busy");
         return;
     }
-    if (!has_non_white_space(app.reply_input)) {
+    if (is_blank(app.reply_input)) {
         set_status(app, "EmptyInput");
         return;
     }

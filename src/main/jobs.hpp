@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 
 #include "failure.hpp"
@@ -60,9 +59,6 @@ struct JobServices {
 
 // The worker's whole job, run on its own thread.
 JobOutcome run_job(Job job, const JobServices& services);
-
-// True when the text holds a character that is not Unicode white space.
-bool has_non_white_space(std::string_view text);
 
 void request_reply_translation(App& app);
 void start_screen_job(App& app, ScreenImage image, std::string source, std::string target);

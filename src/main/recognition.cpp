@@ -5,6 +5,7 @@
 
 #include "catalogue.hpp"
 #include "image_preparation.hpp"
+#include "unicode_text.hpp"
 
 namespace glimtra {
 
@@ -46,7 +47,7 @@ std::optional<EngineError> read_all(const std::vector<EngineCandidate>& candidat
         auto read = read_with_engine(*candidate.engine, image);
         if (auto* error = std::get_if<EngineError>(&read)) return std::move(*error);
         auto& text = std::get<std::string>(read);
-        if (is_blank_text(text)) continue;
+        if (is_blank(text)) continue;
         if (!best || score_text(text) > score_text(best->text)) {
             best = Best{std::move(text), candidate.code};
         }

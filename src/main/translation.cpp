@@ -8,62 +8,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "unicode_text.hpp"
+
 namespace glimtra {
 namespace {
-
-// One character of a UTF-8 text: its code point (nullopt for a byte that does not start a valid
-// sequence, which then stands alone) and its length in bytes.
-struct Utf8Char {
-    std::optional<char32_t> code_point;
-    std::size_t length;
-};
-
-Utf8Char decode_at(std::string_view text, std::size_t pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        return {std::nullopt, 1};
-    }
-    if (pos + length > text.size()) return {std::nullopt, 1};
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = byte(pos + i);
-        if ((next & 0xC0) != 0x80) return {std::nullopt, 1};
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {std::nullopt, 1};
-    return {cp, length};
-}
-
-bool is_white_space(char32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000;
-}
-
-bool is_white_space(const Utf8Char& c) { return c.code_point && is_white_space(*c.code_point); }
 
 // The text without white space at its end, and also at its start when `both_ends`.
 std::string_view trim(std::string_view text, bool both_ends) {
     std::size_t start = text.size();
     std::size_t end = 0;
     for (std::size_t pos = 0; pos < text.size();) {
-        const Utf8Char c = decode_at(text, pos);
+        const Utf8Char c = decode_utf8_at(text, pos);
         if (!is_white_space(c)) {
             start = std::min(start, pos);
             end = pos + c.length;
@@ -75,8 +30,6 @@ std::string_view trim(std::string_view text, bool both_ends) {
 }
 
 std::string_view trim_end(std::string_view text) { return trim(text, false); }
-
-bool is_blank(std::string_view text) { return trim_end(text).empty(); }
 
 // The URL standard's application/x-www-form-urlencoded byte serializer.
 std::string form_urlencode(std::string_view text) {
@@ -286,7 +239,7 @@ Result<std::vector<std::string>> split_into_chunks(std::string_view text) {
 
     std::size_t piece_start = 0;
     for (std::size_t pos = 0; pos < trimmed.size();) {
-        const Utf8Char c = decode_at(trimmed, pos);
+        const Utf8Char c = decode_utf8_at(trimmed, pos);
         pos += c.length;
         if (is_white_space(c)) {
             if (!take_piece(trimmed.substr(piece_start, pos - piece_start), c.length)) return Failure{"LongWord", {}};

@@ -6,6 +6,7 @@
 #include "view/text_rules.hpp"
 #include "view/theme.hpp"
 #include "view/widgets.hpp"
+#include "main/unicode_text.hpp"
 
 #include <imgui_stdlib.h>
 
@@ -69,7 +70,7 @@ void draw_reply_panel(App& app, bool busy, const LocaleTexts& texts) {
     draw_message_box(app, texts, cleared);
     gap(12.0f);
     {
-        DisabledScope disabled(busy || !has_visible_text(app.reply_input));
+        DisabledScope disabled(busy || is_blank(app.reply_input));
         const std::string translate = replace_all(texts.text("Translate"), "→", "›") + "##translate";
         if (styled_button(translate.c_str(), ButtonStyle::Primary, ImGui::GetContentRegionAvail().x,
                           TRANSLATE_HEIGHT)) {

@@ -170,14 +170,5 @@ TEST(ScoreText, RewardsWordsAndPunishesLetterDigitLetter) {
     for (const auto& c : cases) EXPECT_EQ(score_text(c.text), c.score) << c.text;
 }
 
-TEST(IsBlankText, OnlyUnicodeWhiteSpace) {
-    EXPECT_TRUE(is_blank_text(""));
-    EXPECT_TRUE(is_blank_text(" \t\r\n\v\f"));
-    EXPECT_TRUE(is_blank_text("\xC2\xA0\xE3\x80\x80\xE2\x80\xA8"));  // no-break, ideographic, line separator
-    EXPECT_FALSE(is_blank_text(" . "));
-    EXPECT_FALSE(is_blank_text("\xE2\x80\x8B"));  // zero width space is not white space
-    EXPECT_FALSE(is_blank_text("\xC2"));
-}
-
 }  // namespace
 }  // namespace glimtra
