@@ -1,8 +1,10 @@
 // Times what a paste does on the interface thread for a 3840 x 2160 screenshot: decoding the
 // clipboard PNG and making the preview. Not a test; run it by hand on a Release build.
+//   bench_paste_decode [PNG-TO-WRITE]   also writes the picture, for the window latency benchmark
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <variant>
 #include <vector>
 
@@ -23,7 +25,7 @@ double ms_since(Clock::time_point start) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     constexpr int WIDTH = 3840, HEIGHT = 2160, RUNS = 10;
     // Something like a desktop: flat panels, gradients and a little noise.
     std::vector<std::uint8_t> rgba(std::size_t{WIDTH} * HEIGHT * 4);
@@ -47,6 +49,10 @@ int main() {
         },
         &png, WIDTH, HEIGHT, 4, rgba.data(), WIDTH * 4);
     std::printf("PNG of %dx%d: %zu bytes\n", WIDTH, HEIGHT, png.size());
+    if (argc > 1) {
+        std::ofstream(argv[1], std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
 
     double decode_best = 1e9, preview_best = 1e9;
     for (int run = 0; run < RUNS; ++run) {

@@ -63,3 +63,8 @@ set_target_properties(baseline-window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAK
 if(GLIMTRA_TESTS)
   glimtra_test(unit_view SOURCES tests/unit/view_test.cpp LIBS glimtra_view LABELS unit)
 endif()
+
+# Key press to pixels on screen, for bench/latency_bench.sh.
+add_executable(window-latency EXCLUDE_FROM_ALL bench/window_latency.cpp)
+target_link_libraries(window-latency PRIVATE PkgConfig::X11 Xtst)
+set_target_properties(window-latency PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -1,12 +1,12 @@
 #include <cfloat>
 #include <string>
 
+#include "main/unicode_text.hpp"
 #include "view/fonts.hpp"
 #include "view/panels.hpp"
 #include "view/text_rules.hpp"
 #include "view/theme.hpp"
 #include "view/widgets.hpp"
-#include "main/unicode_text.hpp"
 
 #include <imgui_stdlib.h>
 

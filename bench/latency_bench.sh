@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# What a user waits for, measured on the real window (Release build, private X server):
+#  - reply: key press (Ctrl + Enter) to the first frame that reacts, and to the frame that shows
+#    the translation, against an instant local stand-in of the service; beside it the same
+#    request made by the curl command;
+#  - paste: key press (Ctrl + V) with a 3840 x 2160 PNG on the clipboard to the frame that shows
+#    the preview, beside decoding that PNG alone;
+#  - the spinner keeps turning while Tesseract reads a picture.
+#   bench/latency_bench.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=$(cd "${1:-build}" && pwd)
+RUNS=${2:-9}
+cmake --build "$BUILD" --target glimtra-e2e fake-service window-latency bench_paste_decode >/dev/null
+[[ -n ${DISPLAY:-} ]] || exec scripts/with-display.sh "$0" "$@"
+export BUILD_DIR=$BUILD
+source tests/e2e/lib.sh
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+latency() { "$BUILD/window-latency" "$WIN" "$@"; }
+
+start_fake_service
+mkdir -p "$(dirname "$SETTINGS_FILE")"
+echo '{"AppLanguage": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
+start_e2e_app
+click_at 382 152   # reply mode
+click_at 260 410   # the message box
+xdotool type "hello"
+
+: >"$E2E_TMP/first"; : >"$E2E_TMP/answer"; : >"$E2E_TMP/curl"
+for _ in $(seq "$RUNS"); do
+  xdotool type " x"; sleep 0.3        # an edit empties the translation box
+  latency ctrl+Return 14 835 480 40 >>"$E2E_TMP/first"   # the status line says "Translating"
+  sleep 0.5
+  xdotool type " y"; sleep 0.3
+  latency ctrl+Return 40 625 440 120 >>"$E2E_TMP/answer" # the translation box fills
+  sleep 0.3
+  curl -s -o /dev/null -w '%{time_total}\n' --cacert "$SERVICE_CA" \
+    "$SERVICE_ENDPOINT?q=hello+x&langpair=tr%7Cen" | awk '{print $1 * 1000}' >>"$E2E_TMP/curl"
+done
+printf 'reply (median of %d): first frame after the key %.1f ms; translation on screen %.1f ms; curl request alone %.1f ms\n' \
+  "$RUNS" "$(median <"$E2E_TMP/first")" "$(median <"$E2E_TMP/answer")" "$(median <"$E2E_TMP/curl")"
+
+# Paste of a 4K screenshot.
+"$BUILD/bench_paste_decode" "$E2E_TMP/4k.png" | sed 's/^/decode alone: /'
+click_at 136 152   # screen mode
+: >"$E2E_TMP/paste"
+for _ in $(seq 3); do
+  xclip -quiet -selection clipboard -t image/png -i "$E2E_TMP/4k.png" >/dev/null 2>&1 &
+  xclip_pid=$!
+  sleep 0.5
+  click_at 300 36
+  latency ctrl+v 40 295 440 70 >>"$E2E_TMP/paste"   # the paste area shows the preview
+  wait_for 120 bash -c "! python3 tests/e2e/window_text.py $WIN -80 -1 | grep -qi reading"
+  kill "$xclip_pid" 2>/dev/null || true
+  # Back to the empty paste area for the next run: a fresh window.
+  close_with_button; wait_app_exit
+  start_e2e_app
+done
+printf 'paste 3840x2160 PNG: key press to the frame with the preview, median of 3: %.1f ms (3 frames at 60 Hz = 50 ms)\n' \
+  "$(median <"$E2E_TMP/paste")"
+
+# The spinner while Tesseract reads a large empty picture (every prepared variant is tried).
+python3 - "$E2E_TMP/blank.png" <<'PY'
+import struct, sys, zlib
+w, h = 1800, 600
+raw = zlib.compress((b"\0" + b"\x30" * w * 3) * h)
+chunk = lambda k, d: struct.pack(">I", len(d)) + k + d + struct.pack(">I", zlib.crc32(k + d) & 0xFFFFFFFF)
+open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) + chunk(b"IDAT", raw) + chunk(b"IEND", b""))
+PY
+xclip -quiet -selection clipboard -t image/png -i "$E2E_TMP/blank.png" >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+sleep 0.5
+click_at 300 36
+xdotool key ctrl+v
+sleep 0.5
+changes=$(latency x 14 845 30 30 --frames-ms 2000)
+printf 'spinner while Tesseract works: %s changes in 2 s (%.0f frames/s)\n' "$changes" "$(echo "$changes / 2" | bc -l)"
+close_with_button
+wait_app_exit
