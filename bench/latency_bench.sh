@@ -63,7 +63,7 @@ printf 'paste 3840x2160 PNG: key press to the frame with the preview, median of 
 # The spinner while Tesseract reads a large empty picture (every prepared variant is tried).
 python3 - "$E2E_TMP/blank.png" <<'PY'
 import struct, sys, zlib
-w, h = 1800, 600
+w, h = 4000, 1500
 raw = zlib.compress((b"\0" + b"\x30" * w * 3) * h)
 chunk = lambda k, d: struct.pack(">I", len(d)) + k + d + struct.pack(">I", zlib.crc32(k + d) & 0xFFFFFFFF)
 open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) + chunk(b"IDAT", raw) + chunk(b"IEND", b""))
@@ -74,7 +74,7 @@ sleep 0.5
 click_at 300 36
 xdotool key ctrl+v
 sleep 0.5
-changes=$(latency x 14 845 30 30 --frames-ms 2000)
-printf 'spinner while Tesseract works: %s changes in 2 s (%.0f frames/s)\n' "$changes" "$(echo "$changes / 2" | bc -l)"
+changes=$(latency x 14 845 30 30 --frames-ms 1000)
+printf "spinner while Tesseract works: %s frames drawn in 1 s\\n" "$changes"
 close_with_button
 wait_app_exit

@@ -6,7 +6,7 @@ add_library(glimtra_clipboard STATIC
   src/platform/image_decode.cpp
   src/platform/x11_clipboard.cpp)
 target_include_directories(glimtra_clipboard PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})
-target_link_libraries(glimtra_clipboard PRIVATE PkgConfig::X11 glimtra_stb Threads::Threads)
+target_link_libraries(glimtra_clipboard PRIVATE PkgConfig::X11 PNG::PNG glimtra_stb Threads::Threads)
 
 if(GLIMTRA_TESTS)
   glimtra_test(unit_clipboard_images SOURCES tests/unit/preview_test.cpp tests/unit/image_decode_test.cpp

@@ -282,6 +282,7 @@ Screenshot GlfwShell::read_back_frame(int width, int height) {
 
 void GlfwShell::run() {
     std::unique_ptr<App> app = callbacks_.make_app(*this);
+    double last_frame_start = 0.0;
 
     while (!glfwWindowShouldClose(window_)) {
         const bool animating = app->busy() || pointer_drag_ || window_manager_drag_ || screenshot_wanted_ ||
@@ -290,12 +291,14 @@ void GlfwShell::run() {
             glfwPollEvents();
             --frames_to_draw_;
         } else if (animating) {
-            glfwWaitEventsTimeout(ANIMATION_FRAME_SECONDS);
+            const double next_frame = last_frame_start + ANIMATION_FRAME_SECONDS;
+            glfwWaitEventsTimeout(std::max(0.0, next_frame - glfwGetTime()));
         } else {
             glfwWaitEvents();
             wake();
         }
         if (glfwWindowShouldClose(window_)) break;
+        last_frame_start = glfwGetTime();
 
         follow_pointer_drag();
         ImGui_ImplOpenGL3_NewFrame();

@@ -1,13 +1,15 @@
 #include "platform/image_decode.hpp"
 
+#include <png.h>
+
 #include <climits>
 #include <cstring>
 #include <memory>
 
-// A private copy of stb_image: static functions only, so it cannot clash with other users.
+// A private copy of stb_image for BMP: static functions only, so it cannot clash with other
+// users. PNG goes through libpng, whose inflate is more than twice as fast on large screenshots.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #define STBI_NO_HDR
@@ -68,6 +70,53 @@ struct StbFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
+bool fits_decoding(const ClipboardImage& image) {
+    return image.width <= MAX_PASTE_SIDE && image.height <= MAX_PASTE_SIDE &&
+           std::uint64_t{image.width} * image.height * 4 <= MAX_DECODED_BYTES;
+}
+
+std::variant<ClipboardImage, ClipboardError> decode_png(std::span<const std::uint8_t> bytes) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) || png.width == 0 || png.height == 0) {
+        png_image_free(&png);
+        return read_failure(ClipboardImageFormat::Png);
+    }
+    ClipboardImage image{png.width, png.height, {}};
+    if (!fits_decoding(image)) {
+        png_image_free(&png);
+        return image;
+    }
+    png.format = PNG_FORMAT_RGBA;  // 8-bit, straight alpha
+    image.rgba.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
+        png_image_free(&png);
+        return read_failure(ClipboardImageFormat::Png);
+    }
+    return image;
+}
+
+std::variant<ClipboardImage, ClipboardError> decode_bmp(std::span<const std::uint8_t> bytes) {
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels) || width <= 0 || height <= 0) {
+        return read_failure(ClipboardImageFormat::Bmp);
+    }
+    ClipboardImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
+    if (!fits_decoding(image)) return image;
+    if (!bmp_rows_present(bytes)) return read_failure(ClipboardImageFormat::Bmp);
+
+    int decoded_width = 0, decoded_height = 0;
+    std::unique_ptr<stbi_uc, StbFree> pixels(
+        stbi_load_from_memory(data, length, &decoded_width, &decoded_height, &channels, 4));
+    if (!pixels || decoded_width != width || decoded_height != height) {
+        return read_failure(ClipboardImageFormat::Bmp);
+    }
+    image.rgba.assign(pixels.get(), pixels.get() + std::size_t{image.width} * image.height * 4);
+    return image;
+}
+
 }  // namespace
 
 std::variant<ClipboardImage, ClipboardError> decode_clipboard_image(
@@ -76,34 +125,7 @@ std::variant<ClipboardImage, ClipboardError> decode_clipboard_image(
     if (!has_signature(bytes, format) || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         return read_failure(format);
     }
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int length = static_cast<int>(bytes.size());
-
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data, length, &width, &height, &channels) || width <= 0 ||
-        height <= 0) {
-        return read_failure(format);
-    }
-    ClipboardImage image;
-    image.width = static_cast<std::uint32_t>(width);
-    image.height = static_cast<std::uint32_t>(height);
-    if (image.width > MAX_PASTE_SIDE || image.height > MAX_PASTE_SIDE ||
-        std::uint64_t{image.width} * image.height * 4 > MAX_DECODED_BYTES) {
-        return image;
-    }
-
-    int decoded_width = 0, decoded_height = 0;
-    if (format == ClipboardImageFormat::Bmp && !bmp_rows_present(bytes)) {
-        return read_failure(format);
-    }
-    std::unique_ptr<stbi_uc, StbFree> pixels(
-        stbi_load_from_memory(data, length, &decoded_width, &decoded_height, &channels, 4));
-    if (!pixels || decoded_width != width || decoded_height != height) {
-        return read_failure(format);
-    }
-    const std::size_t size = std::size_t{image.width} * image.height * 4;
-    image.rgba.assign(pixels.get(), pixels.get() + size);
-    return image;
+    return format == ClipboardImageFormat::Png ? decode_png(bytes) : decode_bmp(bytes);
 }
 
 }  // namespace glimtra

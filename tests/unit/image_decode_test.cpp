@@ -54,6 +54,20 @@ void put_be32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t va
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
 
+// A PNG whose header declares another size, with the header's checksum made to match again.
+std::vector<std::uint8_t> png_declaring(std::vector<std::uint8_t> bytes, std::uint32_t width,
+                                        std::uint32_t height) {
+    put_be32(bytes, 16, width);
+    put_be32(bytes, 20, height);
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 12; i < 29; ++i) {  // chunk type and data of IHDR
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put_be32(bytes, 29, ~crc);
+    return bytes;
+}
+
 TEST(DecodeClipboardImage, ReadsPngWithItsAlpha) {
     const auto result = decode_clipboard_image(png(3, 2, 4, PIXELS.data()), ClipboardImageFormat::Png);
     ASSERT_TRUE(std::holds_alternative<ClipboardImage>(result));
@@ -123,13 +137,11 @@ TEST(DecodeClipboardImage, GivesOversizedDimensionsWithoutDecoding) {
     const Case cases[] = {{16385, 1, false}, {1, 16385, false}, {16384, 16384, false},
                           {16384, 8192, true}};
     for (const Case& c : cases) {
-        auto bytes = png(1, 1, 4, pixel);
-        put_be32(bytes, 16, c.width);  // IHDR width and height
-        put_be32(bytes, 20, c.height);
+        const auto bytes = png_declaring(png(1, 1, 4, pixel), c.width, c.height);
         const auto result = decode_clipboard_image(bytes, ClipboardImageFormat::Png);
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         if (c.decoded) {
-            // The header's checksum no longer matches, or the data is short: a decoding error.
+            // The pixel data is far too short for the declared size: a decoding error.
             expect_error(result, PNG_ERROR);
             continue;
         }
