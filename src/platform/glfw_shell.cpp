@@ -282,6 +282,9 @@ Screenshot GlfwShell::read_back_frame(int width, int height) {
 
 void GlfwShell::run() {
     std::unique_ptr<App> app = callbacks_.make_app(*this);
+    // The font atlas lives on the GPU from here on; its pixels need not stay in memory as well.
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui::GetIO().Fonts->ClearTexData();
     double last_frame_start = 0.0;
 
     while (!glfwWindowShouldClose(window_)) {

@@ -23,9 +23,9 @@ namespace {
 
 constexpr std::array<float, 9> SIZES{12, 13, 14, 15, 16, 17, 21, 22, 23};
 
-// Latin-1 and Latin Extended-A/B, general punctuation (— … ’ · ‹ ›), arrows.
+// Latin-1 and Latin Extended-A (the six languages), general punctuation (— … ’ · ‹ ›), arrows.
 constexpr ImWchar GLYPH_RANGES[] = {
-    0x0020, 0x024F,
+    0x0020, 0x017F,
     0x2010, 0x2027,
     0x2030, 0x203A,
     0x20AC, 0x20AC,
