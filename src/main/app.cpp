@@ -15,6 +15,17 @@ void set_status(App& app, std::string key) {
 
 void set_status(App& app, const Failure& failure) { app.status = status_of(failure); }
 
+void change_languages(App& app, bool source_changed) {
+    if (app.mode == Mode::Reply) {
+        ++app.reply_request_counter;
+        app.reply_translation.clear();
+    } else {
+        if (source_changed) app.recognized_text.clear();
+        app.screen_translation.clear();
+    }
+    set_status(app, "Ready");
+}
+
 void copy_translation(App& app, const std::string& text) {
     if (text.empty()) {
         set_status(app, "NoCopy");

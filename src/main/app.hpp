@@ -73,6 +73,10 @@ void set_status(App& app, std::string key);
 // Key and arguments are replaced together; the note stays.
 void set_status(App& app, const Failure& failure);
 
+// After the user picked another source or target language for the current mode: the texts that
+// no longer match are emptied (a reply still on its way becomes stale) and the status is "Ready".
+void change_languages(App& app, bool source_changed);
+
 // Puts `text` on the clipboard: "NoCopy", "Copied" or "ClipboardBusy".
 void copy_translation(App& app, const std::string& text);
 

@@ -65,16 +65,7 @@ void draw_language_row(App& app, bool busy, const LocaleTexts& texts) {
     }
     ImGui::Dummy(ImVec2(0.0f, bottom - start.y));
 
-    if (source_changed || target_changed) {
-        if (!screen) {
-            ++app.reply_request_counter;
-            app.reply_translation.clear();
-        } else {
-            if (source_changed) app.recognized_text.clear();
-            app.screen_translation.clear();
-        }
-        set_status(app, "Ready");
-    }
+    if (source_changed || target_changed) change_languages(app, source_changed);
 }
 
 void draw_translation_output(App& app, const LocaleTexts& texts) {

@@ -33,8 +33,10 @@ wait_for() {
 }
 
 # Starts the program with the given arguments and waits for its window.
+# It runs in a folder of its own, so that files it should not write show up there.
 start_app() {
-  "$@" >"$E2E_TMP/app.out" 2>"$E2E_TMP/app.err" &
+  mkdir -p "$E2E_TMP/cwd"
+  (cd "$E2E_TMP/cwd" && exec "$@") >"$E2E_TMP/app.out" 2>"$E2E_TMP/app.err" &
   APP_PID=$!
   WIN=""
   wait_for 15 find_window || fail "no window appeared for: $*"

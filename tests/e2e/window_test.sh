@@ -101,3 +101,15 @@ read -r X Y W H < <(window_geometry)
 close_with_button
 wait_app_exit
 pass "unusable settings start with defaults"
+
+# The toolkit keeps nothing of its own: no ini or log file beside the program.
+[[ -z $(ls -A "$E2E_TMP/cwd") ]] || fail "files written in the working folder: $(ls -A "$E2E_TMP/cwd")"
+pass "no files of the toolkit's own"
+
+# Without a display the window cannot open: one "Error: " line and exit status 1.
+status=0
+DISPLAY= "$APP" 2>"$E2E_TMP/no-display.err" || status=$?
+[[ $status -eq 1 ]] || fail "exit status $status without a display"
+[[ $(wc -l <"$E2E_TMP/no-display.err") -eq 1 ]] && grep -q '^Error: .' "$E2E_TMP/no-display.err" ||
+  fail "standard error without a display: $(cat "$E2E_TMP/no-display.err")"
+pass "no display: Error line and status 1"

@@ -310,6 +310,49 @@ TEST_F(AppFixture, EmptyPicturePassesIntakeAndRecognitionRefusesIt) {
     EXPECT_EQ(app.status.key, "ImageLarge");
 }
 
+TEST_F(AppFixture, LanguageChangesEmptyWhatNoLongerMatches) {
+    struct Case {
+        Mode mode;
+        bool source_changed;
+        bool recognized_kept;
+        bool screen_translation_kept;
+        bool reply_translation_kept;
+        std::uint64_t counter_step;
+    };
+    const Case cases[] = {
+        {Mode::Screen, true, false, false, true, 0},
+        {Mode::Screen, false, true, false, true, 0},
+        {Mode::Reply, true, true, true, false, 1},
+        {Mode::Reply, false, true, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        app.mode = c.mode;
+        app.recognized_text = "recognized";
+        app.screen_translation = "screen";
+        app.reply_translation = "reply";
+        app.status = Status{"Done", {}};
+        app.status_note = std::vector<std::string>{"a", "b"};
+        const std::uint64_t counter = app.reply_request_counter;
+        change_languages(app, c.source_changed);
+        EXPECT_EQ(!app.recognized_text.empty(), c.recognized_kept);
+        EXPECT_EQ(!app.screen_translation.empty(), c.screen_translation_kept);
+        EXPECT_EQ(!app.reply_translation.empty(), c.reply_translation_kept);
+        EXPECT_EQ(app.reply_request_counter, counter + c.counter_step);
+        EXPECT_EQ(app.status.key, "Ready");
+        EXPECT_FALSE(app.status_note);
+    }
+}
+
+TEST_F(AppFixture, ReplyForOldLanguagesIsDiscarded) {
+    app.mode = Mode::Reply;
+    app.reply_input = "Merhaba";
+    request_reply_translation(app);
+    change_languages(app, false);
+    take_job_outcome(app);
+    EXPECT_EQ(app.status.key, "Changed");
+    EXPECT_TRUE(app.reply_translation.empty());
+}
+
 TEST_F(AppFixture, CopyReportsItsOutcome) {
     copy_translation(app, "");
     EXPECT_EQ(app.status.key, "NoCopy");
