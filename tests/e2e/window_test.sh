@@ -113,3 +113,20 @@ DISPLAY= "$APP" 2>"$E2E_TMP/no-display.err" || status=$?
 [[ $(wc -l <"$E2E_TMP/no-display.err") -eq 1 ]] && grep -q '^Error: .' "$E2E_TMP/no-display.err" ||
   fail "standard error without a display: $(cat "$E2E_TMP/no-display.err")"
 pass "no display: Error line and status 1"
+
+# Without a window manager the window follows the pointer itself.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_TMP/bare-display" >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+wait_for 10 grep -q '[0-9]' "$E2E_TMP/bare-display" || fail "no second X server"
+export DISPLAY=":$(tr -dc '0-9' <"$E2E_TMP/bare-display")"
+echo '{"AppLanguage": "en", "Left": 100, "Top": 80, "Width": 600, "Height": 700}' >"$SETTINGS_FILE"
+start_app "$APP"
+drag_from 90 36 80 60
+read -r X Y W H < <(window_geometry)
+((X >= 150 && X <= 190 && Y >= 120 && Y <= 150)) || fail "without a window manager the title drag gave $X $Y"
+drag_from $((W - 18 - 5)) $((H - 48 - 18 - 5)) 100 -50
+read -r X Y W H < <(window_geometry)
+((W >= 660 && W <= 710 && H >= 640 && H <= 680)) || fail "without a window manager the grip gave $W x $H"
+close_with_button
+wait_app_exit
+pass "move and resize without a window manager"
