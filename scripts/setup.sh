@@ -10,7 +10,7 @@ PACKAGES=(
   tesseract-ocr-spa tesseract-ocr-ita tesseract-ocr-por tesseract-ocr
   libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libx11-dev libxrandr-dev fonts-dejavu-core
   libgtest-dev libcpp-httplib-dev libssl-dev openssl
-  xvfb xauth xdotool xclip openbox x11-utils x11-apps python3 bc time
+  xvfb xauth xdotool xclip openbox x11-utils x11-apps python3 bc time curl
 )
 
 missing=()
