@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config g++ clang
-  libglfw3-dev libgl-dev libimgui-dev libstb-dev libpng-dev libxtst-dev
+  libglfw3-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev libpng-dev libxtst-dev
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-tur tesseract-ocr-deu
   tesseract-ocr-spa tesseract-ocr-ita tesseract-ocr-por tesseract-ocr
   libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libx11-dev libxrandr-dev fonts-dejavu-core
