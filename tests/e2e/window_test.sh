@@ -92,6 +92,20 @@ wait_app_exit
 [[ $(settings_value Pin) == "true" ]] || fail "Pin not remembered"
 pass "keep on top"
 
+# Choosing another interface language re-titles the window and re-words the status line.
+echo '{"AppLanguage": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
+start_app "$APP"
+[[ $(xprop -id "$WIN" _NET_WM_NAME) == *'"Glimtra Translator · v2.1.0"' ]] || fail "start-up title"
+click_at 160 89    # the interface-language menu
+click_at 140 169   # its third entry, Deutsch
+wait_for 5 bash -c "xprop -id $WIN _NET_WM_NAME | grep -qF '\"Glimtra Übersetzer · v2.1.0\"'" ||
+  fail "title after choosing German: $(xprop -id "$WIN" _NET_WM_NAME)"
+expect_status "Bereit"
+close_with_button
+wait_app_exit
+[[ $(settings_value AppLanguage) == '"de"' ]] || fail "interface language not remembered"
+pass "interface language"
+
 # An unusable settings file: defaults, no message.
 printf '\xff\xfe{\0}\0' >"$SETTINGS_FILE"
 start_app "$APP"
