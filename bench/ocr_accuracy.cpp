@@ -24,6 +24,7 @@
 
 #include "platform/tesseract_ocr.hpp"
 #include "recognition.hpp"
+#include "unicode_text.hpp"
 
 namespace {
 
@@ -32,12 +33,9 @@ using Clock = std::chrono::steady_clock;
 std::u32string code_points(const std::string& s) {
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? b : b & (0xFF >> (n + 1));
-        for (int k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(c);
-        i += static_cast<std::size_t>(n);
+        const glimtra::Utf8Char c = glimtra::decode_utf8_at(s, i);
+        out.push_back(c.value.value_or(U'\uFFFD'));
+        i += c.length;
     }
     return out;
 }

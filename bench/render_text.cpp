@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "unicode_text.hpp"
+
 namespace {
 
 struct Colour {
@@ -42,12 +44,9 @@ struct Glyph {
 std::vector<char32_t> decode(const std::string& s) {
     std::vector<char32_t> out;
     for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? b : b & (0xFF >> (n + 1));
-        for (int k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(c);
-        i += n;
+        const glimtra::Utf8Char c = glimtra::decode_utf8_at(s, i);
+        out.push_back(c.value.value_or(U'\uFFFD'));
+        i += c.length;
     }
     return out;
 }

@@ -23,7 +23,7 @@ target_include_directories(glimtra-ocr PRIVATE ${GLIMTRA_SRC_INCLUDE})
 set_target_properties(glimtra-ocr PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 add_executable(glimtra-render-text bench/render_text.cpp)
-target_link_libraries(glimtra-render-text PRIVATE glimtra_stb)
+target_link_libraries(glimtra-render-text PRIVATE glimtra_text glimtra_stb)
 set_target_properties(glimtra-render-text PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 add_executable(glimtra-ocr-accuracy bench/ocr_accuracy.cpp)

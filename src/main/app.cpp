@@ -15,6 +15,16 @@ void set_status(App& app, std::string key) {
 
 void set_status(App& app, const Failure& failure) { app.status = status_of(failure); }
 
+namespace {
+
+// The clipboard component, made on first use and kept.
+Clipboard* clipboard_of(App& app) {
+    if (!app.clipboard && app.make_clipboard) app.clipboard = app.make_clipboard();
+    return app.clipboard.get();
+}
+
+}  // namespace
+
 void change_languages(App& app, bool source_changed) {
     if (app.mode == Mode::Reply) {
         ++app.reply_request_counter;
@@ -31,20 +41,20 @@ void copy_translation(App& app, const std::string& text) {
         set_status(app, "NoCopy");
         return;
     }
-    if (!app.clipboard && app.make_clipboard) app.clipboard = app.make_clipboard();
-    const bool copied = app.clipboard && app.clipboard->set_text(text);
+    Clipboard* clipboard = clipboard_of(app);
+    const bool copied = clipboard && clipboard->set_text(text);
     set_status(app, copied ? "Copied" : "ClipboardBusy");
 }
 
 void take_clipboard_image(App& app, WindowShell& shell) {
     if (app.busy()) return;
 
-    if (!app.clipboard && app.make_clipboard) app.clipboard = app.make_clipboard();
-    if (!app.clipboard) {
+    Clipboard* clipboard = clipboard_of(app);
+    if (!clipboard) {
         set_status(app, Failure{"ImageError", {"The selected clipboard is not supported with the current system configuration."}});
         return;
     }
-    auto read = app.clipboard->get_image();
+    auto read = clipboard->get_image();
     if (auto* error = std::get_if<ClipboardError>(&read)) {
         if (error->kind == ClipboardError::Kind::ContentNotAvailable) {
             set_status(app, "NoImage");

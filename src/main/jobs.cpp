@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <algorithm>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -101,14 +100,14 @@ JobOutcome run_job(Job job, const JobServices& services) {
                             reply->request_id, reply->source == reply->target};
     }
     auto& screen = std::get<ScreenJob>(job);
-    ScreenOutcome outcome{screen.source, Failure{}, std::nullopt, screen.source == screen.target};
-    outcome.recognition = services.ocr ? recognize_text(screen.image, screen.source, *services.ocr)
-                                       : Result<RecognitionResult>(Failure{"OcrMissing", {std::string(display_name(screen.source))}});
+    auto recognition = recognize_text(screen.image, screen.source, *services.ocr);
     screen.image = {};  // the picture is no longer needed while the service is asked
-    if (auto* recognized = std::get_if<RecognitionResult>(&outcome.recognition)) {
-        outcome.translation = translate(recognized->text, screen.source, screen.target, services.translation);
+    std::optional<Result<std::string>> translation;
+    if (auto* recognized = std::get_if<RecognitionResult>(&recognition)) {
+        translation = translate(recognized->text, screen.source, screen.target, services.translation);
     }
-    return outcome;
+    return ScreenOutcome{screen.source, std::move(recognition), std::move(translation),
+                         screen.source == screen.target};
 }
 
 void request_reply_translation(App& app) {

@@ -32,8 +32,6 @@ struct WindowOptions {
     std::string title;
     float width = 0;
     float height = 0;
-    float min_width = MIN_WIDTH;
-    float min_height = MIN_HEIGHT;
     std::optional<std::pair<float, float>> position;  // outer top-left, only when both are known
     bool always_on_top = false;
 };

@@ -404,8 +404,8 @@ std::optional<std::string> run_window_shell(const WindowOptions& options, ShellC
         glfwTerminate();
         return error;
     }
-    glfwSetWindowSizeLimits(window, static_cast<int>(options.min_width), static_cast<int>(options.min_height),
-                            GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwSetWindowSizeLimits(window, static_cast<int>(MIN_WIDTH), static_cast<int>(MIN_HEIGHT), GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
     if (options.position) {
         // The remembered place is not checked against the screens, only kept within what the
         // window system can express.

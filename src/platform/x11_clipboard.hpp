@@ -30,8 +30,6 @@ public:
     // Whether another program offers a picture on the clipboard; answers within about 300 ms.
     bool offers_image();
 
-    void set_own_window(unsigned long own_window) { own_window_ = own_window; }
-
 private:
     struct Connection;
 
