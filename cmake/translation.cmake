@@ -12,6 +12,11 @@ target_link_libraries(glimtra_curl PUBLIC glimtra_translation PRIVATE PkgConfig:
 if(GLIMTRA_TESTS)
   glimtra_test(unit_translation SOURCES tests/unit/translation_test.cpp
                LIBS glimtra_translation LABELS unit)
+  # The committed table of named references is exactly what its generator makes.
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME html_entities_table
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make_html_entities.py --check)
+  set_tests_properties(html_entities_table PROPERTIES LABELS unit)
 
   # A local HTTPS stand-in of the translation service, with its own throw-away CA.
   find_package(OpenSSL REQUIRED)
