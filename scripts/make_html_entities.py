@@ -12,7 +12,8 @@ import sys
 TABLE = pathlib.Path(__file__).resolve().parent.parent / "src" / "main" / "html_entities.inc"
 
 HEADER = """\
-// Named character references of HTML, generated from Python's html.entities.html5.
+// Named character references of HTML, written by scripts/make_html_entities.py from Python's
+// html.entities.html5; run it again rather than editing this file.
 // Names without a trailing ";" are the legacy ones the HTML tokenizer also accepts in text.
 // Each row: the name after "&", then the UTF-8 text it stands for. Sorted by name (bytewise).
 """
