@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "channel.hpp"
 #include "clipboard.hpp"
 #include "jobs.hpp"
 #include "locale.hpp"
@@ -42,7 +42,7 @@ struct PasteSignal {
 // The one object that owns the running program's state.
 struct App {
     std::unique_ptr<Texture> preview_texture;
-    std::optional<Channel<JobOutcome>::Receiver> running_job;
+    std::future<JobOutcome> running_job;  // valid while a job is in flight
     Settings settings;
     std::string reply_input;
     std::string reply_translation;
@@ -65,7 +65,7 @@ struct App {
     RepaintHandle repaint;
     std::vector<std::string> process_args;
 
-    bool busy() const { return running_job.has_value(); }
+    bool busy() const { return running_job.valid(); }
 };
 
 // The status becomes `key` without arguments, and the fallback note goes away.

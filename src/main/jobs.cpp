@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -15,33 +16,23 @@ namespace {
 
 constexpr const char* WORKER_THREAD_NAME = "glimtra-work";
 
-void start_named_thread(std::function<void()> work) {
-    std::thread([work = std::move(work)] {
+void start_named_thread(std::packaged_task<void()> work) {
+    std::thread([work = std::move(work)]() mutable {
         pthread_setname_np(pthread_self(), WORKER_THREAD_NAME);
         work();
     }).detach();
 }
 
 void spawn_job(App& app, Job job) {
-    auto [sender, receiver] = Channel<JobOutcome>::make();
-
-    // std::function needs a copyable callable, so the move-only parts travel in a shared task.
-    struct Task {
-        Job job;
-        Channel<JobOutcome>::Sender sender;
-        JobServices services;
-        RepaintHandle repaint;
-    };
-    auto task = std::make_shared<Task>(Task{std::move(job), std::move(sender), app.services, app.repaint});
-    auto work = [task] {
-        try {
-            task->sender.send(run_job(std::move(task->job), task->services));
-        } catch (...) {
-            // No outcome: the closed channel tells the interface that the worker stopped.
-            return;
-        }
-        if (task->repaint) task->repaint();
-    };
+    // A job that throws, or a worker that never runs it, leaves the future with an exception
+    // (a broken promise in the second case); the interface reports both as a stopped worker.
+    std::packaged_task<JobOutcome()> task(
+        [job = std::move(job), services = app.services]() mutable { return run_job(std::move(job), services); });
+    std::future<JobOutcome> outcome = task.get_future();
+    std::packaged_task<void()> work([task = std::move(task), repaint = app.repaint]() mutable {
+        task();
+        if (repaint) repaint();
+    });
 
     try {
         if (app.services.start_thread) {
@@ -53,7 +44,7 @@ void spawn_job(App& app, Job job) {
         set_status(app, Failure{"Failed", {error.code().message()}});
         return;
     }
-    app.running_job.emplace(std::move(receiver));
+    app.running_job = std::move(outcome);
 }
 
 void apply_outcome(App& app, ReplyOutcome outcome) {
@@ -131,20 +122,17 @@ void start_screen_job(App& app, ScreenImage image, std::string source, std::stri
 }
 
 void take_job_outcome(App& app) {
-    if (!app.running_job) return;
-    std::optional<JobOutcome> outcome;
-    switch (app.running_job->try_receive(outcome)) {
-        case Channel<JobOutcome>::Receiver::Poll::Empty:
-            return;
-        case Channel<JobOutcome>::Receiver::Poll::Closed:
-            app.running_job.reset();
-            set_status(app, Failure{"Failed", {"Worker stopped"}});
-            return;
-        case Channel<JobOutcome>::Receiver::Poll::Value:
-            app.running_job.reset();
-            std::visit([&app](auto&& value) { apply_outcome(app, std::move(value)); }, std::move(*outcome));
-            return;
+    if (!app.running_job.valid() || app.running_job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return;
     }
+    JobOutcome outcome;
+    try {
+        outcome = app.running_job.get();
+    } catch (...) {
+        set_status(app, Failure{"Failed", {"Worker stopped"}});
+        return;
+    }
+    std::visit([&app](auto&& value) { apply_outcome(app, std::move(value)); }, std::move(outcome));
 }
 
 }  // namespace glimtra

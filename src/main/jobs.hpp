@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +49,7 @@ struct ReplyOutcome {
 using JobOutcome = std::variant<ScreenOutcome, ReplyOutcome>;
 
 // Starts `work` on a new thread; throws std::system_error when no thread can be started.
-using ThreadStarter = std::function<void(std::function<void()> work)>;
+using ThreadStarter = std::function<void(std::packaged_task<void()> work)>;
 
 // What a worker needs from the platform; copied into every job.
 struct JobServices {

@@ -28,10 +28,10 @@ constexpr double ANIMATION_FRAME_SECONDS = 1.0 / 60.0;
 constexpr long MOVERESIZE_SIZE_BOTTOMRIGHT = 4;
 constexpr long MOVERESIZE_MOVE = 8;
 
-std::string last_glfw_error;
-
-void remember_glfw_error(int /*code*/, const char* description) {
-    last_glfw_error = description ? description : "unknown window system error";
+// GLFW's description of its last error on this thread, or `fallback` when it reported none.
+std::string glfw_error_or(const char* fallback) {
+    const char* description = nullptr;
+    return glfwGetError(&description) != GLFW_NO_ERROR && description ? description : fallback;
 }
 
 class GlTexture final : public Texture {
@@ -384,8 +384,7 @@ std::optional<std::pair<float, float>> largest_monitor_size() {
 }  // namespace
 
 std::optional<std::string> run_window_shell(const WindowOptions& options, ShellCallbacks callbacks) {
-    glfwSetErrorCallback(remember_glfw_error);
-    if (!glfwInit()) return last_glfw_error.empty() ? "the window system is not available" : last_glfw_error;
+    if (!glfwInit()) return glfw_error_or("the window system is not available");
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -400,7 +399,7 @@ std::optional<std::string> run_window_shell(const WindowOptions& options, ShellC
     GLFWwindow* window = glfwCreateWindow(static_cast<int>(width), static_cast<int>(height), options.title.c_str(),
                                           nullptr, nullptr);
     if (!window) {
-        std::string error = last_glfw_error.empty() ? "the window could not be created" : last_glfw_error;
+        std::string error = glfw_error_or("the window could not be created");
         glfwTerminate();
         return error;
     }

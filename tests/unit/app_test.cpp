@@ -125,9 +125,9 @@ struct AppFixture : ::testing::Test {
         app.clipboard = std::move(owned);
     }
 
-    // Jobs run to completion inside the call that starts them; their outcome waits in the channel.
+    // Jobs run to completion inside the call that starts them; their outcome waits in the future.
     void run_jobs_inline() {
-        app.services.start_thread = [](std::function<void()> work) { work(); };
+        app.services.start_thread = [](std::packaged_task<void()> work) { work(); };
     }
 
     void frame(FrameInput input = {}) { update(app, shell, drawer, input); }
@@ -188,14 +188,14 @@ TEST_F(AppFixture, ReplyEditedWhileTranslatingIsDiscarded) {
 
 TEST_F(AppFixture, ThreadFailuresEndOnTheStatusLine) {
     app.reply_input = "Merhaba";
-    app.services.start_thread = [](std::function<void()>) {
+    app.services.start_thread = [](std::packaged_task<void()>) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
     request_reply_translation(app);
     EXPECT_FALSE(app.busy());
     EXPECT_EQ(app.status, (Status{"Failed", {std::make_error_code(std::errc::resource_unavailable_try_again).message()}}));
 
-    app.services.start_thread = [](std::function<void()>) {};  // the worker dies without answering
+    app.services.start_thread = [](std::packaged_task<void()>) {};  // the worker dies without answering
     request_reply_translation(app);
     EXPECT_TRUE(app.busy());
     take_job_outcome(app);
