@@ -203,34 +203,51 @@ TEST(LocaleTableParse, RejectsMalformedDocuments) {
             return code == odd ? members : PLAIN(code);
         };
     };
-    const std::vector<std::pair<std::string_view, std::string>> cases{
-        {"not JSON", "{\"tr\":"},
-        {"trailing text", document(PLAIN) + " x"},
-        {"array document", "[]"},
-        {"empty object", "{}"},
-        {"five languages", document(PLAIN, "tr en de es it")},
-        {"seven languages", document(PLAIN, "tr en de es it pt fr")},
-        {"wrong order", document(PLAIN, "en tr de es it pt")},
-        {"upper-case code", document(PLAIN, "tr EN de es it pt")},
-        {"language is a string", R"({"tr":"x","en":{},"de":{},"es":{},"it":{},"pt":{}})"},
-        {"number text", document(only("de", R"("Greeting":"{0}","Bye":1)"))},
-        {"null text", document(only("es", R"("Greeting":"{0}","Bye":null)"))},
-        {"object text", document(only("it", R"("Greeting":"{0}","Bye":{})"))},
-        {"array text", document(only("tr", R"("Greeting":"{0}","Bye":["bye"])"))},
-        {"duplicate key", document(only("pt", R"("Greeting":"{0}","Bye":"a","Bye":"b")"))},
-        {"missing key", document(only("de", R"("Greeting":"{0}")"))},
-        {"extra key", document(only("en", R"("Greeting":"{0}","Bye":"b","More":"m")"))},
-        {"other key order", document(only("es", R"("Bye":"b","Greeting":"{0}")"))},
-        {"renamed key", document(only("tr", R"("Greeting":"{0}","bye":"b")"))},
-        {"missing placeholder", document(only("it", R"("Greeting":"hi","Bye":"b")"))},
-        {"other placeholder", document(only("pt", R"("Greeting":"{1}","Bye":"b")"))},
-        {"doubled placeholder", document(only("de", R"("Greeting":"{0}{0}","Bye":"b")"))},
-        {"invalid UTF-8", document(only("de", "\"Greeting\":\"{0}\xff\",\"Bye\":\"b\""))},
+    struct Case {
+        std::string_view name;
+        std::string json;
+        std::string_view description;  // a part of the error the reader must give
     };
-    for (const auto& [name, json] : cases) {
+    const std::vector<Case> cases{
+        {"not JSON", "{\"tr\":", "unexpected end of input"},
+        {"trailing text", document(PLAIN) + " x", "expected end of input"},
+        {"array document", "[]", "the document is an array, not an object"},
+        {"empty object", "{}", "the document has 0 languages"},
+        {"five languages", document(PLAIN, "tr en de es it"), "the document has 5 languages"},
+        {"seven languages", document(PLAIN, "tr en de es it pt fr"), "unexpected language \"fr\" at position 7"},
+        {"wrong order", document(PLAIN, "en tr de es it pt"), "unexpected language \"en\" at position 1"},
+        {"upper-case code", document(PLAIN, "tr EN de es it pt"), "unexpected language \"EN\" at position 2"},
+        {"language is a string", R"({"tr":"x","en":{},"de":{},"es":{},"it":{},"pt":{}})",
+         "the value of \"tr\" is a string, not an object"},
+        {"number text", document(only("de", R"("Greeting":"{0}","Bye":1)")),
+         "the text of \"Bye\" in \"de\" is a number"},
+        {"null text", document(only("es", R"("Greeting":"{0}","Bye":null)")),
+         "the text of \"Bye\" in \"es\" is null"},
+        {"object text", document(only("it", R"("Greeting":"{0}","Bye":{})")),
+         "the text of \"Bye\" in \"it\" is an object"},
+        {"array text", document(only("tr", R"("Greeting":"{0}","Bye":["bye"])")),
+         "the text of \"Bye\" in \"tr\" is an array"},
+        {"duplicate key", document(only("pt", R"("Greeting":"{0}","Bye":"a","Bye":"b")")),
+         "duplicate key \"Bye\" in \"pt\""},
+        {"missing key", document(only("de", R"("Greeting":"{0}")")), "\"de\" has 1 keys, but \"tr\" has 2"},
+        {"extra key", document(only("en", R"("Greeting":"{0}","Bye":"b","More":"m")")),
+         "\"en\" has 3 keys, but \"tr\" has 2"},
+        {"other key order", document(only("es", R"("Bye":"b","Greeting":"{0}")")), "key 1 of \"es\" is \"Bye\""},
+        {"renamed key", document(only("tr", R"("Greeting":"{0}","bye":"b")")),
+         "key 2 of \"en\" is \"Bye\", but \"bye\" in \"tr\""},
+        {"missing placeholder", document(only("it", R"("Greeting":"hi","Bye":"b")")),
+         "\"Greeting\" in \"it\" does not have the placeholders"},
+        {"other placeholder", document(only("pt", R"("Greeting":"{1}","Bye":"b")")),
+         "\"Greeting\" in \"pt\" does not have the placeholders"},
+        {"doubled placeholder", document(only("de", R"("Greeting":"{0}{0}","Bye":"b")")),
+         "\"Greeting\" in \"de\" does not have the placeholders"},
+        {"invalid UTF-8", document(only("de", "\"Greeting\":\"{0}\xff\",\"Bye\":\"b\"")), "UTF-8"},
+    };
+    for (const auto& [name, json, description] : cases) {
         const auto parsed = LocaleTable::parse(json);
         ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << name;
-        EXPECT_FALSE(std::get<std::string>(parsed).empty()) << name;
+        const std::string& error = std::get<std::string>(parsed);
+        EXPECT_NE(error.find(description), std::string::npos) << name << ": " << error;
     }
 }
 

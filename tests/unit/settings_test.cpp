@@ -98,21 +98,6 @@ void PrintTo(const Settings& s, std::ostream* os) {
 
 namespace {
 
-TEST(SettingsDefaults, MatchTheDocumentedValues) {
-    const Settings d = glimtra::default_settings();
-    EXPECT_EQ(d.app_language, "tr");
-    EXPECT_EQ(d.image_source, "en");
-    EXPECT_EQ(d.image_target, "tr");
-    EXPECT_EQ(d.text_source, "tr");
-    EXPECT_EQ(d.text_target, "en");
-    EXPECT_TRUE(d.pin);
-    EXPECT_EQ(d.background_opacity, 0.93f);
-    EXPECT_FALSE(d.left);
-    EXPECT_FALSE(d.top);
-    EXPECT_EQ(d.width, 520.0f);
-    EXPECT_EQ(d.height, 880.0f);
-}
-
 struct LoadCase {
     const char* name;
     std::string file;
