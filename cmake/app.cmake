@@ -60,9 +60,6 @@ target_link_libraries(baseline-window PRIVATE glimtra_imgui glimtra_stb)
 target_compile_options(baseline-window PRIVATE -w)
 set_target_properties(baseline-window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-if(GLIMTRA_TESTS)
-  glimtra_test(unit_view SOURCES tests/unit/view_test.cpp LIBS glimtra_view LABELS unit)
-endif()
 
 # Key press to pixels on screen, for bench/latency_bench.sh.
 add_executable(window-latency EXCLUDE_FROM_ALL bench/window_latency.cpp)

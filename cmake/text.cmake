@@ -4,7 +4,14 @@ add_library(glimtra_text STATIC
   src/main/embedded_locale.cpp
   src/main/unicode_text.cpp)
 target_include_directories(glimtra_text PUBLIC ${GLIMTRA_CORE_INCLUDE})
-target_link_libraries(glimtra_text PRIVATE nlohmann_json::nlohmann_json)
+# libunistring answers the Unicode questions: UTF-8 and the character properties.
+find_path(UNISTRING_INCLUDE_DIR unictype.h)
+find_library(UNISTRING_LIBRARY unistring)
+if(NOT UNISTRING_INCLUDE_DIR OR NOT UNISTRING_LIBRARY)
+  message(FATAL_ERROR "libunistring was not found; on Debian: apt-get install libunistring-dev")
+endif()
+target_include_directories(glimtra_text PRIVATE ${UNISTRING_INCLUDE_DIR})
+target_link_libraries(glimtra_text PRIVATE nlohmann_json::nlohmann_json ${UNISTRING_LIBRARY})
 target_compile_definitions(glimtra_text PRIVATE
   GLIMTRA_LOCALE_FILE="${CMAKE_SOURCE_DIR}/resources/locale.json")
 set_property(SOURCE src/main/embedded_locale.cpp APPEND PROPERTY

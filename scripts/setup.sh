@@ -8,7 +8,7 @@ PACKAGES=(
   libglfw3-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev libpng-dev libxtst-dev
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-tur tesseract-ocr-deu
   tesseract-ocr-spa tesseract-ocr-ita tesseract-ocr-por tesseract-ocr
-  libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libx11-dev libxrandr-dev fonts-dejavu-core
+  libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libx11-dev libxrandr-dev libunistring-dev fonts-dejavu-core
   libgtest-dev libcpp-httplib-dev libssl-dev openssl
   xvfb xauth xdotool xclip openbox x11-utils x11-apps python3 bc time curl
 )

@@ -1,7 +1,6 @@
 #include "locale.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
@@ -9,20 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalogue.hpp"
+#include "unicode_text.hpp"
+
 namespace glimtra {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> LOCALE_CODES{"tr", "en", "de", "es", "it", "pt"};
 constexpr std::string_view REFERENCE_CODE = "en";
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    std::size_t at = text.find(from);
-    while (at != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at = text.find(from, at + to.size());
-    }
-}
 
 // Every "{n}" in the text, sorted, duplicates kept.
 std::vector<std::string> placeholders_of(std::string_view text) {
@@ -82,7 +75,7 @@ public:
     bool key(string_t& name) override {
         if (depth_ == 1) {
             const std::size_t index = languages.size();
-            if (index >= LOCALE_CODES.size() || name != LOCALE_CODES[index]) {
+            if (index >= LANGUAGES.size() || name != LANGUAGES[index].code) {
                 return fail("unexpected language \"" + name + "\" at position " +
                             std::to_string(index + 1) + "; expected " + expected_codes());
             }
@@ -110,10 +103,10 @@ private:
 
     static std::string expected_codes() {
         std::string list;
-        for (auto code : LOCALE_CODES) {
+        for (const Language& language : LANGUAGES) {
             if (!list.empty()) list += ", ";
             list += '"';
-            list += code;
+            list += language.code;
             list += '"';
         }
         return list;
@@ -177,7 +170,7 @@ std::string_view LocaleTexts::text(std::string_view key) const {
 std::string LocaleTexts::format(std::string_view key, const std::vector<std::string>& args) const {
     std::string result(text(key));
     for (std::size_t i = 0; i < args.size(); ++i) {
-        replace_all(result, "{" + std::to_string(i) + "}", args[i]);
+        result = replace_all(result, "{" + std::to_string(i) + "}", args[i]);
     }
     return result;
 }
@@ -187,7 +180,7 @@ std::variant<LocaleTable, std::string> LocaleTable::parse(std::string_view json)
     const bool parsed = nlohmann::json::sax_parse(json.begin(), json.end(), &reader,
                                                   nlohmann::json::input_format_t::json, true);
     if (!parsed) return reader.error.empty() ? std::string("invalid JSON") : reader.error;
-    if (reader.languages.size() != LOCALE_CODES.size()) {
+    if (reader.languages.size() != LANGUAGES.size()) {
         return "the document has " + std::to_string(reader.languages.size()) +
                " languages; expected the six codes tr, en, de, es, it, pt";
     }

@@ -1,31 +1,39 @@
 #include "unicode_text.hpp"
 
+#include <unictype.h>
+#include <unistr.h>
+
 namespace glimtra {
 
 Utf8Char decode_utf8_at(std::string_view text, std::size_t pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1Fu, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0Fu, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07u, minimum = 0x10000;
-    } else {
-        return {std::nullopt, 1};
+    ucs4_t value = 0;
+    const int length =
+        u8_mbtoucr(&value, reinterpret_cast<const std::uint8_t*>(text.data()) + pos, text.size() - pos);
+    if (length <= 0) return {std::nullopt, 1};
+    return {value, static_cast<std::size_t>(length)};
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    std::uint8_t bytes[6];
+    const int length = u8_uctomb(bytes, c, sizeof bytes);
+    if (length > 0) out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+}
+
+bool is_white_space(char32_t c) { return uc_is_property_white_space(c); }
+
+bool is_alphabetic(char32_t c) { return uc_is_property_alphabetic(c); }
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+    if (from.empty()) return std::string(text);
+    std::string result;
+    std::size_t pos = 0;
+    for (std::size_t found = text.find(from); found != std::string_view::npos; found = text.find(from, pos)) {
+        result.append(text.substr(pos, found - pos));
+        result.append(to);
+        pos = found + from.size();
     }
-    if (pos + length > text.size()) return {std::nullopt, 1};
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = byte(pos + i);
-        if ((next & 0xC0u) != 0x80u) return {std::nullopt, 1};
-        value = (value << 6) | (next & 0x3Fu);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {std::nullopt, 1};
-    return {value, length};
+    result.append(text.substr(pos));
+    return result;
 }
 
 bool is_blank(std::string_view text) {

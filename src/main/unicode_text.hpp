@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace glimtra {
@@ -15,14 +16,17 @@ struct Utf8Char {
 
 Utf8Char decode_utf8_at(std::string_view text, std::size_t pos);
 
-// The Unicode White_Space property.
-constexpr bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
+// Appends a Unicode scalar value as UTF-8.
+void append_utf8(std::string& out, char32_t c);
+
+// The Unicode White_Space and Alphabetic properties.
+bool is_white_space(char32_t c);
+bool is_alphabetic(char32_t c);
 
 inline bool is_white_space(const Utf8Char& c) { return c.value && is_white_space(*c.value); }
+
+// `text` with every occurrence of `from` replaced by `to`.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 
 // True for an empty text or one of white space only; a malformed byte counts as content.
 bool is_blank(std::string_view text);

@@ -4,7 +4,7 @@
 #include "main/unicode_text.hpp"
 #include "view/fonts.hpp"
 #include "view/panels.hpp"
-#include "view/text_rules.hpp"
+#include "main/unicode_text.hpp"
 #include "view/theme.hpp"
 #include "view/widgets.hpp"
 

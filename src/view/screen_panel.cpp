@@ -2,7 +2,7 @@
 #include <string>
 
 #include "view/panels.hpp"
-#include "view/text_rules.hpp"
+#include "main/unicode_text.hpp"
 #include "view/theme.hpp"
 #include "view/widgets.hpp"
 
