@@ -6,11 +6,11 @@ add_library(glimtra_clipboard STATIC
   src/platform/image_decode.cpp
   src/platform/x11_clipboard.cpp)
 target_include_directories(glimtra_clipboard PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})
-target_link_libraries(glimtra_clipboard PRIVATE PkgConfig::X11 PNG::PNG glimtra_stb Threads::Threads)
+target_link_libraries(glimtra_clipboard PUBLIC glimtra_preview PRIVATE PkgConfig::X11 PNG::PNG glimtra_stb Threads::Threads)
 
 if(GLIMTRA_TESTS)
   glimtra_test(unit_clipboard_images SOURCES tests/unit/preview_test.cpp tests/unit/image_decode_test.cpp
-               LIBS glimtra_preview glimtra_clipboard glimtra_stb LABELS unit)
+               LIBS glimtra_preview glimtra_clipboard glimtra_stb PNG::PNG LABELS unit)
   glimtra_test(integration_x11_clipboard SOURCES tests/integration/x11_clipboard_test.cpp
                LIBS glimtra_clipboard glimtra_stb PkgConfig::X11 LABELS integration)
 endif()

@@ -68,19 +68,21 @@ void take_clipboard_image(App& app, WindowShell& shell) {
         set_status(app, "ImageLarge");
         return;
     }
+    // A picture too large to hold arrives with its preview only; recognition refuses it by size.
+    const bool preview_only = picture.preview.has_value();
     const std::uint64_t row_bytes = std::uint64_t{picture.width} * 4;
     if (picture.height != 0 && row_bytes > std::numeric_limits<std::uint64_t>::max() / picture.height) {
         set_status(app, "NoImage");
         return;
     }
-    if (picture.rgba.size() < row_bytes * picture.height) {
+    if (!preview_only && picture.rgba.size() < row_bytes * picture.height) {
         set_status(app, "NoImage");
         return;
     }
 
     ScreenImage image{picture.width, picture.height, std::move(picture.rgba)};
     if (image.width != 0 && image.height != 0) {
-        const ScreenImage preview = make_preview(image);
+        const ScreenImage preview = preview_only ? std::move(*picture.preview) : make_preview(image);
         if (auto texture = shell.load_texture("screenshot", preview.width, preview.height, preview.pixels)) {
             app.preview_texture = std::move(texture);
         }

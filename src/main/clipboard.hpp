@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "screen_image.hpp"
 
 namespace glimtra {
 
@@ -14,6 +17,8 @@ struct ClipboardImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint8_t> rgba;  // straight alpha, rows top to bottom
+    // A picture too large to hold comes without `rgba`, with its preview made while decoding.
+    std::optional<ScreenImage> preview = std::nullopt;
 };
 
 struct ClipboardError {

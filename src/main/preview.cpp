@@ -17,14 +17,7 @@ std::uint32_t fitted_side(double scaled, std::uint32_t box) {
     return static_cast<std::uint32_t>(rounded);
 }
 
-// Which source pixels a target pixel covers along one axis, measured in units where a source
-// pixel is `target_len` wide and a target pixel `source_len` wide, so every overlap is whole.
-struct Span {
-    std::uint32_t first;
-    std::uint32_t last;
-    std::uint64_t first_weight;
-    std::uint64_t last_weight;  // unused when first == last
-};
+using preview_detail::Span;
 
 std::vector<Span> make_spans(std::uint64_t source_len, std::uint64_t target_len) {
     std::vector<Span> spans(target_len);
@@ -213,6 +206,43 @@ ScreenImage make_preview(const ScreenImage& image) {
             for (int c = 0; c < 3; ++c) {
                 out[c] = alpha == 0 ? 0 : static_cast<std::uint8_t>((sum[c] + alpha / 2) / alpha);
             }
+        }
+    }
+    return preview;
+}
+
+PreviewBuilder::PreviewBuilder(std::uint32_t source_width, std::uint32_t source_height, PreviewSize size)
+    : source_width_(source_width),
+      source_height_(source_height),
+      size_(size),
+      columns_(make_spans(source_width, size.width)),
+      rows_(make_spans(source_height, size.height)),
+      row_sums_(std::size_t{size.width} * 4),
+      sums_(std::size_t{size.width} * size.height * 4) {}
+
+void PreviewBuilder::add_row(const std::uint8_t* rgba) {
+    if (next_row_ >= source_height_) return;
+    const std::uint32_t s = next_row_++;
+    shrink_row(rgba, columns_, size_.width, row_sums_.data());
+    while (first_open_ < rows_.size() && rows_[first_open_].last < s) ++first_open_;
+    for (std::size_t t = first_open_; t < rows_.size() && rows_[t].first <= s; ++t) {
+        const Span& span = rows_[t];
+        const std::uint64_t weight = s == span.first ? span.first_weight : s == span.last ? span.last_weight
+                                                                                          : size_.height;
+        std::uint64_t* sums = sums_.data() + t * size_.width * 4;
+        for (std::size_t i = 0; i < row_sums_.size(); ++i) sums[i] += weight * row_sums_[i];
+    }
+}
+
+ScreenImage PreviewBuilder::finish() const {
+    if (source_width_ == 0 || next_row_ != source_height_) return {};
+    ScreenImage preview{size_.width, size_.height, std::vector<std::uint8_t>(sums_.size())};
+    const std::uint64_t total_weight = std::uint64_t{source_width_} * source_height_;
+    for (std::size_t p = 0; p < sums_.size(); p += 4) {
+        const std::uint64_t alpha = sums_[p + 3];
+        preview.pixels[p + 3] = static_cast<std::uint8_t>((alpha + total_weight / 2) / total_weight);
+        for (std::size_t c = 0; c < 3; ++c) {
+            preview.pixels[p + c] = alpha == 0 ? 0 : static_cast<std::uint8_t>((sums_[p + c] + alpha / 2) / alpha);
         }
     }
     return preview;

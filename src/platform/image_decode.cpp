@@ -3,8 +3,12 @@
 #include <png.h>
 
 #include <climits>
+#include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include "main/preview.hpp"
 
 // A private copy of stb_image for BMP: static functions only, so it cannot clash with other
 // users. PNG goes through libpng, whose inflate is more than twice as fast on large screenshots.
@@ -20,6 +24,9 @@
 namespace glimtra {
 
 namespace {
+
+// Deflate packs at most 1032 bytes into one, so compressed data can never unpack to more.
+constexpr std::uint64_t MAX_DEFLATE_RATIO = 1032;
 
 ClipboardError read_failure(ClipboardImageFormat format) {
     return {ClipboardError::Kind::Other,
@@ -37,80 +44,190 @@ bool has_signature(std::span<const std::uint8_t> bytes, ClipboardImageFormat for
     return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
 }
 
+bool held_whole(std::uint64_t width, std::uint64_t height) { return width * height * 4 <= MAX_DECODED_BYTES; }
+
+// ---- PNG (libpng, read row by row) ----
+
+struct PngSource {
+    std::span<const std::uint8_t> bytes;
+    std::size_t at = 0;
+};
+
+void read_from_memory(png_structp png, png_bytep out, png_size_t length) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->bytes.size() - source->at) png_error(png, "truncated");
+    std::memcpy(out, source->bytes.data() + source->at, length);
+    source->at += length;
+}
+
+// libpng's own handlers print to stderr; the program keeps it quiet.
+[[noreturn]] void fail_quietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void ignore_warning(png_structp, png_const_charp) {}
+
+class PngReader {
+public:
+    explicit PngReader(std::span<const std::uint8_t> bytes) : source_{bytes} {
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail_quietly, ignore_warning);
+        if (png_) info_ = png_create_info_struct(png_);
+    }
+    ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+
+    // Each step below runs libpng under its own setjmp and so keeps only trivially destructible
+    // locals: libpng leaves a failed step by longjmp.
+
+    // Reads the header and asks for 8-bit RGBA rows.
+    bool read_header() {
+        if (!png_ || !info_) return false;
+        if (setjmp(png_jmpbuf(png_))) return false;
+        png_set_read_fn(png_, &source_, read_from_memory);
+        png_read_info(png_, info_);
+        width_ = png_get_image_width(png_, info_);
+        height_ = png_get_image_height(png_, info_);
+        bits_per_pixel_ = png_get_bit_depth(png_, info_) * png_get_channels(png_, info_);
+        interlaced_ = png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE;
+        png_set_expand(png_);
+        png_set_scale_16(png_);
+        png_set_gray_to_rgb(png_);
+        png_set_add_alpha(png_, 0xff, PNG_FILLER_AFTER);
+        return true;
+    }
+
+    std::uint32_t width() const { return width_; }
+    std::uint32_t height() const { return height_; }
+    bool interlaced() const { return interlaced_; }
+
+    // Whether the data is large enough to unpack to the pixels the header declares.
+    bool can_hold_pixels() const {
+        const std::uint64_t row_bytes = (std::uint64_t{width_} * bits_per_pixel_ + 7) / 8;
+        return row_bytes * height_ <= MAX_DEFLATE_RATIO * source_.bytes.size();
+    }
+
+    bool read_image(png_bytep* rows) {
+        if (setjmp(png_jmpbuf(png_))) return false;
+        png_set_interlace_handling(png_);
+        png_read_update_info(png_, info_);
+        png_read_image(png_, rows);
+        return true;
+    }
+
+    // Reads the first `count` rows of `width` pixels each into `builder`. Without interlace
+    // handling an interlaced picture gives its first pass: every eighth pixel of every eighth row.
+    bool read_rows(std::uint32_t count, std::uint8_t* row, PreviewBuilder& builder) {
+        if (setjmp(png_jmpbuf(png_))) return false;
+        png_read_update_info(png_, info_);
+        for (std::uint32_t y = 0; y < count; ++y) {
+            png_read_row(png_, row, nullptr);
+            builder.add_row(row);
+        }
+        return true;
+    }
+
+private:
+    PngSource source_;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
+    std::uint32_t bits_per_pixel_ = 0;
+    bool interlaced_ = false;
+};
+
+std::variant<ClipboardImage, ClipboardError> decode_png(std::span<const std::uint8_t> bytes) {
+    PngReader reader(bytes);
+    if (!reader.read_header()) return read_failure(ClipboardImageFormat::Png);
+    ClipboardImage image{reader.width(), reader.height(), {}, std::nullopt};
+    if (image.width > MAX_PASTE_SIDE || image.height > MAX_PASTE_SIDE) return image;
+    if (!reader.can_hold_pixels()) return read_failure(ClipboardImageFormat::Png);
+
+    if (held_whole(image.width, image.height)) {
+        image.rgba.resize(std::size_t{image.width} * image.height * 4);
+        std::vector<png_bytep> rows(image.height);
+        for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = image.rgba.data() + y * image.width * 4;
+        if (!reader.read_image(rows.data())) return read_failure(ClipboardImageFormat::Png);
+        return image;
+    }
+
+    const std::uint32_t source_width = reader.interlaced() ? PNG_PASS_COLS(image.width, 0) : image.width;
+    const std::uint32_t source_height = reader.interlaced() ? PNG_PASS_ROWS(image.height, 0) : image.height;
+    PreviewBuilder builder(source_width, source_height, fit_preview_size(image.width, image.height));
+    std::vector<std::uint8_t> row(std::size_t{image.width} * 4);
+    if (!reader.read_rows(source_height, row.data(), builder)) return read_failure(ClipboardImageFormat::Png);
+    image.preview = builder.finish();
+    return image;
+}
+
+// ---- BMP (stb_image, after a full check of the header) ----
+
 std::uint32_t read_le(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size) {
     std::uint32_t value = 0;
     for (std::size_t i = size; i-- > 0;) value = (value << 8) | bytes[at + i];
     return value;
 }
 
-// The stb reader fills a short BMP up with zeros, so check that every pixel row is present.
-bool bmp_rows_present(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 26) return false;
+struct BmpLayout {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// The picture's size when the header describes an uncompressed picture (or one with bit masks)
+// whose every row is present in the data; the stb reader would fill missing rows with zeros
+// and take unknown compressions for plain pixels.
+std::optional<BmpLayout> bmp_layout(std::span<const std::uint8_t> bytes) {
+    constexpr std::uint32_t BI_RGB = 0, BI_BITFIELDS = 3;
+    if (bytes.size() < 18) return std::nullopt;
     const std::uint64_t offset = read_le(bytes, 10, 4);
     const std::uint32_t header_size = read_le(bytes, 14, 4);
-    std::uint64_t width = 0, height = 0, bits = 0, compression = 0;
+    if (bytes.size() < 14 + std::uint64_t{header_size}) return std::nullopt;
+    std::uint64_t width = 0, height = 0;
+    std::uint32_t planes = 0, bits = 0, compression = BI_RGB;
     if (header_size == 12) {
         width = read_le(bytes, 18, 2);
         height = read_le(bytes, 20, 2);
+        planes = read_le(bytes, 22, 2);
         bits = read_le(bytes, 24, 2);
-    } else {
-        if (bytes.size() < 34) return false;
-        width = read_le(bytes, 18, 4);
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return std::nullopt;
+    } else if (header_size == 40 || header_size == 52 || header_size == 56 || header_size == 108 ||
+               header_size == 124) {
+        const auto signed_width = static_cast<std::int32_t>(read_le(bytes, 18, 4));
         const auto signed_height = static_cast<std::int32_t>(read_le(bytes, 22, 4));
+        if (signed_width <= 0 || signed_height == 0 || signed_height == INT32_MIN) return std::nullopt;
+        width = static_cast<std::uint64_t>(signed_width);
         height = signed_height < 0 ? 0 - static_cast<std::int64_t>(signed_height) : signed_height;
+        planes = read_le(bytes, 26, 2);
         bits = read_le(bytes, 28, 2);
         compression = read_le(bytes, 30, 4);
+        const bool plain = compression == BI_RGB &&
+                           (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32);
+        const bool masked = compression == BI_BITFIELDS && (bits == 16 || bits == 32);
+        if (!plain && !masked) return std::nullopt;
+    } else {
+        return std::nullopt;
     }
-    if (compression != 0 && compression != 3) return true;  // left to the decoder to refuse
+    if (planes != 1 || width == 0 || height == 0 || offset < 14 + std::uint64_t{header_size}) return std::nullopt;
     const std::uint64_t stride = (width * bits + 31) / 32 * 4;
-    return offset + stride * height <= bytes.size();
+    if (offset > bytes.size() || stride * height > bytes.size() - offset) return std::nullopt;
+    return BmpLayout{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
 }
 
 struct StbFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
-bool fits_decoding(const ClipboardImage& image) {
-    return image.width <= MAX_PASTE_SIDE && image.height <= MAX_PASTE_SIDE &&
-           std::uint64_t{image.width} * image.height * 4 <= MAX_DECODED_BYTES;
-}
-
-std::variant<ClipboardImage, ClipboardError> decode_png(std::span<const std::uint8_t> bytes) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) || png.width == 0 || png.height == 0) {
-        png_image_free(&png);
-        return read_failure(ClipboardImageFormat::Png);
-    }
-    ClipboardImage image{png.width, png.height, {}};
-    if (!fits_decoding(image)) {
-        png_image_free(&png);
+std::variant<ClipboardImage, ClipboardError> decode_bmp(std::span<const std::uint8_t> bytes) {
+    const auto layout = bmp_layout(bytes);
+    if (!layout) return read_failure(ClipboardImageFormat::Bmp);
+    ClipboardImage image{layout->width, layout->height, {}, std::nullopt};
+    if (image.width > MAX_PASTE_SIDE || image.height > MAX_PASTE_SIDE || !held_whole(image.width, image.height)) {
         return image;
     }
-    png.format = PNG_FORMAT_RGBA;  // 8-bit, straight alpha
-    image.rgba.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return read_failure(ClipboardImageFormat::Png);
-    }
-    return image;
-}
-
-std::variant<ClipboardImage, ClipboardError> decode_bmp(std::span<const std::uint8_t> bytes) {
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int length = static_cast<int>(bytes.size());
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(data, length, &width, &height, &channels) || width <= 0 || height <= 0) {
-        return read_failure(ClipboardImageFormat::Bmp);
-    }
-    ClipboardImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
-    if (!fits_decoding(image)) return image;
-    if (!bmp_rows_present(bytes)) return read_failure(ClipboardImageFormat::Bmp);
-
-    int decoded_width = 0, decoded_height = 0;
-    std::unique_ptr<stbi_uc, StbFree> pixels(
-        stbi_load_from_memory(data, length, &decoded_width, &decoded_height, &channels, 4));
-    if (!pixels || decoded_width != width || decoded_height != height) {
+    int decoded_width = 0, decoded_height = 0, channels = 0;
+    std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                                                    static_cast<int>(bytes.size()), &decoded_width,
+                                                                    &decoded_height, &channels, 4));
+    if (!pixels || static_cast<std::uint32_t>(decoded_width) != image.width ||
+        static_cast<std::uint32_t>(decoded_height) != image.height) {
         return read_failure(ClipboardImageFormat::Bmp);
     }
     image.rgba.assign(pixels.get(), pixels.get() + std::size_t{image.width} * image.height * 4);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +12,8 @@
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
+
+#include "png_writer.hpp"
 
 namespace glimtra {
 namespace {
@@ -130,27 +135,115 @@ TEST(DecodeClipboardImage, GivesOversizedDimensionsWithoutDecoding) {
     // Only the header says how big: the rest of the file is the 1 x 1 picture's data, which would
     // not decode at the declared size. Decoding is not attempted, so no error either.
     const std::uint8_t pixel[4] = {1, 2, 3, 4};
-    struct Case {
-        std::uint32_t width, height;
-        bool decoded;
-    };
-    const Case cases[] = {{16385, 1, false}, {1, 16385, false}, {16384, 16384, false},
-                          {16384, 8192, true}};
-    for (const Case& c : cases) {
-        const auto bytes = png_declaring(png(1, 1, 4, pixel), c.width, c.height);
-        const auto result = decode_clipboard_image(bytes, ClipboardImageFormat::Png);
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        if (c.decoded) {
-            // The pixel data is far too short for the declared size: a decoding error.
-            expect_error(result, PNG_ERROR);
-            continue;
-        }
+    for (const auto& [width, height] : {std::pair{16385u, 1u}, std::pair{1u, 16385u}}) {
+        const auto result = decode_clipboard_image(png_declaring(png(1, 1, 4, pixel), width, height),
+                                                   ClipboardImageFormat::Png);
         ASSERT_TRUE(std::holds_alternative<ClipboardImage>(result));
         const auto& image = std::get<ClipboardImage>(result);
-        EXPECT_EQ(image.width, c.width);
-        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(image.width, width);
+        EXPECT_EQ(image.height, height);
         EXPECT_TRUE(image.rgba.empty());
+        EXPECT_FALSE(image.preview);
     }
+}
+
+// Peak resident memory of this process so far, in bytes.
+std::uint64_t peak_memory() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// The BITMAPINFOHEADER of a 24-bit picture with no pixel data behind it.
+std::vector<std::uint8_t> bmp_header(std::uint32_t width, std::uint32_t height, std::uint32_t compression,
+                                     std::uint16_t bits = 24, std::size_t size = 138) {
+    std::vector<std::uint8_t> bytes(size, 0);
+    auto put = [&](std::size_t at, std::uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    bytes[0] = 'B', bytes[1] = 'M';
+    put(2, static_cast<std::uint32_t>(size), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, bits, 2);
+    put(30, compression, 4);
+    return bytes;
+}
+
+TEST(DecodeClipboardImage, TinyPayloadsDeclaringHugePicturesCostNothing) {
+    // Payloads seen on hostile clipboards: headers that promise far more pixels than the data can
+    // hold. Each is refused from its header, before anything of the declared size is allocated.
+    const std::uint8_t pixel[4] = {1, 2, 3, 4};
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        ClipboardImageFormat format;
+        const std::string& error;
+    };
+    const Case cases[] = {
+        {"bmp with a negative compression", bmp_header(12674, 4098, 0xFFFFFFFFu), ClipboardImageFormat::Bmp,
+         BMP_ERROR},
+        {"bmp with an unknown compression", bmp_header(12674, 4098, 7), ClipboardImageFormat::Bmp, BMP_ERROR},
+        {"bmp run-length coded", bmp_header(12674, 4098, 1, 8), ClipboardImageFormat::Bmp, BMP_ERROR},
+        {"bmp with 7 bits a pixel", bmp_header(2, 2, 0, 7, 80), ClipboardImageFormat::Bmp, BMP_ERROR},
+        {"bmp missing its rows", bmp_header(12674, 4098, 0), ClipboardImageFormat::Bmp, BMP_ERROR},
+        {"png header of 16384 x 8192", png_declaring(png(1, 1, 4, pixel), 16384, 8192), ClipboardImageFormat::Png,
+         PNG_ERROR},
+        {"png header of 16384 x 16384", png_declaring(png(1, 1, 4, pixel), 16384, 16384),
+         ClipboardImageFormat::Png, PNG_ERROR},
+        {"png header of 10000 x 10000", png_declaring(png(1, 1, 4, pixel), 10000, 10000),
+         ClipboardImageFormat::Png, PNG_ERROR},
+    };
+    const std::uint64_t peak_before = peak_memory();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 160u);
+        const auto start = std::chrono::steady_clock::now();
+        expect_error(decode_clipboard_image(c.bytes, c.format), c.error);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    }
+    EXPECT_LT(peak_memory() - peak_before, std::uint64_t{32} << 20);
+}
+
+TEST(DecodeClipboardImage, PreviewsPicturesTooLargeToHold) {
+    // 12000 x 12000 is 576 MB of RGBA: black on the left third, white on the rest. As an
+    // interlaced 1-bit palette picture it is quick to make, and its preview is made from the
+    // first pass alone. (The integration test reads a progressive one of the same size.)
+    constexpr std::uint32_t SIDE = 12000;
+    testing_png::Format format;
+    format.bit_depth = 1;
+    format.colour_type = PNG_COLOR_TYPE_PALETTE;
+    format.palette = {{0, 0, 0}, {255, 255, 255}};
+    format.interlaced = true;
+    auto bytes = testing_png::write_png(SIDE, SIDE, format, [](std::uint32_t, std::uint8_t* row) {
+        for (std::uint32_t x = 0; x < SIDE; x += 8) row[x / 8] = x < SIDE / 3 ? 0x00 : 0xFF;
+    });
+    ASSERT_FALSE(bytes.empty());
+    const std::uint64_t peak_before = peak_memory();
+    const auto result = decode_clipboard_image(bytes, ClipboardImageFormat::Png);
+    EXPECT_LT(peak_memory() - peak_before, std::uint64_t{32} << 20);
+    ASSERT_TRUE(std::holds_alternative<ClipboardImage>(result));
+    const auto& image = std::get<ClipboardImage>(result);
+    EXPECT_EQ(image.width, SIDE);
+    EXPECT_EQ(image.height, SIDE);
+    EXPECT_TRUE(image.rgba.empty());
+    ASSERT_TRUE(image.preview);
+    EXPECT_EQ(image.preview->width, 320u);
+    EXPECT_EQ(image.preview->height, 320u);
+    ASSERT_EQ(image.preview->pixels.size(), 320u * 320 * 4);
+    const auto pixel_at = [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint8_t* p = image.preview->pixels.data() + (std::size_t{y} * 320 + x) * 4;
+        return std::vector<std::uint8_t>(p, p + 4);
+    };
+    EXPECT_EQ(pixel_at(10, 300), (std::vector<std::uint8_t>{0, 0, 0, 255}));
+    EXPECT_EQ(pixel_at(310, 5), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+
+    // Cut short within the first pass, the same picture is an error rather than a partial preview.
+    bytes.resize(bytes.size() / 200);
+    expect_error(decode_clipboard_image(bytes, ClipboardImageFormat::Png), PNG_ERROR);
 }
 
 TEST(DecodeClipboardImage, AcceptsTheLongestSide) {

@@ -154,6 +154,19 @@ TEST(MakePreview, MatchesAPlainAreaAverage) {
         for (std::size_t i = 0; i < expected.size(); ++i) {
             ASSERT_NEAR(preview.pixels[i], expected[i], 0.51) << "byte " << i;
         }
+
+        // The same preview built row by row, as a picture too large to hold is decoded.
+        PreviewBuilder builder(c.width, c.height, size);
+        for (std::uint32_t y = 0; y < c.height; ++y) {
+            EXPECT_TRUE(builder.finish().pixels.empty()) << "finished before all rows came";
+            builder.add_row(image.pixels.data() + std::size_t{y} * c.width * 4);
+        }
+        const ScreenImage streamed = builder.finish();
+        ASSERT_EQ(streamed.width, size.width);
+        ASSERT_EQ(streamed.height, size.height);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_NEAR(streamed.pixels[i], expected[i], 0.51) << "streamed byte " << i;
+        }
     }
 }
 
