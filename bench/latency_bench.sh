@@ -11,6 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$(cd "${1:-build}" && pwd)
 RUNS=${2:-9}
+cmake -S . -B "$BUILD" -DGLIMTRA_TESTS=ON -DGLIMTRA_TOOLS=ON >/dev/null
 cmake --build "$BUILD" --target glimtra-e2e fake-service window-latency bench_paste_decode >/dev/null
 [[ -n ${DISPLAY:-} ]] || exec scripts/with-display.sh "$0" "$@"
 export BUILD_DIR=$BUILD

@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 RUNS=${2:-5}
-[[ -x $BUILD/glimtra && -x $BUILD/baseline-window ]] ||
-  { echo "build first: cmake --build $BUILD --target glimtra baseline-window" >&2; exit 1; }
+cmake -S . -B "$BUILD" -DGLIMTRA_TOOLS=ON >/dev/null
+cmake --build "$BUILD" --target glimtra baseline-window >/dev/null
 [[ -n ${DISPLAY:-} ]] || exec scripts/with-display.sh "$0" "$@"
 
 out=$(mktemp -d)

@@ -3,29 +3,22 @@ add_library(glimtra_app STATIC
   src/main/app.cpp
   src/main/jobs.cpp
   src/main/smoke.cpp
-  src/main/startup.cpp)
+  src/main/startup.cpp
+  src/main/usage.cpp)
 target_include_directories(glimtra_app PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})
 target_link_libraries(glimtra_app PUBLIC glimtra_text glimtra_settings glimtra_translation
                                          glimtra_screen glimtra_preview Threads::Threads
                                   PRIVATE glimtra_stb)
-
-# Dear ImGui from Debian: the library plus its GLFW and OpenGL 3 backends, built here.
-set(IMGUI_BACKENDS /usr/share/doc/libimgui-dev/examples/backends)
-add_library(glimtra_imgui STATIC
-  ${IMGUI_BACKENDS}/imgui_impl_glfw.cpp
-  ${IMGUI_BACKENDS}/imgui_impl_opengl3.cpp)
-target_include_directories(glimtra_imgui SYSTEM PUBLIC /usr/include/imgui /usr/include/imgui/backends)
-target_link_libraries(glimtra_imgui PUBLIC imgui stb PkgConfig::GLFW OpenGL::GL ${CMAKE_DL_LIBS})
-target_compile_options(glimtra_imgui PRIVATE -w)
 
 file(GLOB GLIMTRA_VIEW_SOURCES CONFIGURE_DEPENDS src/view/*.cpp)
 add_library(glimtra_view STATIC ${GLIMTRA_VIEW_SOURCES})
 target_include_directories(glimtra_view PUBLIC ${GLIMTRA_SRC_INCLUDE})
 target_link_libraries(glimtra_view PUBLIC glimtra_app glimtra_imgui)
 target_compile_definitions(glimtra_view PRIVATE
-  GLIMTRA_FONT_FILE="/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+  GLIMTRA_FONT_FILE="${GLIMTRA_FONT_FILE}")
 
-add_library(glimtra_shell STATIC src/platform/glfw_shell.cpp src/platform/program.cpp)
+add_library(glimtra_shell STATIC src/platform/glfw_shell.cpp src/platform/glfw_shell_scale.cpp
+                                 src/platform/xft_dpi.cpp src/platform/program.cpp)
 target_include_directories(glimtra_shell PUBLIC ${GLIMTRA_SRC_INCLUDE})
 target_link_libraries(glimtra_shell PUBLIC glimtra_view glimtra_app glimtra_curl glimtra_tesseract
                                            glimtra_clipboard glimtra_imgui glimtra_stb PkgConfig::X11)
@@ -34,11 +27,12 @@ add_executable(glimtra src/platform/main.cpp)
 target_link_libraries(glimtra PRIVATE glimtra_shell)
 set_target_properties(glimtra PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-add_executable(glimtra-e2e tests/e2e/e2e_main.cpp)
-target_link_libraries(glimtra-e2e PRIVATE glimtra_shell)
-set_target_properties(glimtra-e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-
 if(GLIMTRA_TESTS)
+  # The program pointed at a local stand-in of the translation service.
+  add_executable(glimtra-e2e tests/e2e/e2e_main.cpp)
+  target_link_libraries(glimtra-e2e PRIVATE glimtra_shell)
+  set_target_properties(glimtra-e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
   glimtra_test(unit_app SOURCES tests/unit/app_test.cpp LIBS glimtra_app LABELS unit)
 endif()
 
@@ -54,14 +48,15 @@ if(GLIMTRA_TESTS)
   endforeach()
 endif()
 
-# A bare GLFW + Dear ImGui window, the yardstick of bench/startup_bench.sh.
-add_executable(baseline-window bench/baseline_window.cpp)
-target_link_libraries(baseline-window PRIVATE glimtra_imgui glimtra_stb)
-target_compile_options(baseline-window PRIVATE -w)
-set_target_properties(baseline-window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(GLIMTRA_TOOLS)
+  # A bare GLFW + Dear ImGui window, the yardstick of bench/startup_bench.sh.
+  add_executable(baseline-window bench/baseline_window.cpp)
+  target_link_libraries(baseline-window PRIVATE glimtra_imgui glimtra_stb)
+  target_compile_options(baseline-window PRIVATE -w)
+  set_target_properties(baseline-window PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-
-# Key press to pixels on screen, for bench/latency_bench.sh.
-add_executable(window-latency EXCLUDE_FROM_ALL bench/window_latency.cpp)
-target_link_libraries(window-latency PRIVATE PkgConfig::X11 Xtst)
-set_target_properties(window-latency PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  # Key press to pixels on screen, for bench/latency_bench.sh.
+  add_executable(window-latency bench/window_latency.cpp)
+  target_link_libraries(window-latency PRIVATE PkgConfig::X11 Xtst)
+  set_target_properties(window-latency PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()

@@ -15,6 +15,8 @@ if(GLIMTRA_TESTS)
                LIBS glimtra_clipboard glimtra_stb PkgConfig::X11 LABELS integration)
 endif()
 
-# Timing of a paste's decoding and preview; built only on request.
-add_executable(bench_paste_decode EXCLUDE_FROM_ALL bench/paste_decode.cpp)
-target_link_libraries(bench_paste_decode PRIVATE glimtra_clipboard glimtra_preview glimtra_stb)
+if(GLIMTRA_TOOLS)
+  # Timing of a paste's decoding and preview.
+  add_executable(bench_paste_decode bench/paste_decode.cpp)
+  target_link_libraries(bench_paste_decode PRIVATE glimtra_clipboard glimtra_preview glimtra_stb)
+endif()

@@ -16,20 +16,22 @@ if(GLIMTRA_TESTS)
                LIBS glimtra_tesseract glimtra_stb LABELS integration)
 endif()
 
-# Command-line reader, text renderer for fixtures and captures, and the accuracy benchmark.
-add_executable(glimtra-ocr bench/glimtra_ocr.cpp)
-target_link_libraries(glimtra-ocr PRIVATE glimtra_tesseract glimtra_stb)
-target_include_directories(glimtra-ocr PRIVATE ${GLIMTRA_SRC_INCLUDE})
-set_target_properties(glimtra-ocr PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(GLIMTRA_TOOLS)
+  # Command-line reader, text renderer for fixtures and captures, and the accuracy benchmark.
+  add_executable(glimtra-ocr bench/glimtra_ocr.cpp)
+  target_link_libraries(glimtra-ocr PRIVATE glimtra_tesseract glimtra_stb)
+  target_include_directories(glimtra-ocr PRIVATE ${GLIMTRA_SRC_INCLUDE})
+  set_target_properties(glimtra-ocr PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-add_executable(glimtra-render-text bench/render_text.cpp)
-target_link_libraries(glimtra-render-text PRIVATE glimtra_text glimtra_stb)
-set_target_properties(glimtra-render-text PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_executable(glimtra-render-text bench/render_text.cpp)
+  target_link_libraries(glimtra-render-text PRIVATE glimtra_text glimtra_stb)
+  set_target_properties(glimtra-render-text PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-add_executable(glimtra-ocr-accuracy bench/ocr_accuracy.cpp)
-target_link_libraries(glimtra-ocr-accuracy PRIVATE glimtra_tesseract glimtra_stb)
-target_include_directories(glimtra-ocr-accuracy PRIVATE ${GLIMTRA_SRC_INCLUDE})
-set_target_properties(glimtra-ocr-accuracy PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_executable(glimtra-ocr-accuracy bench/ocr_accuracy.cpp)
+  target_link_libraries(glimtra-ocr-accuracy PRIVATE glimtra_tesseract glimtra_stb)
+  target_include_directories(glimtra-ocr-accuracy PRIVATE ${GLIMTRA_SRC_INCLUDE})
+  set_target_properties(glimtra-ocr-accuracy PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()
 
 if(GLIMTRA_TESTS)
   target_compile_definitions(integration_tesseract PRIVATE

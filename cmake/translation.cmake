@@ -35,8 +35,8 @@ if(GLIMTRA_TESTS)
                LIBS glimtra_curl glimtra_fake_service LABELS integration)
 endif()
 
-if(GLIMTRA_TESTS)
+if(GLIMTRA_TESTS AND GLIMTRA_TOOLS)
   # Per-request time of the client next to the curl program, against the local stand-in.
-  add_executable(bench_translation_overhead EXCLUDE_FROM_ALL bench/translation_overhead.cpp)
+  add_executable(bench_translation_overhead bench/translation_overhead.cpp)
   target_link_libraries(bench_translation_overhead PRIVATE glimtra_curl glimtra_fake_service)
 endif()

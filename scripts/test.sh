@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGLIMTRA_WERROR=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGLIMTRA_WERROR=ON -DGLIMTRA_TESTS=ON >/dev/null
 cmake --build build -j"$(nproc)"
 scripts/with-display.sh ctest --test-dir build --output-on-failure -j2

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside a private X server (Xvfb) with a small window manager (openbox), the way
 # the end-to-end tests and the headless smoke run need it. Everything started here is stopped again.
-#   scripts/with-display.sh COMMAND [ARGS...]
+#   [GLIMTRA_SCREEN_SIZE=WIDTHxHEIGHT] scripts/with-display.sh COMMAND [ARGS...]   (1280x1024 unless set)
 set -euo pipefail
 
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/glimtra-display.XXXXXX")
@@ -13,7 +13,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${GLIMTRA_SCREEN_SIZE:-1280x1024}x24" -nolisten tcp 3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_number=""
 for _ in $(seq 100); do

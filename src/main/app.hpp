@@ -15,11 +15,10 @@
 #include "locale.hpp"
 #include "settings.hpp"
 #include "status.hpp"
+#include "version.hpp"
 #include "window_shell.hpp"
 
 namespace glimtra {
-
-inline constexpr std::string_view VERSION = "2.1.0";
 
 enum class Mode { Screen, Reply };
 

@@ -12,10 +12,16 @@
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
+
+#include "platform/glfw_shell_scale.hpp"
+#include "platform/window_identity.hpp"
+#include "platform/xft_dpi.hpp"
 
 namespace glimtra {
 namespace {
@@ -60,7 +66,11 @@ struct PointerDrag {
 
 class GlfwShell final : public WindowShell {
 public:
-    GlfwShell(GLFWwindow* window, ShellCallbacks callbacks) : window_(window), callbacks_(std::move(callbacks)) {}
+    GlfwShell(GLFWwindow* window, ShellCallbacks callbacks)
+        : window_(window), callbacks_(std::move(callbacks)), scale_(window_content_scale(window)),
+          reported_scale_(scale_),
+          dpi_watch_(std::make_unique<XftDpiWatch>(DisplayString(glfwGetX11Display()),
+                                                   [this](float dpi) { report_scale(dpi / 96.0f); })) {}
 
     RepaintHandle repaint_handle() override {
         return [] { glfwPostEmptyEvent(); };
@@ -98,6 +108,11 @@ public:
     // Input arriving between frames.
     void on_key(int key, int scancode, int action, int mods);
     void wake() { frames_to_draw_ = FRAMES_AFTER_EVENT; }
+    // From any thread: the screen's scale is now `scale`.
+    void report_scale(float scale) {
+        reported_scale_ = usable_scale(scale);
+        glfwPostEmptyEvent();
+    }
     void on_mouse_button(int button) {
         wake();
         if (button == GLFW_MOUSE_BUTTON_LEFT) left_button_released_unseen_ = false;
@@ -108,6 +123,8 @@ private:
     bool window_manager_moves_windows();
     void follow_pointer_drag();
     void release_stuck_mouse_button();
+    void follow_scale_change();
+    int to_pixels(float points) const { return static_cast<int>(std::lround(points * scale_)); }
     FrameInput gather_input();
     Screenshot read_back_frame(int width, int height);
 
@@ -121,6 +138,9 @@ private:
     bool window_manager_drag_ = false;
     bool left_button_released_unseen_ = false;
     std::optional<bool> window_manager_support_;
+    float scale_;  // pixels per point
+    std::atomic<float> reported_scale_;
+    std::unique_ptr<XftDpiWatch> dpi_watch_;  // last: its thread reports to the members above
 };
 
 GlfwShell& shell_of(GLFWwindow* window) { return *static_cast<GlfwShell*>(glfwGetWindowUserPointer(window)); }
@@ -212,8 +232,8 @@ void GlfwShell::follow_pointer_drag() {
     if (pointer_drag_->direction == MOVERESIZE_MOVE) {
         glfwSetWindowPos(window_, pointer_drag_->start_x + dx, pointer_drag_->start_y + dy);
     } else {
-        glfwSetWindowSize(window_, std::max(pointer_drag_->start_width + dx, static_cast<int>(MIN_WIDTH)),
-                          std::max(pointer_drag_->start_height + dy, static_cast<int>(MIN_HEIGHT)));
+        glfwSetWindowSize(window_, std::max(pointer_drag_->start_width + dx, to_pixels(MIN_WIDTH)),
+                          std::max(pointer_drag_->start_height + dy, to_pixels(MIN_HEIGHT)));
     }
 }
 
@@ -236,6 +256,20 @@ void GlfwShell::release_stuck_mouse_button() {
     if (left_button_released_unseen_) ImGui::GetIO().MouseDown[ImGuiMouseButton_Left] = false;
 }
 
+// The window keeps its size in points when the scale changes; its text is rasterized anew.
+void GlfwShell::follow_scale_change() {
+    const float scale = reported_scale_;
+    if (scale == scale_) return;
+    int width = 0, height = 0;
+    glfwGetWindowSize(window_, &width, &height);
+    const float points_width = static_cast<float>(width) / scale_, points_height = static_cast<float>(height) / scale_;
+    scale_ = scale;
+    glfwSetWindowSizeLimits(window_, to_pixels(MIN_WIDTH), to_pixels(MIN_HEIGHT), GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwSetWindowSize(window_, to_pixels(points_width), to_pixels(points_height));
+    rebake_fonts(scale_);
+    wake();
+}
+
 FrameInput GlfwShell::gather_input() {
     FrameInput input;
     input.ctrl_enter_presses = std::exchange(ctrl_enter_presses_, 0);
@@ -244,11 +278,10 @@ FrameInput GlfwShell::gather_input() {
     glfwGetWindowPos(window_, &x, &y);
     glfwGetWindowSize(window_, &width, &height);
     glfwGetWindowFrameSize(window_, &frame_left, &frame_top, &frame_right, &frame_bottom);
-    input.outer = Rect{static_cast<float>(x - frame_left), static_cast<float>(y - frame_top),
-                       static_cast<float>(width + frame_left + frame_right),
-                       static_cast<float>(height + frame_top + frame_bottom)};
-    input.inner = Rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
-                       static_cast<float>(height)};
+    const auto points = [this](int pixels) { return static_cast<float>(pixels) / scale_; };
+    input.outer = Rect{points(x - frame_left), points(y - frame_top), points(width + frame_left + frame_right),
+                       points(height + frame_top + frame_bottom)};
+    input.inner = Rect{points(x), points(y), points(width), points(height)};
     input.screenshot = std::exchange(screenshot_ready_, std::nullopt);
     return input;
 }
@@ -282,9 +315,7 @@ Screenshot GlfwShell::read_back_frame(int width, int height) {
 
 void GlfwShell::run() {
     std::unique_ptr<App> app = callbacks_.make_app(*this);
-    // The font atlas lives on the GPU from here on; its pixels need not stay in memory as well.
-    ImGui_ImplOpenGL3_CreateDeviceObjects();
-    ImGui::GetIO().Fonts->ClearTexData();
+    create_gpu_objects(scale_);
     double last_frame_start = 0.0;
 
     while (!glfwWindowShouldClose(window_)) {
@@ -304,8 +335,10 @@ void GlfwShell::run() {
         last_frame_start = glfwGetTime();
 
         follow_pointer_drag();
+        follow_scale_change();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        scale_gui_frame(window_, scale_);
         release_stuck_mouse_button();
         ImGui::NewFrame();
 
@@ -366,6 +399,7 @@ void install_callbacks(GLFWwindow* window) {
     glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { shell_of(w).wake(); });
     glfwSetWindowIconifyCallback(window, [](GLFWwindow* w, int) { shell_of(w).wake(); });
     glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { shell_of(w).wake(); });
+    glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float x, float) { shell_of(w).report_scale(x); });
 }
 
 std::optional<std::pair<float, float>> largest_monitor_size() {
@@ -394,21 +428,26 @@ std::optional<std::string> run_window_shell(const WindowOptions& options, ShellC
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
     glfwWindowHint(GLFW_FLOATING, options.always_on_top ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    hint_window_class();
 
-    const auto [width, height] = fit_window_size({options.width, options.height}, largest_monitor_size());
-    GLFWwindow* window = glfwCreateWindow(static_cast<int>(width), static_cast<int>(height), options.title.c_str(),
-                                          nullptr, nullptr);
+    // Sizes and places come in points; the window system counts pixels.
+    const float scale = screen_content_scale();
+    const auto pixels = [scale](float points) { return static_cast<int>(std::lround(points * scale)); };
+    auto largest_monitor = largest_monitor_size();
+    if (largest_monitor) largest_monitor = std::pair{largest_monitor->first / scale, largest_monitor->second / scale};
+    const auto [width, height] = fit_window_size({options.width, options.height}, largest_monitor);
+    GLFWwindow* window = glfwCreateWindow(pixels(width), pixels(height), options.title.c_str(), nullptr, nullptr);
     if (!window) {
         std::string error = glfw_error_or("the window could not be created");
         glfwTerminate();
         return error;
     }
-    glfwSetWindowSizeLimits(window, static_cast<int>(MIN_WIDTH), static_cast<int>(MIN_HEIGHT), GLFW_DONT_CARE,
-                            GLFW_DONT_CARE);
+    set_window_icon(window);
+    glfwSetWindowSizeLimits(window, pixels(MIN_WIDTH), pixels(MIN_HEIGHT), GLFW_DONT_CARE, GLFW_DONT_CARE);
     if (options.position) {
         // The remembered place is not checked against the screens, only kept within what the
         // window system can express.
-        const auto coordinate = [](float value) { return static_cast<int>(std::clamp(value, -100000.0f, 100000.0f)); };
+        const auto coordinate = [&](float value) { return pixels(std::clamp(value, -100000.0f, 100000.0f)); };
         glfwSetWindowPos(window, coordinate(options.position->first), coordinate(options.position->second));
     }
     glfwMakeContextCurrent(window);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "main/startup.hpp"
+#include "main/usage.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/glfw_shell.hpp"
 #include "platform/tesseract_ocr.hpp"
@@ -53,6 +54,10 @@ KeyFilter paste_key_hook(std::shared_ptr<PasteSignal> signal) {
 }  // namespace
 
 int run_program(std::vector<std::string> args, const ServiceAccess& service) {
+    if (auto text = information_request(args)) {
+        std::cout << *text;
+        return 0;
+    }
     const LaunchOptions launch = read_launch_options(std::move(args));
     const EnvironmentReader environment = process_environment();
     Settings settings = startup_settings(launch, environment);

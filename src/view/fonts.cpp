@@ -35,8 +35,9 @@ constexpr ImWchar GLYPH_RANGES[] = {
 
 }  // namespace
 
-void load_fonts() {
+void load_fonts(float pixel_scale) {
     ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
     const auto length = static_cast<int>(glimtra_embedded_font_end - glimtra_embedded_font);
     ImFont* body = nullptr;
     for (const float size : SIZES) {
@@ -45,7 +46,8 @@ void load_fonts() {
         config.OversampleH = 2;
         config.OversampleV = 1;
         ImFont* baked = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(glimtra_embedded_font),
-                                                       length, size, &config, GLYPH_RANGES);
+                                                       length, size * pixel_scale, &config, GLYPH_RANGES);
+        baked->Scale = 1.0f / pixel_scale;
         if (size == BODY_SIZE) body = baked;
     }
     io.Fonts->TexGlyphPadding = 1;
@@ -55,7 +57,7 @@ void load_fonts() {
 ImFont* font(float size) {
     const ImGuiIO& io = ImGui::GetIO();
     for (ImFont* candidate : io.Fonts->Fonts) {
-        if (std::fabs(candidate->FontSize - size) < 0.01f) return candidate;
+        if (std::fabs(candidate->FontSize * candidate->Scale - size) < 0.01f) return candidate;
     }
     return io.FontDefault != nullptr ? io.FontDefault : ImGui::GetFont();
 }

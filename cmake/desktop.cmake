@@ -1,0 +1,73 @@
+# The program as a desktop citizen: its name and icon on the window, the installed layout (menu
+# entry, icons, AppStream metadata, manual page) and the Debian package.
+include(GNUInstallDirs)
+
+set(GLIMTRA_APP_ID org.glimtra.Translator)
+# The window's X11 class, matched by the menu entry's StartupWMClass; never versioned.
+set(GLIMTRA_WM_CLASS GlimtraTranslator)
+# Renderings of resources/icons/glimtra.svg, made by scripts/make-icons.sh.
+set(GLIMTRA_ICON_SIZES 16 24 32 48 64 128 256)
+
+set(GLIMTRA_ICON_FOLDER ${CMAKE_SOURCE_DIR}/resources/icons)
+target_sources(glimtra_shell PRIVATE src/platform/window_identity.cpp)
+set_property(SOURCE src/platform/window_identity.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  GLIMTRA_WM_CLASS="${GLIMTRA_WM_CLASS}" GLIMTRA_ICON_FOLDER="${GLIMTRA_ICON_FOLDER}")
+foreach(size ${GLIMTRA_ICON_SIZES})
+  set_property(SOURCE src/platform/window_identity.cpp APPEND PROPERTY OBJECT_DEPENDS
+    ${GLIMTRA_ICON_FOLDER}/glimtra-${size}.png)
+endforeach()
+
+set(GLIMTRA_DESKTOP_OUT ${CMAKE_BINARY_DIR}/desktop)
+configure_file(resources/desktop/glimtra.desktop.in ${GLIMTRA_DESKTOP_OUT}/${GLIMTRA_APP_ID}.desktop @ONLY)
+configure_file(resources/desktop/glimtra.metainfo.xml.in ${GLIMTRA_DESKTOP_OUT}/${GLIMTRA_APP_ID}.metainfo.xml @ONLY)
+configure_file(resources/desktop/glimtra.1.in ${GLIMTRA_DESKTOP_OUT}/glimtra.1 @ONLY)
+
+install(TARGETS glimtra RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${GLIMTRA_DESKTOP_OUT}/${GLIMTRA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${GLIMTRA_DESKTOP_OUT}/${GLIMTRA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${GLIMTRA_DESKTOP_OUT}/glimtra.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${GLIMTRA_ICON_FOLDER}/glimtra.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${GLIMTRA_APP_ID}.svg)
+foreach(size ${GLIMTRA_ICON_SIZES})
+  install(FILES ${GLIMTRA_ICON_FOLDER}/glimtra-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${GLIMTRA_APP_ID}.png)
+endforeach()
+
+# cpack -G DEB in the build folder. Libraries the program links come from dpkg-shlibdeps; the
+# recognition data cannot be found that way: English is needed, the other five are wanted.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME glimtra)
+set(CPACK_PACKAGE_VENDOR "Glimtra")
+set(CPACK_PACKAGE_CONTACT "Glimtra Translator <packages@glimtra.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "read game chat in your language and translate your replies")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "A small always-on-top window for people who chat or play in a language they do not read well.\n"
+  "It reads a captured or pasted picture of the chat with Tesseract and shows its translation,\n"
+  "and translates typed replies, through the MyMemory translation service. Languages: Turkish,\n"
+  "English, German, Spanish, Italian, Portuguese.")
+string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng, ca-certificates")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "tesseract-ocr-tur, tesseract-ocr-deu, tesseract-ocr-spa, tesseract-ocr-ita, tesseract-ocr-por")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
+
+if(GLIMTRA_TESTS)
+  foreach(name command_line install package)
+    add_test(NAME desktop_${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/desktop/${name}_test.sh)
+    set_tests_properties(desktop_${name} PROPERTIES LABELS integration
+      ENVIRONMENT "BUILD_DIR=${CMAKE_BINARY_DIR};GLIMTRA_VERSION=${PROJECT_VERSION};GLIMTRA_APP_ID=${GLIMTRA_APP_ID};GLIMTRA_WM_CLASS=${GLIMTRA_WM_CLASS}")
+  endforeach()
+  # The window at a doubled scale, its class and icon; in an X server of its own, since it
+  # changes the server's resources.
+  add_test(NAME e2e_desktop COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/desktop_test.sh)
+  set_tests_properties(e2e_desktop PROPERTIES SKIP_RETURN_CODE 77 LABELS e2e RUN_SERIAL TRUE TIMEOUT 600
+    ENVIRONMENT "BUILD_DIR=${CMAKE_BINARY_DIR};GLIMTRA_WM_CLASS=${GLIMTRA_WM_CLASS}")
+
+  glimtra_test(unit_xft_dpi SOURCES tests/unit/xft_dpi_test.cpp src/platform/xft_dpi.cpp
+               LIBS PkgConfig::X11 LABELS unit)
+endif()
