@@ -18,6 +18,10 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "platform/session_end.hpp"
+#include "platform/window_placement.hpp"
 
 #include "platform/glfw_shell_scale.hpp"
 #include "platform/window_identity.hpp"
@@ -104,6 +108,7 @@ public:
     }
 
     void run();
+    ShellCallbacks& callbacks() { return callbacks_; }
 
     // Input arriving between frames.
     void on_key(int key, int scancode, int action, int mods);
@@ -315,10 +320,11 @@ Screenshot GlfwShell::read_back_frame(int width, int height) {
 
 void GlfwShell::run() {
     std::unique_ptr<App> app = callbacks_.make_app(*this);
+    SessionEnd session_end(*app, [] { glfwPostEmptyEvent(); });
     create_gpu_objects(scale_);
     double last_frame_start = 0.0;
 
-    while (!glfwWindowShouldClose(window_)) {
+    while (!glfwWindowShouldClose(window_) && !session_end.end_requested()) {
         const bool animating = app->busy() || pointer_drag_ || window_manager_drag_ || screenshot_wanted_ ||
                                screenshot_ready_ || (app->smoke_image_path && !app->screenshot_requested);
         if (frames_to_draw_ > 0) {
@@ -331,7 +337,7 @@ void GlfwShell::run() {
             glfwWaitEvents();
             wake();
         }
-        if (glfwWindowShouldClose(window_)) break;
+        if (glfwWindowShouldClose(window_) || session_end.end_requested()) break;
         last_frame_start = glfwGetTime();
 
         follow_pointer_drag();
@@ -344,6 +350,7 @@ void GlfwShell::run() {
 
         const FrameInput input = gather_input();
         update(*app, *this, *callbacks_.drawer, input);
+        session_end.publish_settings(app->settings);
 
         ImGui::Render();
         int width = 0, height = 0;
@@ -415,6 +422,33 @@ std::optional<std::pair<float, float>> largest_monitor_size() {
     return largest;
 }
 
+// Text fields reach the clipboard through the callbacks of ShellCallbacks.
+const char* read_clipboard_for_gui(void* user_data) {
+    static std::string text;  // the toolkit keeps the pointer until its next clipboard call
+    text = static_cast<ShellCallbacks*>(user_data)->read_clipboard_text();
+    return text.c_str();
+}
+
+void write_clipboard_for_gui(void* user_data, const char* text) {
+    static_cast<ShellCallbacks*>(user_data)->write_clipboard_text(text != nullptr ? text : "");
+}
+
+// In points, at `scale` pixels per point.
+std::vector<Rect> monitor_work_areas(float scale) {
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    std::vector<Rect> areas;
+    for (int i = 0; i < count; ++i) {
+        int x = 0, y = 0, width = 0, height = 0;
+        glfwGetMonitorWorkarea(monitors[i], &x, &y, &width, &height);
+        if (width > 0 && height > 0) {
+            areas.push_back(Rect{static_cast<float>(x) / scale, static_cast<float>(y) / scale,
+                                 static_cast<float>(width) / scale, static_cast<float>(height) / scale});
+        }
+    }
+    return areas;
+}
+
 }  // namespace
 
 std::optional<std::string> run_window_shell(const WindowOptions& options, ShellCallbacks callbacks) {
@@ -445,10 +479,12 @@ std::optional<std::string> run_window_shell(const WindowOptions& options, ShellC
     set_window_icon(window);
     glfwSetWindowSizeLimits(window, pixels(MIN_WIDTH), pixels(MIN_HEIGHT), GLFW_DONT_CARE, GLFW_DONT_CARE);
     if (options.position) {
-        // The remembered place is not checked against the screens, only kept within what the
-        // window system can express.
-        const auto coordinate = [&](float value) { return pixels(std::clamp(value, -100000.0f, 100000.0f)); };
-        glfwSetWindowPos(window, coordinate(options.position->first), coordinate(options.position->second));
+        // A remembered place that no monitor shows enough of moves onto the nearest one.
+        const auto clamp_point = [](float value) { return std::clamp(value, -100000.0f, 100000.0f); };
+        const auto [x, y] = reachable_position(
+            Rect{clamp_point(options.position->first), clamp_point(options.position->second), width, height},
+            monitor_work_areas(scale));
+        glfwSetWindowPos(window, pixels(x), pixels(y));
     }
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
@@ -463,6 +499,11 @@ std::optional<std::string> run_window_shell(const WindowOptions& options, ShellC
         GlfwShell shell(window, std::move(callbacks));
         glfwSetWindowUserPointer(window, &shell);
         ImGui_ImplGlfw_InitForOpenGL(window, false);
+        if (shell.callbacks().read_clipboard_text && shell.callbacks().write_clipboard_text) {
+            ImGui::GetIO().ClipboardUserData = &shell.callbacks();
+            ImGui::GetIO().GetClipboardTextFn = read_clipboard_for_gui;
+            ImGui::GetIO().SetClipboardTextFn = write_clipboard_for_gui;
+        }
         install_callbacks(window);
         ImGui_ImplOpenGL3_Init("#version 330 core");
         glfwShowWindow(window);

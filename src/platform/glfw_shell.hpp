@@ -20,6 +20,10 @@ struct ShellCallbacks {
     std::function<std::unique_ptr<App>(WindowShell& shell)> make_app;
     KeyFilter key_filter;
     FrameDrawer* drawer = nullptr;
+    // How text fields read and write the clipboard; unset: the window system's own way, whose
+    // reads wait for the clipboard's owner without limit.
+    std::function<std::string()> read_clipboard_text;
+    std::function<void(const std::string&)> write_clipboard_text;
 };
 
 // Opens the window and runs frames until it closes; the shell's description of the failure when

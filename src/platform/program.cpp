@@ -7,6 +7,7 @@
 #include "main/usage.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/glfw_shell.hpp"
+#include "platform/session_end.hpp"
 #include "platform/tesseract_ocr.hpp"
 #include "platform/x11_clipboard.hpp"
 #include "view/view.hpp"
@@ -30,21 +31,33 @@ public:
     }
 };
 
-std::unique_ptr<X11Clipboard> make_clipboard_for(GLFWwindow* window) {
-    return std::make_unique<X11Clipboard>(glfwGetX11Window(window), [window](const std::string& text) {
-        glfwSetClipboardString(window, text.c_str());
-        return true;
-    });
+// Text goes through the window shell, which serves it to other programs for as long as the
+// program runs. The shell takes the selection with a hidden window of its own, learnt here.
+unsigned long write_text_through_shell(const std::string& text) {
+    glfwSetClipboardString(nullptr, text.c_str());
+    Display* display = glfwGetX11Display();
+    if (display == nullptr) return 0;
+    return XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False));
 }
+
+// The App's clipboard component: the program's one X11 clipboard, shared with the paste key and
+// the text fields.
+class SharedClipboard final : public Clipboard {
+public:
+    explicit SharedClipboard(std::shared_ptr<X11Clipboard> clipboard) : clipboard_(std::move(clipboard)) {}
+    std::variant<ClipboardImage, ClipboardError> get_image() override { return clipboard_->get_image(); }
+    bool set_text(const std::string& text) override { return clipboard_->set_text(text); }
+
+private:
+    std::shared_ptr<X11Clipboard> clipboard_;
+};
 
 // Ctrl + V with a picture on the clipboard asks the next frame for a paste and is swallowed;
 // anything else goes on to the interface, so text still pastes into a text field.
-KeyFilter paste_key_hook(std::shared_ptr<PasteSignal> signal) {
-    auto reader = std::make_shared<std::unique_ptr<X11Clipboard>>();
-    return [signal, reader](GLFWwindow* window, int key, int action, int mods) {
+KeyFilter paste_key_hook(std::shared_ptr<PasteSignal> signal, std::shared_ptr<X11Clipboard> clipboard) {
+    return [signal, clipboard](GLFWwindow* /*window*/, int key, int action, int mods) {
         if (key != GLFW_KEY_V || action != GLFW_PRESS || (mods & GLFW_MOD_CONTROL) == 0) return false;
-        if (!*reader) *reader = make_clipboard_for(window);
-        if (!(*reader)->offers_image()) return false;
+        if (!clipboard->offers_image()) return false;
         signal->paste_requested = true;
         if (signal->repaint) signal->repaint();
         return true;
@@ -58,12 +71,14 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
         std::cout << *text;
         return 0;
     }
+    hold_session_end_signals();  // before the window system or a worker starts a thread
     const LaunchOptions launch = read_launch_options(std::move(args));
     const EnvironmentReader environment = process_environment();
     Settings settings = startup_settings(launch, environment);
     const WindowOptions options = window_options(settings);
 
     auto paste_signal = std::make_shared<PasteSignal>();
+    auto clipboard = std::make_shared<X11Clipboard>(0, write_text_through_shell);
     ImGuiDrawer drawer;
     JobServices services{
         TranslationService{service.endpoint, make_curl_client_factory(CurlOptions{service.ca_file})},
@@ -73,7 +88,9 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
 
     ShellCallbacks callbacks;
     callbacks.drawer = &drawer;
-    callbacks.key_filter = paste_key_hook(paste_signal);
+    callbacks.key_filter = paste_key_hook(paste_signal, clipboard);
+    callbacks.read_clipboard_text = [clipboard] { return clipboard->get_text(); };
+    callbacks.write_clipboard_text = [clipboard](const std::string& text) { clipboard->set_text(text); };
     callbacks.make_app = [&](WindowShell& shell) {
         auto app = std::make_unique<App>();
         paste_signal->repaint = shell.repaint_handle();
@@ -85,8 +102,7 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
         app->services = services;
         app->repaint = shell.repaint_handle();
         app->process_args = launch.args;
-        GLFWwindow* window = glfwGetCurrentContext();
-        app->make_clipboard = [window] { return make_clipboard_for(window); };
+        app->make_clipboard = [clipboard] { return std::make_unique<SharedClipboard>(clipboard); };
         if (launch.smoke_image_path) apply_preview_state(*app, environment);
         return app;
     };

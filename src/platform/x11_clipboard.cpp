@@ -22,9 +22,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// How long one whole read may hold the interface thread, whatever the owner does: asking for the
+// formats, the answer and every increment of a large transfer together.
 constexpr milliseconds OFFER_DEADLINE{300};
-// How long one step (an answer, or the next increment of a large transfer) may take.
-constexpr milliseconds STEP_DEADLINE{2000};
+constexpr milliseconds READ_DEADLINE{2000};
 constexpr milliseconds OWNER_CHECK_INTERVAL{100};
 constexpr std::size_t MAX_TRANSFER_BYTES = std::size_t{256} * 1024 * 1024;
 constexpr long PROPERTY_CHUNK_LONGS = 1L << 20;
@@ -36,6 +37,21 @@ constexpr const char* NOT_SUPPORTED =
 constexpr const char* HELD =
     "The native clipboard is not accessible due to being held by another party.";
 constexpr const char* UNKNOWN = "Unknown error while interacting with the clipboard: ";
+
+// The STRING target holds ISO 8859-1.
+std::string latin1_to_utf8(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (const std::uint8_t byte : bytes) {
+        if (byte < 0x80) {
+            text += static_cast<char>(byte);
+        } else {
+            text += static_cast<char>(0xc0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3f));
+        }
+    }
+    return text;
+}
 
 ClipboardError not_available() { return {ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE}; }
 ClipboardError other(std::string text) { return {ClipboardError::Kind::Other, std::move(text)}; }
@@ -83,6 +99,7 @@ struct X11Clipboard::Connection {
     Display* display = nullptr;
     Window window = 0;
     Atom clipboard = None, targets = None, incr = None, property = None;
+    Atom utf8_string = None;
     // Picture targets, best first; PNG is the first.
     Atom image_targets[4] = {None, None, None, None};
 
@@ -157,14 +174,14 @@ struct X11Clipboard::Connection {
     }
 
     // Asks `owner` to convert the selection to `target` and reads the answer, following an
-    // incremental transfer when the owner starts one.
-    Transfer request(Window owner, Atom target, milliseconds step) {
+    // incremental transfer when the owner starts one; all of it before `deadline`.
+    Transfer request(Window owner, Atom target, Clock::time_point deadline) {
         Transfer transfer;
         XDeleteProperty(display, window, property);
         XConvertSelection(display, clipboard, target, property, window, CurrentTime);
         XEvent event;
         transfer.outcome = wait_for(
-            owner, Clock::now() + step,
+            owner, deadline,
             [&](const XEvent& e) {
                 return e.type == SelectionNotify && e.xselection.requestor == window &&
                        e.xselection.selection == clipboard && e.xselection.target == target;
@@ -182,7 +199,7 @@ struct X11Clipboard::Connection {
         transfer.bytes.clear();
         for (;;) {
             transfer.outcome = wait_for(
-                owner, Clock::now() + step,
+                owner, deadline,
                 [&](const XEvent& e) {
                     return e.type == PropertyNotify && e.xproperty.window == window &&
                            e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
@@ -198,8 +215,8 @@ struct X11Clipboard::Connection {
     }
 
     // The picture target the owner offers, best first; None when it offers none.
-    std::pair<Outcome, Atom> offered_image_target(Window owner, milliseconds step) {
-        const Transfer answer = request(owner, targets, step);
+    std::pair<Outcome, Atom> offered_image_target(Window owner, Clock::time_point deadline) {
+        const Transfer answer = request(owner, targets, deadline);
         if (answer.outcome != Outcome::Done) return {answer.outcome, None};
         std::vector<Atom> offered(answer.bytes.size() / sizeof(Atom));
         std::memcpy(offered.data(), answer.bytes.data(), offered.size() * sizeof(Atom));
@@ -226,7 +243,7 @@ X11Clipboard::Connection* X11Clipboard::connection() {
     ErrorTrap trap(display);
     opened->window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(display, opened->window, PropertyChangeMask);
-    char names[][24] = {"CLIPBOARD", "TARGETS",   "INCR",        "GLIMTRA_SELECTION",
+    char names[][24] = {"CLIPBOARD", "TARGETS",   "INCR",        "GLIMTRA_SELECTION", "UTF8_STRING",
                         "image/png", "image/bmp", "image/x-bmp", "image/x-MS-bmp"};
     char* name_list[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i) name_list[i] = names[i];
@@ -239,9 +256,14 @@ X11Clipboard::Connection* X11Clipboard::connection() {
     opened->targets = atoms[1];
     opened->incr = atoms[2];
     opened->property = atoms[3];
-    std::copy(atoms + 4, atoms + 8, opened->image_targets);
+    opened->utf8_string = atoms[4];
+    std::copy(atoms + 5, atoms + 9, opened->image_targets);
     connection_ = std::move(opened);
     return connection_.get();
+}
+
+bool X11Clipboard::is_own(unsigned long owner) const {
+    return owner != None && (owner == own_window_ || owner == own_text_owner_);
 }
 
 bool X11Clipboard::offers_image() {
@@ -250,8 +272,8 @@ bool X11Clipboard::offers_image() {
     ErrorTrap trap(c->display);
     c->discard_queued_events();
     const Window owner = XGetSelectionOwner(c->display, c->clipboard);
-    if (owner == None || owner == own_window_) return false;
-    const auto [outcome, target] = c->offered_image_target(owner, OFFER_DEADLINE);
+    if (owner == None || is_own(owner)) return false;
+    const auto [outcome, target] = c->offered_image_target(owner, Clock::now() + OFFER_DEADLINE);
     return outcome == Outcome::Done && target != None;
 }
 
@@ -261,9 +283,10 @@ std::variant<ClipboardImage, ClipboardError> X11Clipboard::get_image() {
     ErrorTrap trap(c->display);
     c->discard_queued_events();
     const Window owner = XGetSelectionOwner(c->display, c->clipboard);
-    if (owner == None || owner == own_window_) return not_available();
+    if (owner == None || is_own(owner)) return not_available();
 
-    const auto [offer, target] = c->offered_image_target(owner, STEP_DEADLINE);
+    const auto deadline = Clock::now() + READ_DEADLINE;
+    const auto [offer, target] = c->offered_image_target(owner, deadline);
     switch (offer) {
     case Outcome::Done: break;
     case Outcome::Timeout: return other(HELD);
@@ -273,7 +296,7 @@ std::variant<ClipboardImage, ClipboardError> X11Clipboard::get_image() {
     if (target == None) return not_available();
 
     const bool png = target == c->image_targets[0];
-    const Transfer transfer = c->request(owner, target, STEP_DEADLINE);
+    const Transfer transfer = c->request(owner, target, deadline);
     switch (transfer.outcome) {
     case Outcome::Done: break;
     case Outcome::Refused: return not_available();
@@ -290,6 +313,33 @@ std::variant<ClipboardImage, ClipboardError> X11Clipboard::get_image() {
                                   png ? ClipboardImageFormat::Png : ClipboardImageFormat::Bmp);
 }
 
-bool X11Clipboard::set_text(const std::string& text) { return write_text_ ? write_text_(text) : false; }
+std::string X11Clipboard::get_text() {
+    Connection* c = connection();
+    if (c == nullptr) return {};
+    ErrorTrap trap(c->display);
+    c->discard_queued_events();
+    const Window owner = XGetSelectionOwner(c->display, c->clipboard);
+    if (owner == None) return {};
+    // Our own text is answered only by the window shell's event loop, which waits for us.
+    if (is_own(owner)) return own_text_;
+
+    const auto deadline = Clock::now() + READ_DEADLINE;
+    Transfer transfer = c->request(owner, c->utf8_string, deadline);
+    if (transfer.outcome == Outcome::Refused) transfer = c->request(owner, XA_STRING, deadline);
+    if (transfer.outcome != Outcome::Done) return {};
+    // Some owners answer every target with what they hold; only text counts.
+    if (transfer.type == XA_STRING) return latin1_to_utf8(transfer.bytes);
+    if (transfer.type != c->utf8_string) return {};
+    return {transfer.bytes.begin(), transfer.bytes.end()};
+}
+
+bool X11Clipboard::set_text(const std::string& text) {
+    if (!write_text_) return false;
+    const unsigned long owner = write_text_(text);
+    if (owner == None) return false;
+    own_text_owner_ = owner;
+    own_text_ = text;
+    return true;
+}
 
 }  // namespace glimtra

@@ -9,16 +9,19 @@
 
 namespace glimtra {
 
-// The X11 CLIPBOARD selection. Pictures (image/png, then image/bmp and its aliases) are read
-// over a private Xlib connection with an unmapped window of its own, opened on first use; text
-// is written through the window shell. Every call waits with a deadline, never forever.
-// Interface thread only.
+// The X11 CLIPBOARD selection. Pictures (image/png, then image/bmp and its aliases) and text are
+// read over a private Xlib connection with an unmapped window of its own, opened on first use;
+// text is written through the window shell, which keeps serving it to other programs. One whole
+// read, however the owner behaves, holds the caller for at most about 2 s. Interface thread only.
 class X11Clipboard : public Clipboard {
 public:
-    using TextWriter = std::function<bool(const std::string&)>;
+    // Puts text on the clipboard; returns the X window that owns the selection afterwards
+    // (0 on failure).
+    using TextWriter = std::function<unsigned long(const std::string&)>;
 
-    // `own_window`: the X window id of the program's window (0 when unknown). While it owns the
-    // selection, nothing is asked: it answers only when its own event loop runs.
+    // `own_window`: the X window id of the program's window (0 when unknown). While it, or the
+    // window that took the selection for our text, owns the selection nothing is asked: it
+    // answers only when the event loop runs, and that loop is waiting for us.
     X11Clipboard(unsigned long own_window, TextWriter write_text);
     ~X11Clipboard() override;
     X11Clipboard(const X11Clipboard&) = delete;
@@ -30,13 +33,19 @@ public:
     // Whether another program offers a picture on the clipboard; answers within about 300 ms.
     bool offers_image();
 
+    // The clipboard's text as UTF-8; empty when there is none or the owner does not answer in time.
+    std::string get_text();
+
 private:
     struct Connection;
 
     Connection* connection();
+    bool is_own(unsigned long owner) const;
 
     unsigned long own_window_;
     TextWriter write_text_;
+    unsigned long own_text_owner_ = 0;
+    std::string own_text_;
     std::unique_ptr<Connection> connection_;
 };
 

@@ -122,20 +122,30 @@ protected:
 
     // xclip, in the foreground, owns the clipboard and answers for `path` as `type`.
     void serve(const std::string& path, const std::string& type) {
+        start_owner({"xclip", "-quiet", "-selection", "clipboard", "-t", type, "-i", path});
+    }
+
+    // An owner that offers `type` and then sends it one byte every `interval`, without end.
+    void serve_trickle(const std::string& type, std::chrono::milliseconds interval) {
+        start_owner({GLIMTRA_CLIPBOARD_OWNER, "trickle", type, std::to_string(interval.count())});
+    }
+
+    void start_owner(std::vector<std::string> args) {
+        stop_serving();
         clear_owner();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::string args[] = {"xclip", "-quiet", "-selection", "clipboard", "-t", type, "-i", path};
-        char* argv[std::size(args) + 1] = {};
-        for (std::size_t i = 0; i < std::size(args); ++i) argv[i] = args[i].data();
-        const int spawned = posix_spawnp(&xclip_, "xclip", &actions, nullptr, argv, environ);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const int spawned = posix_spawnp(&xclip_, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0) << "xclip is needed";
+        ASSERT_EQ(spawned, 0) << args[0] << " is needed";
         const auto deadline = Clock::now() + 5s;
         while (owner() == None && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
-        ASSERT_NE(owner(), None) << "xclip did not take the clipboard";
+        ASSERT_NE(owner(), None) << args[0] << " did not take the clipboard";
     }
 
     void stop_serving() {
@@ -197,14 +207,15 @@ TEST_F(X11ClipboardTest, TextOrNothingIsNotAPicture) {
 }
 
 TEST_F(X11ClipboardTest, ReadsALargePictureSentInIncrements) {
-    // Noise does not compress: some 16 MB, far above what one property carries.
-    const std::vector<std::uint8_t> rgba = noise(std::size_t{2048} * 2048 * 4, 7);
+    // Noise does not compress: some 4 MB, which xclip sends in several increments. (Larger
+    // pictures would test the machine's speed against the whole read's 2 s deadline.)
+    const std::vector<std::uint8_t> rgba = noise(std::size_t{1024} * 1024 * 4, 7);
     stbi_write_force_png_filter = 0;  // no filter search: keeps writing the fixture quick
-    const std::vector<std::uint8_t> bytes = png(2048, 2048, 4, rgba);
+    const std::vector<std::uint8_t> bytes = png(1024, 1024, 4, rgba);
     stbi_write_force_png_filter = -1;
-    ASSERT_GT(bytes.size(), std::size_t{16} << 20);
+    ASSERT_GT(bytes.size(), std::size_t{4} << 20);
     serve(write_file("large.png", bytes), "image/png");
-    expect_image(clipboard_.get_image(), 2048, 2048, rgba);
+    expect_image(clipboard_.get_image(), 1024, 1024, rgba);
 }
 
 TEST_F(X11ClipboardTest, CorruptPngIsAnError) {
@@ -223,9 +234,42 @@ TEST_F(X11ClipboardTest, GivesUpOnAnOwnerThatNeverAnswers) {
 
     start = Clock::now();
     expect_error(clipboard_.get_image(), ClipboardError::Kind::Other, HELD);
-    const auto waited = Clock::now() - start;
+    auto waited = Clock::now() - start;
     EXPECT_GT(waited, 1s);
-    EXPECT_LT(waited, 4s);
+    EXPECT_LT(waited, 3s);
+
+    start = Clock::now();
+    EXPECT_EQ(clipboard_.get_text(), "");
+    waited = Clock::now() - start;
+    EXPECT_GT(waited, 1s);
+    EXPECT_LT(waited, 3s);
+}
+
+TEST_F(X11ClipboardTest, ReadsText) {
+    serve(write_file("note.txt", {'h', 'i', ' ', 0xc3, 0xa7}), "UTF8_STRING");
+    EXPECT_EQ(clipboard_.get_text(), "hi \u00e7");
+    serve(write_file("latin1.txt", {'h', 'i', ' ', 0xe7}), "STRING");  // ISO 8859-1 only
+    EXPECT_EQ(clipboard_.get_text(), "hi \u00e7");
+    serve(write_file("picture.png", png(2, 2, 4, noise(16, 5))), "image/png");
+    EXPECT_EQ(clipboard_.get_text(), "");
+}
+
+// However slowly the owner sends, one whole read holds the caller about 2 s, never much longer.
+TEST_F(X11ClipboardTest, ATricklingOwnerCostsOneReadDeadline) {
+    serve_trickle("image/png", 300ms);
+    EXPECT_TRUE(clipboard_.offers_image());
+    auto start = Clock::now();
+    expect_error(clipboard_.get_image(), ClipboardError::Kind::Other, HELD);
+    auto waited = Clock::now() - start;
+    EXPECT_GT(waited, 1500ms);
+    EXPECT_LT(waited, 3s);
+
+    serve_trickle("UTF8_STRING", 300ms);
+    start = Clock::now();
+    EXPECT_EQ(clipboard_.get_text(), "");
+    waited = Clock::now() - start;
+    EXPECT_GT(waited, 1500ms);
+    EXPECT_LT(waited, 3s);
 }
 
 TEST_F(X11ClipboardTest, DoesNotAskItsOwnWindow) {
@@ -238,6 +282,27 @@ TEST_F(X11ClipboardTest, DoesNotAskItsOwnWindow) {
     start = Clock::now();
     expect_error(own.get_image(), ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE);
     EXPECT_LT(Clock::now() - start, 1s);  // asking would take 2 s
+}
+
+// The window shell takes the selection for our text with a window of its own, which answers only
+// when the interface thread runs its loop: our own text must come back without asking it.
+TEST_F(X11ClipboardTest, AnswersItsOwnTextWithoutAsking) {
+    X11Clipboard own(0, [&](const std::string&) {
+        // This test's window stands in for the shell's, and never answers.
+        XSetSelectionOwner(display_, clipboard_atom_, window_, CurrentTime);
+        XSync(display_, False);
+        return static_cast<unsigned long>(window_);
+    });
+    EXPECT_TRUE(own.set_text("\u00e7eviri"));
+    EXPECT_FALSE(own.offers_image());  // also opens the connection, which is not timed
+    const auto start = Clock::now();
+    EXPECT_EQ(own.get_text(), "\u00e7eviri");
+    expect_error(own.get_image(), ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE);
+    EXPECT_LT(Clock::now() - start, 200ms);
+
+    // Once another program takes the clipboard, its text counts.
+    serve(write_file("other.txt", {'o', 'k'}), "UTF8_STRING");
+    EXPECT_EQ(own.get_text(), "ok");
 }
 
 TEST_F(X11ClipboardTest, OwnerLeavingBeforeItAnswersEndsTheWait) {
@@ -349,7 +414,7 @@ TEST(X11ClipboardWithoutServer, ReportsTheMissingDisplay) {
     std::string written;
     X11Clipboard clipboard(0, [&](const std::string& text) {
         written = text;
-        return true;
+        return 1ul;  // the window that took the selection
     });
     EXPECT_FALSE(clipboard.offers_image());
     expect_error(clipboard.get_image(), ClipboardError::Kind::Other,

@@ -1,0 +1,32 @@
+# The window shell's care for the desktop session: a remembered place that no monitor shows and
+# the session's end (signals, the X server's loss).
+add_library(glimtra_window_placement STATIC src/platform/window_placement.cpp)
+target_include_directories(glimtra_window_placement PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})
+
+target_sources(glimtra_shell PRIVATE src/platform/session_end.cpp)
+target_link_libraries(glimtra_shell PUBLIC glimtra_window_placement)
+
+if(GLIMTRA_TESTS)
+  glimtra_test(unit_window_placement SOURCES tests/unit/window_placement_test.cpp
+               LIBS glimtra_window_placement LABELS unit)
+
+  # Small X clients that play a hostile clipboard owner and a window manager's ping.
+  add_executable(clipboard-owner tests/e2e/tools/clipboard_owner.cpp)
+  add_executable(ping-probe tests/e2e/tools/ping_probe.cpp)
+  foreach(tool clipboard-owner ping-probe)
+    target_link_libraries(${tool} PRIVATE PkgConfig::X11)
+    set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  endforeach()
+
+  foreach(name hostile_clipboard session_end)
+    add_test(NAME e2e_${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/${name}_test.sh)
+    set_tests_properties(e2e_${name} PROPERTIES ENVIRONMENT "BUILD_DIR=${CMAKE_BINARY_DIR}"
+                         SKIP_RETURN_CODE 77 LABELS e2e RUN_SERIAL TRUE TIMEOUT 600)
+  endforeach()
+endif()
+
+if(GLIMTRA_TESTS)
+  add_dependencies(integration_x11_clipboard clipboard-owner)
+  target_compile_definitions(integration_x11_clipboard PRIVATE
+    GLIMTRA_CLIPBOARD_OWNER="$<TARGET_FILE:clipboard-owner>")
+endif()

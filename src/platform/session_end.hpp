@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "main/app.hpp"
+
+namespace glimtra {
+
+// Keeps SIGTERM, SIGHUP and SIGINT from ending the process on the spot: they are blocked in the
+// calling thread and in every thread started after it, and wait for a SessionEnd to take them.
+// Call before any other thread starts. A signal ignored when the program started (nohup) stays
+// ignored.
+void hold_session_end_signals();
+
+// While it lives, the end of the desktop session saves the settings:
+// - SIGTERM, SIGHUP or SIGINT: a thread of its own takes the signal, marks the end as requested
+//   and calls `wake`, so the window's loop ends and the settings are saved as after a normal close;
+// - the loss of the X server: Xlib's I/O error handler saves the settings of the last published
+//   frame and ends the process (Xlib would end it anyway), with exit status 1.
+// The settings are saved the way the App saves them: not at all in a "--ui-smoke" run.
+class SessionEnd {
+public:
+    SessionEnd(const App& app, std::function<void()> wake);
+    ~SessionEnd();
+    SessionEnd(const SessionEnd&) = delete;
+    SessionEnd& operator=(const SessionEnd&) = delete;
+
+    // Whether a signal asked the program to end.
+    bool end_requested() const { return end_requested_.load(); }
+
+    // Called after every frame: the settings that the loss of the X server would save.
+    void publish_settings(const Settings& settings);
+
+private:
+    std::atomic<bool> end_requested_{false};
+    int signal_fd_ = -1;
+    int stop_fd_ = -1;
+    std::thread watcher_;
+};
+
+}  // namespace glimtra
