@@ -222,18 +222,23 @@ Result<std::vector<std::string>> split_into_chunks(std::string_view text) {
 
     std::vector<std::string> chunks;
     std::string current;
+    auto close_chunk = [&] {
+        if (!current.empty()) chunks.emplace_back(trim_end(current));
+        current.clear();
+    };
+    // A piece is a word with the one white-space character that ends it, or white space alone.
     auto take_piece = [&](std::string_view piece, std::size_t space_length) -> bool {
-        if (piece.size() == space_length) {
-            if (!current.empty() && current.size() + piece.size() <= MAX_CHUNK_BYTES) current += piece;
-            return true;
-        }
         const std::string_view word = piece.substr(0, piece.size() - space_length);
         if (word.size() > MAX_CHUNK_BYTES) return false;
-        if (current.size() + word.size() > MAX_CHUNK_BYTES) {
-            if (!current.empty()) chunks.emplace_back(trim_end(current));
-            current.clear();
+        if (current.size() + word.size() > MAX_CHUNK_BYTES) close_chunk();
+        if (current.empty() && word.empty()) return true;  // white space at a chunk boundary
+        if (current.size() + piece.size() <= MAX_CHUNK_BYTES) {
+            current += piece;
+        } else {
+            // White space that no longer fits ends the chunk: the next word must not be glued on.
+            current += word;
+            close_chunk();
         }
-        current += piece.size() > MAX_CHUNK_BYTES - current.size() ? word : piece;
         return true;
     };
 
@@ -248,7 +253,7 @@ Result<std::vector<std::string>> split_into_chunks(std::string_view text) {
     }
     if (piece_start < trimmed.size() && !take_piece(trimmed.substr(piece_start), 0)) return Failure{"LongWord", {}};
 
-    if (!is_blank(current)) chunks.emplace_back(trim_end(current));
+    close_chunk();
     return chunks;
 }
 

@@ -47,6 +47,13 @@ TEST(SplitIntoChunks, CutsAtWhiteSpaceWithinTheByteLimit) {
         // A chunk filled to the limit drops the white space at its boundary.
         {std::string(478, 'x') + " y z", {std::string(478, 'x') + " y", "z"}},
         {std::string(479, 'x') + "  y", {std::string(479, 'x'), "y"}},
+        // White space that does not fit after a chunk's last word ends the chunk: the next word
+        // starts a new one instead of being glued on.
+        {std::string(479, 'x') + "\u00a0y z", {std::string(479, 'x'), "y z"}},
+        {std::string(478, 'x') + "\u3000y", {std::string(478, 'x'), "y"}},
+        {std::string(477, 'x') + " \u3000y", {std::string(477, 'x'), "y"}},
+        {std::string(476, 'x') + "\u3000\u3000y", {std::string(476, 'x'), "y"}},
+        {std::string(476, 'x') + "\u3000y", {std::string(476, 'x') + "\u3000y"}},
         // Bytes that are not UTF-8 count as word characters, one byte each.
         {"\xff\xfe \xc3", {"\xff\xfe \xc3"}},
         {std::string(480, '\x80'), {std::string(480, '\x80')}},
