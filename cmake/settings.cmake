@@ -4,5 +4,5 @@ target_include_directories(glimtra_settings PUBLIC ${GLIMTRA_CORE_INCLUDE})
 target_link_libraries(glimtra_settings PRIVATE nlohmann_json::nlohmann_json)
 
 if(GLIMTRA_TESTS)
-  glimtra_test(unit_settings SOURCES tests/unit/settings_test.cpp LIBS glimtra_settings LABELS unit)
+  glimtra_test(unit_settings SOURCES tests/unit/settings_test.cpp LIBS glimtra_settings LABELS unit threaded)
 endif()

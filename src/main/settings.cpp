@@ -3,6 +3,7 @@
 #include "catalogue.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,13 +11,16 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 namespace glimtra {
@@ -217,6 +221,7 @@ private:
     }
 
     bool start_container(bool is_array) {
+        if (containers_.size() >= MAX_SETTINGS_DEPTH) return false;
         if (containers_.empty()) {
             top_is_array_ = is_array;
         } else if (begin_value()) {
@@ -261,20 +266,33 @@ std::string json_optional_float(const std::optional<float>& value) {
     return value ? json_float(*value) : "null";
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+// The whole content, or nullopt on a read error or when it is longer than `limit` (a file that
+// grew since it was measured).
+std::optional<std::string> read_at_most(int fd, std::size_t limit) {
     std::string content;
     std::array<char, 4096> buffer{};
     for (;;) {
         const ssize_t count = ::read(fd, buffer.data(), buffer.size());
         if (count < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
             return std::nullopt;
         }
-        if (count == 0) break;
+        if (count == 0) return content;
         content.append(buffer.data(), static_cast<std::size_t>(count));
+        if (content.size() > limit) return std::nullopt;
+    }
+}
+
+// Only a regular file of at most MAX_SETTINGS_FILE_BYTES is read. Opening does not block, so a
+// FIFO or a device at the path is refused at once instead of hanging or flooding the start.
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> content;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_size <= static_cast<off_t>(MAX_SETTINGS_FILE_BYTES)) {
+        content = read_at_most(fd, MAX_SETTINGS_FILE_BYTES);
     }
     ::close(fd);
     return content;
@@ -303,12 +321,34 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
-// Writes `text` to `temporary` and durably renames it onto `primary`. Returns 0 or an errno.
-int replace_file(const std::filesystem::path& temporary, const std::filesystem::path& primary,
-                 std::string_view text) {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                          0666);
-    if (fd < 0) return errno;
+struct TemporaryFile {
+    int fd = -1;
+    std::filesystem::path path;
+};
+
+// A new file beside `primary`, named after it with a random part ("settings.3f09c2a1d4b7e865.tmp"),
+// created exclusively so that no other save, in this process or another, ever writes into it.
+// Returns the file or an errno.
+std::variant<TemporaryFile, int> create_temporary(const std::filesystem::path& primary) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::uint64_t tag = (std::uint64_t{random()} << 32) ^ random();
+        std::array<char, 17> hex{};
+        std::snprintf(hex.data(), hex.size(), "%016llx", static_cast<unsigned long long>(tag));
+        auto path = primary;
+        path.replace_extension(std::string(hex.data()) + ".tmp");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) return TemporaryFile{fd, std::move(path)};
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// Writes `text` to a temporary file and durably renames it onto `primary`. Returns 0 or an errno.
+int replace_file(const std::filesystem::path& primary, std::string_view text) {
+    auto created = create_temporary(primary);
+    if (const int* error = std::get_if<int>(&created)) return *error;
+    const auto& [fd, temporary] = std::get<TemporaryFile>(created);
     if (!write_all(fd, text) || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
@@ -428,9 +468,7 @@ void save_settings(const Settings& settings, std::span<const std::string> proces
         report_save_failure(error.message());
         return;
     }
-    auto temporary = paths.primary;
-    temporary.replace_extension("tmp");
-    if (const int failure = replace_file(temporary, paths.primary, serialize_settings(settings))) {
+    if (const int failure = replace_file(paths.primary, serialize_settings(settings))) {
         report_save_failure(os_error(failure));
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -32,6 +33,11 @@ inline constexpr float MAX_WIDTH = 1280.0f;
 inline constexpr float MIN_HEIGHT = 600.0f;
 inline constexpr float MAX_HEIGHT = 1400.0f;
 
+// A real settings file is a few hundred bytes one level deep; anything larger or deeper than
+// these is not one of ours and is unusable.
+inline constexpr std::size_t MAX_SETTINGS_FILE_BYTES = 1024 * 1024;
+inline constexpr std::size_t MAX_SETTINGS_DEPTH = 64;
+
 inline constexpr std::string_view SETTINGS_FOLDER_NAME = "GlimtraTranslator";
 inline constexpr std::string_view PRIMARY_FILE_NAME = "settings.json";
 inline constexpr std::string_view FALLBACK_FILE_NAME = "window.json";
@@ -47,17 +53,21 @@ Settings default_settings();
 SettingsPaths settings_paths();
 
 // Strict reading of one file's bytes: valid UTF-8, any leading U+FEFF skipped, then the object or
-// array form. nullopt when the file is unusable. Values are not repaired.
+// array form, nested at most MAX_SETTINGS_DEPTH deep. nullopt when the file is unusable. Values
+// are not repaired.
 std::optional<Settings> parse_settings(std::string_view text);
 // Replaces invalid language codes by their defaults and clamps opacity, width and height.
 Settings repair_settings(Settings settings);
 // The exact bytes that a save writes.
 std::string serialize_settings(const Settings& settings);
 
-// Primary file, then fallback file, then defaults; always repaired. Never writes or prints.
+// Primary file, then fallback file, then defaults; always repaired. Never writes or prints. Only
+// regular files up to MAX_SETTINGS_FILE_BYTES count; a FIFO or device at a path is unusable.
 Settings load_settings();
-// Writes nothing when any of `process_args` is exactly "--ui-smoke". A failure prints one line
-// to stderr and leaves the previous primary file in place.
+// Writes nothing when any of `process_args` is exactly "--ui-smoke". Each save writes its own
+// exclusively created temporary file beside the primary file and renames it over, so saves of
+// two copies at once never mix: the last complete one wins. A failure prints one line to stderr
+// and leaves the previous primary file in place.
 void save_settings(const Settings& settings, std::span<const std::string> process_args);
 
 }  // namespace glimtra

@@ -1,18 +1,27 @@
 #include "settings.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -62,9 +71,38 @@ protected:
         return out.str();
     }
 
+    // The names in the settings folder, sorted.
+    std::vector<std::string> folder_names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder())) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     static constexpr const char* ENV_NAMES[] = {"LOCALAPPDATA", "XDG_CONFIG_HOME", "HOME", "TMPDIR"};
     std::vector<std::optional<std::string>> saved_env_;
     fs::path root_;
+};
+
+// While alive, files of this process cannot grow beyond `bytes`: a write past it fails with EFBIG
+// (even for root, unlike permissions).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &old_limit_);
+        const rlimit limit{bytes, old_limit_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_limit_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_limit_{};
+    void (*old_handler_)(int);
 };
 
 Settings edited(const std::function<void(Settings&)>& edit) {
@@ -83,6 +121,11 @@ std::string utf16le(const std::string& ascii) {
 }
 
 const std::vector<std::string> NO_ARGS{"glimtra"};
+
+// An object setting Pin to false whose extra key holds arrays nested `depth` levels deep in all.
+std::string nested(std::size_t depth) {
+    return R"({"Pin": false, "Extra": )" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
 
 }  // namespace
 
@@ -207,6 +250,9 @@ TEST_F(SettingsFileTest, LoadsPrimaryFileStrictlyAndRepairsValues) {
          [](Settings& s) { s.top = 5.0f; }},
         {"extra keys skipped", R"({"Theme": {"Dark": [1, null, "x"]}, "Pin": false, "Zoom": 2})", true,
          [](Settings& s) { s.pin = false; }},
+        {"nesting at the limit", nested(glimtra::MAX_SETTINGS_DEPTH), true, [](Settings& s) { s.pin = false; }},
+        {"nesting beyond the limit", nested(glimtra::MAX_SETTINGS_DEPTH + 1), false},
+        {"a megabyte of open brackets", std::string(glimtra::MAX_SETTINGS_FILE_BYTES, '['), false},
     };
 
     const Settings fallback_record = edited([](Settings& s) { s.app_language = "it"; });
@@ -236,6 +282,45 @@ TEST_F(SettingsFileTest, PrimaryFileWinsOverFallbackAndDefaultsComeLast) {
 
     write(fallback(), "{");
     EXPECT_EQ(glimtra::load_settings(), glimtra::default_settings()) << "both unusable";
+}
+
+// Whatever sits at the primary path, loading comes back at once; only a regular file of at most
+// a mebibyte (through a link or not) is read, anything else leaves the fallback's record.
+TEST_F(SettingsFileTest, OnlySmallRegularFilesAreRead) {
+    write(fallback(), R"({"AppLanguage": "it"})");
+    const std::string german = R"({"AppLanguage": "de"})";
+    const auto padded = [&](std::size_t size) { return german + std::string(size - german.size(), ' '); };
+    struct Case {
+        const char* name;
+        std::function<void()> make_primary;
+        std::string language;
+    };
+    const Case cases[] = {
+        {"regular file of exactly the limit", [&] { write(primary(), padded(glimtra::MAX_SETTINGS_FILE_BYTES)); }, "de"},
+        {"regular file one byte over", [&] { write(primary(), padded(glimtra::MAX_SETTINGS_FILE_BYTES + 1)); }, "it"},
+        {"link to a regular file",
+         [&] {
+             write(root_ / "elsewhere.json", german);
+             fs::create_symlink(root_ / "elsewhere.json", primary());
+         },
+         "de"},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", primary()); }, "it"},
+        {"FIFO without a writer", [&] { ASSERT_EQ(::mkfifo(primary().c_str(), 0600), 0); }, "it"},
+        {"directory", [&] { fs::create_directory(primary()); }, "it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(primary());
+        c.make_primary();
+        auto loading = std::async(std::launch::async, [] { return glimtra::load_settings(); });
+        if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Release a reader stuck on the FIFO so that the test can end, then fail.
+            const int fd = ::open(primary().c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            ADD_FAILURE() << "loading hangs";
+        }
+        EXPECT_EQ(loading.get().app_language, c.language);
+    }
 }
 
 TEST(SettingsSerialize, DefaultsHaveTheExactLayout) {
@@ -331,7 +416,7 @@ TEST_F(SettingsFileTest, SaveReplacesPrimaryAndLeavesFallbackAlone) {
     glimtra::save_settings(repaired, NO_ARGS);
     EXPECT_EQ(read(primary()), glimtra::serialize_settings(repaired));
     EXPECT_EQ(read(fallback()), R"({"AppLanguage": "it"})");
-    EXPECT_FALSE(fs::exists(folder() / "settings.tmp"));
+    EXPECT_EQ(folder_names(), (std::vector<std::string>{"settings.json", "window.json"}));
 }
 
 TEST_F(SettingsFileTest, SmokeSwitchAnywhereSuppressesTheSave) {
@@ -355,12 +440,16 @@ TEST_F(SettingsFileTest, FailedSaveReportsOneLineAndKeepsThePreviousFile) {
     const Settings changed = edited([](Settings& s) { s.app_language = "de"; });
 
     write(primary(), "previous");
-    fs::create_directory(folder() / "settings.tmp");  // the temporary file cannot be written
-    testing::internal::CaptureStderr();
-    glimtra::save_settings(changed, NO_ARGS);
-    std::string error = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(error, "Could not save window settings: Is a directory\n");
+    std::string error;
+    {
+        const FileSizeLimit limit(100);  // the temporary file cannot be written in full, the message can
+        testing::internal::CaptureStderr();
+        glimtra::save_settings(changed, NO_ARGS);
+        error = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(error, "Could not save window settings: File too large\n");
     EXPECT_EQ(read(primary()), "previous");
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"settings.json"}) << "the temporary file is removed";
 
     write(root_ / "plain-file", "x");  // the settings folder would lie under a regular file
     ::setenv("LOCALAPPDATA", (root_ / "plain-file").c_str(), 1);
@@ -371,6 +460,48 @@ TEST_F(SettingsFileTest, FailedSaveReportsOneLineAndKeepsThePreviousFile) {
     EXPECT_GT(error.size(), std::string("Could not save window settings: \n").size()) << error;
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
     EXPECT_EQ(error.back(), '\n');
+}
+
+// Copies of the program saving at the same moment: every save has its own temporary file, so
+// the primary file always holds one complete record, and the last save to finish wins.
+TEST_F(SettingsFileTest, ConcurrentSavesNeverMix) {
+    constexpr int SAVERS = 6;
+    constexpr int SAVES_EACH = 60;
+    std::vector<Settings> records;
+    for (int i = 0; i < SAVERS; ++i) {
+        records.push_back(edited([i](Settings& s) {
+            s.app_language = i % 2 ? "de" : "es";
+            s.width = 500.0f + static_cast<float>(i);
+            s.left = -100.0f * static_cast<float>(i);
+        }));
+    }
+    glimtra::save_settings(records[0], NO_ARGS);
+
+    std::atomic<bool> saving{true};
+    std::atomic<int> reads{0};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (saving) {
+            const auto loaded = glimtra::parse_settings(read(primary()));
+            if (!loaded || std::find(records.begin(), records.end(), *loaded) == records.end()) ++torn;
+            ++reads;
+        }
+    });
+    std::vector<std::thread> savers;
+    for (int i = 0; i < SAVERS; ++i) {
+        savers.emplace_back([&, i] {
+            for (int k = 0; k < SAVES_EACH; ++k) glimtra::save_settings(records[static_cast<std::size_t>(i)], NO_ARGS);
+        });
+    }
+    for (auto& saver : savers) saver.join();
+    saving = false;
+    reader.join();
+
+    EXPECT_EQ(torn.load(), 0) << "of " << reads.load() << " reads";
+    const auto last = glimtra::parse_settings(read(primary()));
+    ASSERT_TRUE(last);
+    EXPECT_NE(std::find(records.begin(), records.end(), *last), records.end());
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"settings.json"}) << "no temporary file left";
 }
 
 TEST_F(SettingsFileTest, BaseFolderFollowsTheEnvironment) {
