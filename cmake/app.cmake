@@ -33,7 +33,7 @@ if(GLIMTRA_TESTS)
   target_link_libraries(glimtra-e2e PRIVATE glimtra_shell)
   set_target_properties(glimtra-e2e PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-  glimtra_test(unit_app SOURCES tests/unit/app_test.cpp LIBS glimtra_app LABELS unit)
+  glimtra_test(unit_app SOURCES tests/unit/app_test.cpp LIBS glimtra_app LABELS unit threaded)
 endif()
 
 if(GLIMTRA_TESTS)

@@ -12,7 +12,7 @@ if(GLIMTRA_TESTS)
   glimtra_test(unit_clipboard_images SOURCES tests/unit/preview_test.cpp tests/unit/image_decode_test.cpp
                LIBS glimtra_preview glimtra_clipboard glimtra_stb PNG::PNG LABELS unit)
   glimtra_test(integration_x11_clipboard SOURCES tests/integration/x11_clipboard_test.cpp
-               LIBS glimtra_clipboard glimtra_stb PkgConfig::X11 LABELS integration)
+               LIBS glimtra_clipboard glimtra_stb PkgConfig::X11 LABELS integration threaded)
 endif()
 
 if(GLIMTRA_TOOLS)

@@ -32,7 +32,7 @@ if(GLIMTRA_TESTS)
   target_link_libraries(fake-service PRIVATE glimtra_fake_service nlohmann_json::nlohmann_json)
 
   glimtra_test(integration_service SOURCES tests/integration/service_test.cpp
-               LIBS glimtra_curl glimtra_fake_service LABELS integration)
+               LIBS glimtra_curl glimtra_fake_service LABELS integration threaded)
 endif()
 
 if(GLIMTRA_TESTS AND GLIMTRA_TOOLS)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config g++ clang
+  build-essential cmake pkg-config g++ clang libclang-rt-14-dev llvm-14
   libglfw3-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev libpng-dev libxtst-dev
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-tur tesseract-ocr-deu
   tesseract-ocr-spa tesseract-ocr-ita tesseract-ocr-por tesseract-ocr

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test: unit, integration
-# and end-to-end (the last two inside a private X server that this script starts).
+# and end-to-end (the last two inside a private X server that this script starts). Then the same
+# unit and integration tests again under clang's sanitizers, each build in its own folder and
+# limited to the test programs:
+#   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer, plus every fuzz target for a short
+#               fixed time (scripts/fuzz.sh runs them longer)
+#   build-tsan  ThreadSanitizer, the tests labelled "threaded"
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,3 +13,16 @@ bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGLIMTRA_WERROR=ON -DGLIMTRA_TESTS=ON >/dev/null
 cmake --build build -j"$(nproc)"
 scripts/with-display.sh ctest --test-dir build --output-on-failure -j2
+
+sanitizer_build() {  # FOLDER TARGET CMAKE-OPTIONS...
+  local folder=$1 target=$2
+  shift 2
+  CC=clang CXX=clang++ cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=Release -DGLIMTRA_WERROR=ON "$@" >/dev/null
+  cmake --build "$folder" -j"$(nproc)" --target "$target"
+}
+
+sanitizer_build build-asan glimtra_tests -DGLIMTRA_SANITIZE=address,undefined -DGLIMTRA_FUZZ=ON
+scripts/with-display.sh ctest --test-dir build-asan --output-on-failure -j2 -L "gtest|fuzz"
+
+sanitizer_build build-tsan glimtra_threaded_tests -DGLIMTRA_SANITIZE=thread
+scripts/with-display.sh ctest --test-dir build-tsan --output-on-failure -j2 -L threaded
