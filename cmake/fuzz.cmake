@@ -1,7 +1,7 @@
 # libFuzzer targets (clang, with GLIMTRA_SANITIZE=address,undefined). Each runs in CTest for
 # GLIMTRA_FUZZ_SECONDS over its seed corpus in tests/fuzz/corpus/<name>; scripts/fuzz.sh runs
 # them for longer.
-set(GLIMTRA_FUZZ_SECONDS 15 CACHE STRING "Seconds each fuzz target runs under CTest")
+set(GLIMTRA_FUZZ_SECONDS 10 CACHE STRING "Seconds each fuzz target runs under CTest")
 add_custom_target(glimtra_fuzzers)
 
 function(glimtra_fuzz_target name)

@@ -108,7 +108,7 @@ TEST_F(ServiceTest, TurnsEachKindOfReplyIntoItsOutcome) {
         {huge_failure, service_error("HTTP status server error (503 Service Unavailable) for url (" + url + ")")},
     };
     for (const auto& c : cases) {
-        service_.set_handler([&](const fake::Request&) { return c.served; });
+        service_.set_handler([served = c.served](const fake::Request&) { return served; });
         const auto before = service_.received().size();
         EXPECT_EQ(run("hi"), c.expected) << c.served.status << " " << c.served.body.substr(0, 80);
         EXPECT_EQ(service_.received().size(), before + 1) << "exactly one request, redirects not followed";
@@ -118,7 +118,7 @@ TEST_F(ServiceTest, TurnsEachKindOfReplyIntoItsOutcome) {
 TEST_F(ServiceTest, RefusesAnOversizedBodyWithoutHoldingIt) {
     fake::Reply huge = reply(200, "");
     huge.filler_bytes = 50u << 20;
-    service_.set_handler([&](const fake::Request&) { return huge; });
+    service_.set_handler([huge](const fake::Request&) { return huge; });
     const long rss_before = max_rss_kib();
     EXPECT_EQ(run("hi"), Result<std::string>(service_error("request or response body error for url (" + url_for("hi") + ")")));
     EXPECT_LT(max_rss_kib() - rss_before, 30 * 1024);
@@ -128,7 +128,9 @@ TEST_F(ServiceTest, TransportFailuresAreSendErrors) {
     // No reply within the time-out.
     fake::Reply late = reply(200, R"({"responseStatus":200,"responseData":{"translatedText":"late"}})");
     late.delay = 3s;
-    service_.set_handler([&](const fake::Request&) { return late; });
+    // Handlers hold their replies by value: the server's threads may still run one after the
+    // client gave up, when this test's locals are gone.
+    service_.set_handler([late](const fake::Request&) { return late; });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(run("hi", service_.endpoint(), options(1s)),
               Result<std::string>(service_error("error sending request for url (" + url_for("hi") + ")")));
