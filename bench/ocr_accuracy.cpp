@@ -3,14 +3,17 @@
 //
 //   glimtra-ocr-accuracy [CAPTURES-FOLDER] [EXTRA-TESSERACT-ARGUMENTS]
 //
-// Each capture LANG-NAME.png has its true text in LANG-NAME.txt; LANG is the source code.
-// Both readings and the truth are compared with runs of line breaks taken as one and outer
-// white space trimmed.
+// Each capture LANG-STYLE-NAME.png (or .jpg) has its true text in LANG-STYLE-NAME.txt; LANG is
+// the source code. Both readings and the truth are compared with runs of line breaks taken as
+// one and outer white space trimmed. Besides each picture, the totals are given per style, and
+// for two halves: within each style the pictures in name order go alternately to half A (the
+// one settings are tuned on) and half B (held out).
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -93,13 +96,21 @@ int main(int argc, char** argv) {
     const std::string extra = argc > 2 ? argv[2] : "";
     std::vector<std::filesystem::path> pictures;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() == ".png") pictures.push_back(entry.path());
+        if (entry.path().extension() == ".png" || entry.path().extension() == ".jpg") pictures.push_back(entry.path());
     }
     std::sort(pictures.begin(), pictures.end());
 
+    // GLIMTRA_BENCH_SKIP_CLI=1 leaves the command-line program out, for quicker tuning runs.
+    const bool skip_cli = std::getenv("GLIMTRA_BENCH_SKIP_CLI") != nullptr;
     const glimtra::TesseractPlatform platform;
     std::cout << std::left << std::setw(20) << "picture" << std::right << std::setw(10) << "CER ours" << std::setw(10)
               << "CER cli" << std::setw(11) << "ms ours" << std::setw(10) << "ms cli" << "  fallback\n";
+    struct Tally {
+        std::size_t pictures = 0, chars = 0, ours = 0, cli = 0;
+        double ms_ours = 0, ms_cli = 0;
+    };
+    std::map<std::string, Tally> styles, halves;
+    std::map<std::string, std::size_t> seen_in_style;
     std::size_t total_chars = 0, total_ours = 0, total_cli = 0;
     double total_ms_ours = 0, total_ms_cli = 0;
     for (const auto& picture : pictures) {
@@ -129,7 +140,7 @@ int main(int argc, char** argv) {
         }
 
         start = Clock::now();
-        const std::string cli = run_tesseract_cli(picture, TESSERACT_NAMES.at(code), extra);
+        const std::string cli = skip_cli ? std::string() : run_tesseract_cli(picture, TESSERACT_NAMES.at(code), extra);
         const double ms_cli = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 
         const std::size_t errors_ours = levenshtein(truth, normalise(ours));
@@ -139,14 +150,37 @@ int main(int argc, char** argv) {
                   << std::setw(9) << rate(errors_ours) << "%" << std::setw(9) << rate(errors_cli) << "%"
                   << std::setprecision(0) << std::setw(11) << ms_ours << std::setw(10) << ms_cli << "  " << fallback
                   << "\n";
+        const std::size_t dash = name.find('-');
+        const std::string style = name.substr(dash + 1, name.find('-', dash + 1) - dash - 1);
+        const std::string half = seen_in_style[style]++ % 2 == 0 ? "half A (tuning)" : "half B (held out)";
+        for (Tally* t : {&styles[style], &halves[half]}) {
+            ++t->pictures;
+            t->chars += truth.size();
+            t->ours += errors_ours;
+            t->cli += errors_cli;
+            t->ms_ours += ms_ours;
+            t->ms_cli += ms_cli;
+        }
         total_chars += truth.size();
         total_ours += errors_ours;
         total_cli += errors_cli;
         total_ms_ours += ms_ours;
         total_ms_cli += ms_cli;
     }
+    std::cout << "\n" << std::left << std::setw(20) << "group" << std::right << std::setw(5) << "n" << std::setw(10)
+              << "CER ours" << std::setw(10) << "CER cli" << std::setw(12) << "ms/pic ours" << std::setw(11)
+              << "ms/pic cli" << "\n";
+    for (const auto* group : {&styles, &halves}) {
+        for (const auto& [label, t] : *group) {
+            const auto part = [&](std::size_t e) { return t.chars ? 100.0 * static_cast<double>(e) / t.chars : 0.0; };
+            std::cout << std::left << std::setw(20) << label << std::right << std::setw(5) << t.pictures << std::fixed
+                      << std::setprecision(2) << std::setw(9) << part(t.ours) << "%" << std::setw(9) << part(t.cli)
+                      << "%" << std::setprecision(0) << std::setw(12) << t.ms_ours / t.pictures << std::setw(11)
+                      << t.ms_cli / t.pictures << "\n";
+        }
+    }
     const auto rate = [&](std::size_t e) { return total_chars ? 100.0 * static_cast<double>(e) / total_chars : 0.0; };
-    std::cout << std::left << std::setw(20) << "total" << std::right << std::fixed << std::setprecision(1)
+    std::cout << std::left << std::setw(20) << "total" << std::right << std::fixed << std::setprecision(2)
               << std::setw(9) << rate(total_ours) << "%" << std::setw(9) << rate(total_cli) << "%"
               << std::setprecision(0) << std::setw(11) << total_ms_ours << std::setw(10) << total_ms_cli << "\n";
     return 0;

@@ -1,10 +1,12 @@
 // Renders chat-style text into a PNG, for the recognition fixtures and benchmark captures.
 //
-//   glimtra-render-text OUT.png FONT.ttf PIXEL-HEIGHT BACKGROUND TEXT-FILE
+//   glimtra-render-text OUT.png|OUT.jpg FONT PIXEL-HEIGHT BACKGROUND TEXT-FILE [EFFECTS]
 //
-// BACKGROUND is "rrggbb", "rrggbbaa" or "scene" (a busy picture behind a translucent dark
-// panel). In the text, "{rrggbb}" switches the colour of what follows; the text without these
-// marks is written to OUT with the extension ".txt".
+// BACKGROUND is "rrggbb", "rrggbbaa", "scene" (a busy picture behind a translucent dark panel)
+// or "bright" (a busy bright picture, no panel). In the text, "{rrggbb}" switches the colour of
+// what follows; the text without these marks is written to OUT with the extension ".txt".
+// EFFECTS, separated by commas: "shadow" (a dark drop shadow), "outline" (a dark outline),
+// "mono" (unsmoothed glyphs). A ".jpg" OUT is written as JPEG of quality 40.
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -54,8 +56,8 @@ std::vector<char32_t> decode(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::cerr << "usage: glimtra-render-text OUT.png FONT.ttf PIXEL-HEIGHT BACKGROUND TEXT-FILE\n";
+    if (argc != 6 && argc != 7) {
+        std::cerr << "usage: glimtra-render-text OUT.png|OUT.jpg FONT PIXEL-HEIGHT BACKGROUND TEXT-FILE [EFFECTS]\n";
         return 2;
     }
     const std::string out_path = argv[1];
@@ -67,6 +69,10 @@ int main(int argc, char** argv) {
     std::stringstream buffer;
     buffer << text_file.rdbuf();
     const std::string markup = buffer.str();
+    const std::string effects = argc == 7 ? argv[6] : "";
+    const bool shadow = effects.find("shadow") != std::string::npos;
+    const bool outline = effects.find("outline") != std::string::npos;
+    const bool mono = effects.find("mono") != std::string::npos;
 
     stbtt_fontinfo font;
     if (font_data.empty() || !stbtt_InitFont(&font, font_data.data(), stbtt_GetFontOffsetForIndex(font_data.data(), 0))) {
@@ -122,7 +128,13 @@ int main(int argc, char** argv) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             Colour& p = canvas[static_cast<std::size_t>(y) * width + x];
-            if (background == "scene") {
+            if (background == "bright") {
+                // Sunlit grass, sky and stone: bright, busy, and close to the text's colours.
+                const float fx = static_cast<float>(x) / width, fy = static_cast<float>(y) / height;
+                p = {0.75f + 0.2f * std::sin(fx * 13.0f), 0.8f + 0.15f * std::cos(fy * 7.0f + fx * 5.0f),
+                     0.55f + 0.4f * fy, 1};
+                if (std::sin(x * 0.31f + y * 0.07f) * std::cos(y * 0.27f) > 0.55f) p = {0.55f, 0.6f, 0.35f, 1};
+            } else if (background == "scene") {
                 // Sky, hills and blotches, seen through a 65 % black chat panel.
                 const float fx = static_cast<float>(x) / width, fy = static_cast<float>(y) / height;
                 Colour s{0.35f + 0.4f * fy, 0.55f + 0.3f * std::sin(fx * 9.0f + fy * 3.0f), 0.8f - 0.5f * fy, 1};
@@ -134,43 +146,65 @@ int main(int argc, char** argv) {
         }
     }
     std::vector<unsigned char> coverage;
-    for (std::size_t row = 0; row < lines.size(); ++row) {
-        const auto& line = lines[row];
-        const int baseline = pad + static_cast<int>(row) * line_height + static_cast<int>(std::round(ascent * scale));
-        float x = static_cast<float>(pad);
-        for (std::size_t k = 0; k < line.size(); ++k) {
-            const int code = static_cast<int>(line[k].code);
-            int advance = 0, bearing = 0;
-            stbtt_GetCodepointHMetrics(&font, code, &advance, &bearing);
-            int x0, y0, x1, y1;
-            const float shift = x - std::floor(x);
-            stbtt_GetCodepointBitmapBoxSubpixel(&font, code, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
-            const int gw = x1 - x0, gh = y1 - y0;
-            if (gw > 0 && gh > 0) {
-                coverage.assign(static_cast<std::size_t>(gw) * gh, 0);
-                stbtt_MakeCodepointBitmapSubpixel(&font, coverage.data(), gw, gh, gw, scale, scale, shift, 0, code);
-                for (int gy = 0; gy < gh; ++gy) {
-                    for (int gx = 0; gx < gw; ++gx) {
-                        const int px = static_cast<int>(std::floor(x)) + x0 + gx, py = baseline + y0 + gy;
-                        if (px < 0 || py < 0 || px >= width || py >= height) continue;
-                        const float a = coverage[static_cast<std::size_t>(gy) * gw + gx] / 255.0f;
-                        Colour& p = canvas[static_cast<std::size_t>(py) * width + px];
-                        const Colour& c = line[k].colour;
-                        p = {c.r * a + p.r * (1 - a), c.g * a + p.g * (1 - a), c.b * a + p.b * (1 - a),
-                             a + p.a * (1 - a)};
+    // One pass over all glyphs, shifted by (dx, dy), in their own colours or in `ink`.
+    auto draw_pass = [&](int dx, int dy, const Colour* ink) {
+        for (std::size_t row = 0; row < lines.size(); ++row) {
+            const auto& line = lines[row];
+            const int baseline = pad + static_cast<int>(row) * line_height + static_cast<int>(std::round(ascent * scale)) + dy;
+            float x = static_cast<float>(pad + dx);
+            for (std::size_t k = 0; k < line.size(); ++k) {
+                const int code = static_cast<int>(line[k].code);
+                int advance = 0, bearing = 0;
+                stbtt_GetCodepointHMetrics(&font, code, &advance, &bearing);
+                int x0, y0, x1, y1;
+                const float shift = mono ? 0.0f : x - std::floor(x);
+                stbtt_GetCodepointBitmapBoxSubpixel(&font, code, scale, scale, shift, 0, &x0, &y0, &x1, &y1);
+                const int gw = x1 - x0, gh = y1 - y0;
+                if (gw > 0 && gh > 0) {
+                    coverage.assign(static_cast<std::size_t>(gw) * gh, 0);
+                    stbtt_MakeCodepointBitmapSubpixel(&font, coverage.data(), gw, gh, gw, scale, scale, shift, 0, code);
+                    for (int gy = 0; gy < gh; ++gy) {
+                        for (int gx = 0; gx < gw; ++gx) {
+                            const int px = static_cast<int>(std::floor(x)) + x0 + gx, py = baseline + y0 + gy;
+                            if (px < 0 || py < 0 || px >= width || py >= height) continue;
+                            float a = coverage[static_cast<std::size_t>(gy) * gw + gx] / 255.0f;
+                            if (mono) a = a >= 0.5f ? 1.0f : 0.0f;
+                            Colour& p = canvas[static_cast<std::size_t>(py) * width + px];
+                            const Colour& c = ink ? *ink : line[k].colour;
+                            p = {c.r * a + p.r * (1 - a), c.g * a + p.g * (1 - a), c.b * a + p.b * (1 - a),
+                                 a + p.a * (1 - a)};
+                        }
                     }
                 }
+                x += advance * scale;
+                if (k + 1 < line.size()) x += scale * stbtt_GetCodepointKernAdvance(&font, code, static_cast<int>(line[k + 1].code));
             }
-            x += advance * scale;
-            if (k + 1 < line.size()) x += scale * stbtt_GetCodepointKernAdvance(&font, code, static_cast<int>(line[k + 1].code));
+        }
+    };
+    const Colour dark{0.05f, 0.05f, 0.05f, 1};
+    if (shadow) draw_pass(1, 1, &dark);
+    if (outline) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (dx != 0 || dy != 0) draw_pass(dx, dy, &dark);
+            }
         }
     }
+    draw_pass(0, 0, nullptr);
     std::vector<unsigned char> rgba;
     rgba.reserve(canvas.size() * 4);
     for (const auto& p : canvas) {
         for (float v : {p.r, p.g, p.b, p.a}) rgba.push_back(static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)));
     }
-    if (!stbi_write_png(out_path.c_str(), width, height, 4, rgba.data(), width * 4)) {
+    const bool jpeg = out_path.size() > 4 && out_path.substr(out_path.size() - 4) == ".jpg";
+    if (jpeg) {
+        std::vector<unsigned char> rgb;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+        if (!stbi_write_jpg(out_path.c_str(), width, height, 3, rgb.data(), 40)) {
+            std::cerr << "cannot write " << out_path << "\n";
+            return 1;
+        }
+    } else if (!stbi_write_png(out_path.c_str(), width, height, 4, rgba.data(), width * 4)) {
         std::cerr << "cannot write " << out_path << "\n";
         return 1;
     }

@@ -5,15 +5,24 @@ add_library(glimtra_screen STATIC
 target_include_directories(glimtra_screen PUBLIC ${GLIMTRA_CORE_INCLUDE})
 target_link_libraries(glimtra_screen PUBLIC glimtra_text)
 
+# How the Tesseract engine prepares what it reads and which words it keeps (no Tesseract needed).
+add_library(glimtra_reading_recipe STATIC src/platform/reading_recipe.cpp)
+target_include_directories(glimtra_reading_recipe PUBLIC ${GLIMTRA_SRC_INCLUDE})
+target_link_libraries(glimtra_reading_recipe PUBLIC glimtra_text)
+
 add_library(glimtra_tesseract STATIC src/platform/tesseract_ocr.cpp)
 target_include_directories(glimtra_tesseract PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})
-target_link_libraries(glimtra_tesseract PUBLIC glimtra_screen PRIVATE PkgConfig::TESSERACT)
+target_link_libraries(glimtra_tesseract PUBLIC glimtra_screen PRIVATE glimtra_reading_recipe PkgConfig::TESSERACT)
 
 if(GLIMTRA_TESTS)
   glimtra_test(unit_screen SOURCES tests/unit/image_preparation_test.cpp tests/unit/recognition_test.cpp
                LIBS glimtra_screen LABELS unit)
   glimtra_test(integration_tesseract SOURCES tests/integration/tesseract_test.cpp
                LIBS glimtra_tesseract glimtra_stb LABELS integration)
+  glimtra_test(integration_large_paste SOURCES tests/integration/large_paste_test.cpp
+               LIBS glimtra_tesseract glimtra_clipboard PNG::PNG LABELS integration)
+  glimtra_test(unit_reading_recipe SOURCES tests/unit/reading_recipe_test.cpp
+               LIBS glimtra_reading_recipe LABELS unit)
 endif()
 
 if(GLIMTRA_TOOLS)

@@ -84,16 +84,24 @@ Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_v
     auto languages = platform.available_languages();
     if (auto* error = std::get_if<EngineError>(&languages)) return failed(std::move(error->text));
 
-    std::vector<EngineCandidate> candidates;
+    // Candidates in order: the source language, English, the rest as the platform lists them.
+    // The source language's engine reads alone, so once it is made no other is (an engine may
+    // take a good part of a second to make).
+    std::vector<std::pair<std::string_view, const std::string*>> tags;
     for (const auto& tag : std::get<std::vector<std::string>>(languages)) {
         const std::string_view code = catalogue_code(tag);
-        if (code.empty()) continue;
-        if (auto engine = platform.try_create(tag)) candidates.push_back({code, std::move(engine)});
+        if (!code.empty()) tags.emplace_back(code, &tag);
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [source](const auto& a, const auto& b) {
-        return order_key(a.code, source) < order_key(b.code, source);
+    std::stable_sort(tags.begin(), tags.end(), [source](const auto& a, const auto& b) {
+        return order_key(a.first, source) < order_key(b.first, source);
     });
-    if (!candidates.empty() && candidates.front().code == source) candidates.resize(1);
+    std::vector<EngineCandidate> candidates;
+    for (const auto& [code, tag] : tags) {
+        auto engine = platform.try_create(*tag);
+        if (!engine) continue;
+        candidates.push_back({code, std::move(engine)});
+        if (code == source) break;
+    }
     if (candidates.empty()) return Failure{"OcrMissing", {std::string(display_name(source))}};
 
     std::optional<Best> best;

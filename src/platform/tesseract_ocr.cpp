@@ -3,8 +3,11 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include "platform/reading_recipe.hpp"
+
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -84,24 +87,31 @@ std::vector<std::string> traineddata_names(const std::filesystem::path& folder, 
     return names;
 }
 
-// Loading a language takes a good part of a second, so an engine loads its language on first
-// use: a call that is answered by the source language's engine alone never loads the others.
+// What the engine reads: dark text on a light ground, enlarged, so that the small fonts of
+// chats reach the sizes Tesseract's models were trained on.
+recipe::GreyImage reading_picture(const std::vector<std::uint8_t>& bgra, std::uint32_t width, std::uint32_t height) {
+    recipe::GreyImage grey = recipe::grey_from_bgra(bgra.data(), width, height);
+    if (recipe::is_light_on_dark(grey)) recipe::invert(grey);
+    if (std::max(width, height) <= recipe::MAX_ENLARGED_SIDE / 2) return recipe::enlarge_twice(grey);
+    return grey;
+}
+
+// Below this mean word confidence a reading is tried again on the picture with its background
+// flattened, in both polarities, and the most confident reading wins.
+constexpr double RETRY_BELOW = 75;
+
+// One loaded language. Loading takes a good part of a second, so the recognition core makes
+// only the engines it reads with.
 class TesseractEngine : public OcrEngine {
 public:
-    TesseractEngine(std::string folder, std::string language)
-        : folder_(std::move(folder)), language_(std::move(language)) {}
-    ~TesseractEngine() override {
-        if (api_) api_->End();
-    }
+    explicit TesseractEngine(std::unique_ptr<tesseract::TessBaseAPI> api) : api_(std::move(api)) {}
+    ~TesseractEngine() override { api_->End(); }
     TesseractEngine(const TesseractEngine&) = delete;
     TesseractEngine& operator=(const TesseractEngine&) = delete;
 
     std::variant<std::vector<std::string>, EngineError> recognize(const std::vector<std::uint8_t>& bgra,
                                                                   std::uint32_t width,
                                                                   std::uint32_t height) override {
-        if (!api_ && !load()) {
-            return EngineError{"Tesseract could not load the language data \"" + language_ + "\" from " + folder_};
-        }
         const std::uint64_t bytes = std::uint64_t{width} * height * 4;
         if (width == 0 || height == 0 || width > TesseractPlatform::MAX_IMAGE_DIMENSION ||
             height > TesseractPlatform::MAX_IMAGE_DIMENSION || bgra.size() < bytes) {
@@ -109,52 +119,63 @@ public:
                                std::to_string(height) + " pixels from " + std::to_string(bgra.size()) +
                                " bytes"};
         }
-        // Tesseract reads four bytes per pixel as red, green, blue, alpha.
-        std::vector<std::uint8_t> rgba(bgra.begin(), bgra.begin() + static_cast<std::ptrdiff_t>(bytes));
-        for (std::size_t i = 0; i < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
+        recipe::GreyImage picture = reading_picture(bgra, width, height);
+        if (!recipe::has_contrast(picture)) return std::vector<std::string>{};
+        const int resolution = SOURCE_RESOLUTION * static_cast<int>(picture.width / width);
 
-        api_->SetImage(rgba.data(), static_cast<int>(width), static_cast<int>(height), 4,
-                       static_cast<int>(width) * 4);
-        api_->SetSourceResolution(SOURCE_RESOLUTION);
-        if (api_->Recognize(nullptr) != 0) {
-            api_->Clear();
-            return EngineError{"Tesseract could not recognise the picture"};
+        auto best = read(picture, resolution);
+        if (!best) return EngineError{"Tesseract could not recognise the picture"};
+        if (best->confidence < RETRY_BELOW) {
+            for (int polarity = 0; polarity < 2; ++polarity) {
+                if (polarity == 1) recipe::invert(picture);
+                const recipe::GreyImage flat = recipe::flatten_background(picture);
+                if (!recipe::has_contrast(flat)) continue;
+                auto flattened = read(flat, resolution);
+                if (!flattened) return EngineError{"Tesseract could not recognise the picture"};
+                if (flattened->confidence > best->confidence) best = std::move(flattened);
+            }
         }
-        std::vector<std::string> lines;
-        std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
-        if (it) {
-            do {
-                std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-                if (!text) continue;
-                std::string line(text.get());
-                while (!line.empty() && line.back() == '\n') line.pop_back();
-                lines.push_back(std::move(line));
-            } while (it->Next(tesseract::RIL_TEXTLINE));
-        }
-        api_->Clear();
-        return lines;
+        return std::move(best->lines);
     }
 
 private:
-    bool load() {
-        // Tesseract's messages go to its debug file; the program keeps stderr quiet.
-        const std::vector<std::string> keys{"debug_file"};
-        const std::vector<std::string> values{"/dev/null"};
-        auto api = std::make_unique<tesseract::TessBaseAPI>();
-        if (api->Init(folder_.c_str(), language_.c_str(), tesseract::OEM_DEFAULT, nullptr, 0, &keys, &values,
-                      false) != 0) {
-            api->End();
-            return false;
+    std::optional<recipe::Reading> read(const recipe::GreyImage& picture, int resolution) {
+        api_->SetImage(picture.pixels.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 1,
+                       static_cast<int>(picture.width));
+        api_->SetSourceResolution(resolution);
+        if (api_->Recognize(nullptr) != 0) {
+            api_->Clear();
+            return std::nullopt;
         }
-        api->SetPageSegMode(PAGE_SEGMENTATION);
-        api_ = std::move(api);
-        return true;
+        std::vector<recipe::RecognizedWord> words;
+        std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
+        if (it && !it->Empty(tesseract::RIL_WORD)) {
+            do {
+                std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+                words.push_back({text ? std::string(text.get()) : std::string(), it->Confidence(tesseract::RIL_WORD),
+                                 it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)});
+            } while (it->Next(tesseract::RIL_WORD));
+        }
+        it.reset();
+        api_->Clear();
+        return recipe::keep_confident_words(words);
     }
 
-    std::string folder_;
-    std::string language_;
     std::unique_ptr<tesseract::TessBaseAPI> api_;
 };
+
+// Loads one language; null when its data cannot be loaded. Tesseract reports a failed load on
+// stderr unless its debug file is set first, so it is sent to /dev/null before loading.
+std::unique_ptr<tesseract::TessBaseAPI> load_language(const std::string& folder, const std::string& language) {
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    api->SetVariable("debug_file", "/dev/null");
+    if (api->Init(folder.c_str(), language.c_str(), tesseract::OEM_DEFAULT) != 0) {
+        api->End();
+        return nullptr;
+    }
+    api->SetPageSegMode(PAGE_SEGMENTATION);
+    return api;
+}
 
 }  // namespace
 
@@ -196,7 +217,9 @@ std::unique_ptr<OcrEngine> TesseractPlatform::try_create(const std::string& tag)
     const auto name = std::find_if(names.begin(), names.end(),
                                    [&](const std::string& n) { return tesseract_language_tag(n) == tag; });
     if (error || name == names.end()) return nullptr;
-    return std::make_unique<TesseractEngine>(tessdata_.string(), *name);
+    auto api = load_language(tessdata_.string(), *name);
+    if (!api) return nullptr;
+    return std::make_unique<TesseractEngine>(std::move(api));
 }
 
 }  // namespace glimtra

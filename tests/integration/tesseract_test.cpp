@@ -5,10 +5,14 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "recognition.hpp"
 
@@ -102,7 +106,7 @@ TEST(TesseractPlatform, ReadsChatPicturesQuietly) {
     const Case cases[] = {
         {"light-on-dark.png", "en", "Meet me at the bridge"},
         {"dark-on-light.png", "en", "Thanks for the help"},
-        {"tiny.png", "en", "see you soon"},  // only the prepared pictures read this
+        {"tiny.png", "en", "see you soon"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
@@ -134,15 +138,62 @@ TEST(TesseractEngine, GivesLinesInReadingOrder) {
     EXPECT_TRUE(std::holds_alternative<EngineError>(wrong));
 }
 
-TEST(TesseractEngine, BrokenLanguageDataFailsTheCall) {
+TEST(TesseractEngine, UnusableLanguageFileIsSkippedQuietly) {
+    // A truncated Turkish file and an empty German one beside a good English file: English reads
+    // the picture, the window shows the fallback note, and Tesseract says nothing on stderr.
     TempTessdata folder;
-    std::ofstream(folder.path() / "deu.traineddata") << "not a model";
+    folder.link("eng.traineddata");
+    {
+        std::ifstream whole(SYSTEM_TESSDATA / "tur.traineddata", std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(whole)), {});
+        std::ofstream(folder.path() / "tur.traineddata", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 3));
+        std::ofstream(folder.path() / "deu.traineddata") << "not a model";
+    }
     const TesseractPlatform platform(folder.path());
-    testing::internal::CaptureStderr();
-    const auto result = recognize_text(load("light-on-dark.png"), "de", platform);
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(is_failure(result));
-    EXPECT_EQ(std::get<Failure>(result).key, "Failed");
+    for (const char* source : {"tr", "de"}) {
+        testing::internal::CaptureStderr();
+        const auto result = recognize_text(load("light-on-dark.png"), source, platform);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << source;
+        ASSERT_FALSE(is_failure(result)) << source << ": " << std::get<Failure>(result).key;
+        EXPECT_EQ(std::get<RecognitionResult>(result).text, "Meet me at the bridge");
+        EXPECT_EQ(std::get<RecognitionResult>(result).fallback_language, "English");
+    }
+}
+
+ScreenImage filled(std::uint32_t width, std::uint32_t height,
+                   const std::function<std::array<std::uint8_t, 4>(std::uint32_t, std::uint32_t)>& colour) {
+    ScreenImage image{width, height, {}};
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const auto c = colour(x, y);
+            image.pixels.insert(image.pixels.end(), c.begin(), c.end());
+        }
+    }
+    return image;
+}
+
+TEST(TesseractPlatform, PicturesWithoutTextGiveNoText) {
+    // Tesseract alone reads junk such as "FY" or "P|" into some of these.
+    const TesseractPlatform platform(SYSTEM_TESSDATA);
+    using Colour = std::array<std::uint8_t, 4>;
+    const std::pair<const char*, ScreenImage> cases[] = {
+        {"white", filled(400, 100, [](auto, auto) { return Colour{255, 255, 255, 255}; })},
+        {"black", filled(400, 100, [](auto, auto) { return Colour{0, 0, 0, 255}; })},
+        {"grey", filled(400, 100, [](auto, auto) { return Colour{128, 128, 128, 255}; })},
+        {"game green", filled(400, 100, [](auto, auto) { return Colour{38, 92, 51, 255}; })},
+        {"gradient", filled(400, 100, [](std::uint32_t x, std::uint32_t y) {
+             return Colour{static_cast<std::uint8_t>(x * 255 / 399), static_cast<std::uint8_t>(y * 2),
+                           static_cast<std::uint8_t>(200 - x / 4), 255};
+         })},
+        {"transparent", filled(400, 100, [](auto, auto) { return Colour{0, 0, 0, 0}; })},
+    };
+    for (const auto& [name, picture] : cases) {
+        testing::internal::CaptureStderr();
+        const auto result = recognize_text(picture, "en", platform);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+        ASSERT_TRUE(is_failure(result)) << name << " read as \"" << std::get<RecognitionResult>(result).text << "\"";
+        EXPECT_EQ(std::get<Failure>(result), (Failure{"NoText", {}})) << name;
+    }
 }
 
 }  // namespace

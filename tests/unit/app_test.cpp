@@ -310,6 +310,21 @@ TEST_F(AppFixture, EmptyPicturePassesIntakeAndRecognitionRefusesIt) {
     EXPECT_EQ(app.status.key, "ImageLarge");
 }
 
+TEST_F(AppFixture, PictureTooLargeToHoldShowsItsPreviewAndRecognitionRefusesIt) {
+    ScreenImage preview{320, 320, std::vector<std::uint8_t>(std::size_t{320} * 320 * 4, 90)};
+    clipboard->image = ClipboardImage{12000, 12000, {}, preview};
+    app.mode = Mode::Reply;
+    take_clipboard_image(app, shell);
+    EXPECT_EQ(app.status.key, "Reading");
+    EXPECT_EQ(app.mode, Mode::Screen);
+    ASSERT_TRUE(app.preview_texture);
+    EXPECT_EQ(app.preview_texture->width(), 320u);
+    EXPECT_EQ(app.preview_texture->height(), 320u);
+    take_job_outcome(app);
+    EXPECT_EQ(app.status.key, "ImageLarge");
+    EXPECT_EQ(*requests, 0);
+}
+
 TEST_F(AppFixture, LanguageChangesEmptyWhatNoLongerMatches) {
     struct Case {
         Mode mode;

@@ -92,7 +92,20 @@ TEST(RecognizeText, SourceEngineAloneWhenInstalled) {
     EXPECT_EQ(platform.call_tags(), (std::vector<std::string>(5, "de-DE")));
     EXPECT_EQ(result.text, " Guten\nTag ");
     EXPECT_FALSE(result.fallback_language);
-    EXPECT_EQ(platform.created, (std::vector<std::string>{"en-US", "de-DE", "en-GB"}));
+    // The engines it would drop are never made.
+    EXPECT_EQ(platform.created, (std::vector<std::string>{"de-DE"}));
+}
+
+TEST(RecognizeText, SourceEngineThatCannotBeMadeIsSkipped) {
+    ScriptedPlatform platform;
+    platform.tags = std::vector<std::string>{"en-US", "fr-FR", "de-DE", "en-GB"};
+    platform.unusable = {"de-DE"};
+    platform.replies["en-US"] = {lines({"Good morning"})};
+    const auto result = ok(recognize_text(picture(), "de", platform));
+    EXPECT_EQ(result.text, "Good morning");
+    EXPECT_EQ(result.fallback_language, "English");
+    EXPECT_EQ(platform.created, (std::vector<std::string>{"de-DE", "en-US", "en-GB"}));
+    EXPECT_EQ(platform.call_tags(), (std::vector<std::string>{"en-US", "en-GB"}));
 }
 
 TEST(RecognizeText, EnglishFirstThenTheRestInPlatformOrder) {

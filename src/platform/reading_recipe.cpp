@@ -1,0 +1,179 @@
+#include "platform/reading_recipe.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "main/unicode_text.hpp"
+
+namespace glimtra::recipe {
+
+namespace {
+
+// Catmull-Rom weights, in 1024ths, of the four source pixels around an enlarged pixel that
+// lies a quarter pixel before (even outputs) or after (odd outputs) its nearest source pixel.
+constexpr std::array<int, 4> EVEN_TAPS{-24, 232, 888, -72};  // sources i-2 .. i+1
+constexpr std::array<int, 4> ODD_TAPS{-72, 888, 232, -24};    // sources i-1 .. i+2
+
+std::int64_t clamp_index(std::int64_t i, std::int64_t size) { return std::clamp<std::int64_t>(i, 0, size - 1); }
+
+// Running extreme of each `window`-wide run along one axis (rows or columns), edges repeated.
+template <typename Pick>
+GreyImage filter_axis(const GreyImage& image, bool along_rows, Pick pick) {
+    GreyImage out{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size())};
+    const std::int64_t half = BACKGROUND_WINDOW / 2;
+    const std::int64_t w = image.width, h = image.height;
+    for (std::int64_t y = 0; y < h; ++y) {
+        for (std::int64_t x = 0; x < w; ++x) {
+            std::uint8_t value = image.pixels[static_cast<std::size_t>(y * w + x)];
+            for (std::int64_t d = -half; d <= half; ++d) {
+                const std::int64_t sx = along_rows ? clamp_index(x + d, w) : x;
+                const std::int64_t sy = along_rows ? y : clamp_index(y + d, h);
+                value = pick(value, image.pixels[static_cast<std::size_t>(sy * w + sx)]);
+            }
+            out.pixels[static_cast<std::size_t>(y * w + x)] = value;
+        }
+    }
+    return out;
+}
+
+template <typename Pick>
+GreyImage filter_square(const GreyImage& image, Pick pick) {
+    return filter_axis(filter_axis(image, true, pick), false, pick);
+}
+
+std::uint8_t brighter(std::uint8_t a, std::uint8_t b) { return std::max(a, b); }
+std::uint8_t darker(std::uint8_t a, std::uint8_t b) { return std::min(a, b); }
+
+// Letters and digits of a word.
+int letters_of(const std::string& word) {
+    int letters = 0;
+    for (std::size_t i = 0; i < word.size();) {
+        const Utf8Char c = decode_utf8_at(word, i);
+        if (c.value && ((*c.value >= U'0' && *c.value <= U'9') || is_alphabetic(*c.value))) ++letters;
+        i += c.length;
+    }
+    return letters;
+}
+
+}  // namespace
+
+GreyImage grey_from_bgra(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t height) {
+    GreyImage grey{width, height, std::vector<std::uint8_t>(std::size_t{width} * height)};
+    for (std::size_t i = 0; i < grey.pixels.size(); ++i) {
+        const std::uint8_t* p = bgra + i * 4;
+        grey.pixels[i] = static_cast<std::uint8_t>((299u * p[2] + 587u * p[1] + 114u * p[0]) / 1000u);
+    }
+    return grey;
+}
+
+bool has_contrast(const GreyImage& image) {
+    if (image.pixels.empty()) return false;
+    const auto [low, high] = std::minmax_element(image.pixels.begin(), image.pixels.end());
+    return *high - *low >= MIN_CONTRAST;
+}
+
+std::uint8_t otsu_threshold(const GreyImage& image) {
+    std::array<std::uint64_t, 256> histogram{};
+    for (std::uint8_t v : image.pixels) ++histogram[v];
+    const double total = static_cast<double>(image.pixels.size());
+    double sum_all = 0;
+    for (int v = 0; v < 256; ++v) sum_all += v * static_cast<double>(histogram[v]);
+    double dark_count = 0, dark_sum = 0, best_spread = -1;
+    int best = 0;
+    for (int t = 0; t < 256; ++t) {
+        dark_count += static_cast<double>(histogram[t]);
+        dark_sum += t * static_cast<double>(histogram[t]);
+        const double bright_count = total - dark_count;
+        if (dark_count == 0 || bright_count == 0) continue;
+        const double dark_mean = dark_sum / dark_count;
+        const double bright_mean = (sum_all - dark_sum) / bright_count;
+        const double spread = dark_count * bright_count * (dark_mean - bright_mean) * (dark_mean - bright_mean);
+        if (spread > best_spread) {
+            best_spread = spread;
+            best = t;
+        }
+    }
+    return static_cast<std::uint8_t>(best);
+}
+
+bool is_light_on_dark(const GreyImage& image) {
+    const std::uint8_t threshold = otsu_threshold(image);
+    const auto bright = static_cast<std::size_t>(
+        std::count_if(image.pixels.begin(), image.pixels.end(), [&](std::uint8_t v) { return v > threshold; }));
+    return bright < image.pixels.size() - bright;
+}
+
+void invert(GreyImage& image) {
+    for (auto& v : image.pixels) v = static_cast<std::uint8_t>(255 - v);
+}
+
+GreyImage enlarge_twice(const GreyImage& image) {
+    const std::int64_t w = image.width, h = image.height;
+    if (w == 0 || h == 0) return {};
+    const auto tap = [](std::int64_t out, std::int64_t k) {
+        const bool even = out % 2 == 0;
+        return std::pair{out / 2 + k - (even ? 2 : 1), even ? EVEN_TAPS[static_cast<std::size_t>(k)]
+                                                          : ODD_TAPS[static_cast<std::size_t>(k)]};
+    };
+    // Rows first, kept in 1024ths, then columns.
+    std::vector<std::int32_t> wide(static_cast<std::size_t>(2 * w * h));
+    for (std::int64_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = image.pixels.data() + y * w;
+        for (std::int64_t x = 0; x < 2 * w; ++x) {
+            std::int32_t sum = 0;
+            for (std::int64_t k = 0; k < 4; ++k) {
+                const auto [source, weight] = tap(x, k);
+                sum += weight * row[clamp_index(source, w)];
+            }
+            wide[static_cast<std::size_t>(y * 2 * w + x)] = sum;
+        }
+    }
+    GreyImage out{image.width * 2, image.height * 2, std::vector<std::uint8_t>(static_cast<std::size_t>(4 * w * h))};
+    for (std::int64_t y = 0; y < 2 * h; ++y) {
+        for (std::int64_t x = 0; x < 2 * w; ++x) {
+            std::int64_t sum = 0;
+            for (std::int64_t k = 0; k < 4; ++k) {
+                const auto [source, weight] = tap(y, k);
+                sum += std::int64_t{weight} * wide[static_cast<std::size_t>(clamp_index(source, h) * 2 * w + x)];
+            }
+            const std::int64_t value = (sum + (1 << 19)) >> 20;
+            out.pixels[static_cast<std::size_t>(y * 2 * w + x)] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 0, 255));
+        }
+    }
+    return out;
+}
+
+GreyImage flatten_background(const GreyImage& image) {
+    const GreyImage closed = filter_square(filter_square(image, brighter), darker);
+    GreyImage out{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size())};
+    for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+        out.pixels[i] = static_cast<std::uint8_t>(255 - (closed.pixels[i] - image.pixels[i]));
+    }
+    return out;
+}
+
+Reading keep_confident_words(const std::vector<RecognizedWord>& words, float floor) {
+    Reading reading;
+    double weighted = 0, weight = 0;
+    bool line_open = false;
+    for (const auto& word : words) {
+        if (word.starts_line) line_open = false;
+        const auto length = static_cast<double>(std::max<std::size_t>(word.text.size(), 1));
+        weighted += length * word.confidence;
+        weight += length;
+        const int letters = letters_of(word.text);
+        if (letters == 0 || (letters <= 2 && word.confidence < floor)) continue;
+        if (!line_open) {
+            reading.lines.emplace_back();
+            line_open = true;
+        } else {
+            reading.lines.back() += ' ';
+        }
+        reading.lines.back() += word.text;
+    }
+    reading.confidence = weight > 0 ? weighted / weight : 0;
+    return reading;
+}
+
+}  // namespace glimtra::recipe
