@@ -171,7 +171,9 @@ int main(int argc, char** argv) {
               << "CER ours" << std::setw(10) << "CER cli" << std::setw(12) << "ms/pic ours" << std::setw(11)
               << "ms/pic cli" << "\n";
     for (const auto* group : {&styles, &halves}) {
-        for (const auto& [label, t] : *group) {
+        for (const auto& entry : *group) {
+            const std::string& label = entry.first;
+            const Tally& t = entry.second;
             const auto part = [&](std::size_t e) { return t.chars ? 100.0 * static_cast<double>(e) / t.chars : 0.0; };
             std::cout << std::left << std::setw(20) << label << std::right << std::setw(5) << t.pictures << std::fixed
                       << std::setprecision(2) << std::setw(9) << part(t.ours) << "%" << std::setw(9) << part(t.cli)
