@@ -1,6 +1,7 @@
 # The application: core frame cycle and jobs, the interface drawing, the GLFW window shell.
 add_library(glimtra_app STATIC
   src/main/app.cpp
+  src/main/capture.cpp
   src/main/jobs.cpp
   src/main/smoke.cpp
   src/main/startup.cpp

@@ -64,26 +64,30 @@ void take_clipboard_image(App& app, WindowShell& shell) {
         return;
     }
     auto& picture = std::get<ClipboardImage>(read);
-    if (std::max(picture.width, picture.height) > MAX_PASTE_SIDE) {
+    take_screen_image(app, shell, ScreenImage{picture.width, picture.height, std::move(picture.rgba)},
+                      std::move(picture.preview));
+}
+
+void take_screen_image(App& app, WindowShell& shell, ScreenImage image, std::optional<ScreenImage> preview) {
+    if (std::max(image.width, image.height) > MAX_PASTE_SIDE) {
         set_status(app, "ImageLarge");
         return;
     }
     // A picture too large to hold arrives with its preview only; recognition refuses it by size.
-    const bool preview_only = picture.preview.has_value();
-    const std::uint64_t row_bytes = std::uint64_t{picture.width} * 4;
-    if (picture.height != 0 && row_bytes > std::numeric_limits<std::uint64_t>::max() / picture.height) {
+    const bool preview_only = preview.has_value();
+    const std::uint64_t row_bytes = std::uint64_t{image.width} * 4;
+    if (image.height != 0 && row_bytes > std::numeric_limits<std::uint64_t>::max() / image.height) {
         set_status(app, "NoImage");
         return;
     }
-    if (!preview_only && picture.rgba.size() < row_bytes * picture.height) {
+    if (!preview_only && image.pixels.size() < row_bytes * image.height) {
         set_status(app, "NoImage");
         return;
     }
 
-    ScreenImage image{picture.width, picture.height, std::move(picture.rgba)};
     if (image.width != 0 && image.height != 0) {
-        const ScreenImage preview = preview_only ? std::move(*picture.preview) : make_preview(image);
-        if (auto texture = shell.load_texture("screenshot", preview.width, preview.height, preview.pixels)) {
+        const ScreenImage shown = preview_only ? std::move(*preview) : make_preview(image);
+        if (auto texture = shell.load_texture("screenshot", shown.width, shown.height, shown.pixels)) {
             app.preview_texture = std::move(texture);
         }
     }
@@ -132,6 +136,9 @@ void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput&
     record_geometry(app.settings, input);
 
     if (paste_requested) take_clipboard_image(app, shell);
+    if (app.screen_capture) {
+        if (const auto request = app.screen_capture->take_request()) capture_screen(app, shell, *request);
+    }
     if (reply_requested) {
         app.mode = Mode::Reply;
         request_reply_translation(app);

@@ -12,7 +12,9 @@
 
 #include "clipboard.hpp"
 #include "jobs.hpp"
+#include "last_region.hpp"
 #include "locale.hpp"
+#include "screen_capture.hpp"
 #include "settings.hpp"
 #include "status.hpp"
 #include "version.hpp"
@@ -64,6 +66,10 @@ struct App {
     RepaintHandle repaint;
     std::vector<std::string> process_args;
 
+    // Region capture by hotkey; absent where the platform offers none.
+    std::unique_ptr<ScreenCapture> screen_capture;
+    std::optional<ScreenRegion> last_region;
+
     bool busy() const { return running_job.valid(); }
 };
 
@@ -81,6 +87,15 @@ void copy_translation(App& app, const std::string& text);
 
 // The paste action: reads the clipboard picture, makes the preview and starts a screen job.
 void take_clipboard_image(App& app, WindowShell& shell);
+// What a paste does once it has a picture: size checks, preview, screen mode, "Reading", the job.
+// `preview` comes ready-made with a picture too large to hold (then `image` has no pixels).
+void take_screen_image(App& app, WindowShell& shell, ScreenImage image,
+                       std::optional<ScreenImage> preview = std::nullopt);
+
+// A capture hotkey: a region of the screen goes the way of a pasted picture. Ignored while busy.
+void capture_screen(App& app, WindowShell& shell, CaptureRequest request);
+// Said once at start when another program holds some of the capture hotkeys.
+void report_taken_hotkeys(App& app);
 
 // Draws the interface from the App; the frame cycle calls it after its own steps.
 class FrameDrawer {

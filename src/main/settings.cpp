@@ -344,7 +344,8 @@ std::variant<TemporaryFile, int> create_temporary(const std::filesystem::path& p
     return EEXIST;
 }
 
-// Writes `text` to a temporary file and durably renames it onto `primary`. Returns 0 or an errno.
+}  // namespace
+
 int replace_file(const std::filesystem::path& primary, std::string_view text) {
     auto created = create_temporary(primary);
     if (const int* error = std::get_if<int>(&created)) return *error;
@@ -366,8 +367,6 @@ int replace_file(const std::filesystem::path& primary, std::string_view text) {
     ::close(folder);
     return error;
 }
-
-}  // namespace
 
 Settings default_settings() { return Settings{}; }
 

@@ -70,4 +70,8 @@ Settings load_settings();
 // and leaves the previous primary file in place.
 void save_settings(const Settings& settings, std::span<const std::string> process_args);
 
+// Writes `text` to a new temporary file beside `primary` and durably renames it onto `primary`.
+// Returns 0 or an errno.
+int replace_file(const std::filesystem::path& primary, std::string_view text);
+
 }  // namespace glimtra

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include <stdlib.h>
+
 #include "app.hpp"
 #include "startup.hpp"
 
@@ -441,6 +443,155 @@ TEST_F(AppFixture, SmokeRunWritesScreenshotAndMarkerThenCloses) {
         }
     }
     std::filesystem::remove_all(folder);
+}
+
+// Plays the platform's screen capture: answers with what the test put in, records the calls.
+class FakeCapture final : public ScreenCapture {
+public:
+    std::optional<CaptureRequest> request;
+    CaptureResult selection = CaptureCancelled{};
+    CaptureResult live = CaptureCancelled{};
+    std::vector<std::string> taken;
+    int selections = 0;
+    std::vector<ScreenRegion> reads;
+
+    std::optional<CaptureRequest> take_request() override { return std::exchange(request, std::nullopt); }
+    CaptureResult select_region() override {
+        ++selections;
+        return selection;
+    }
+    CaptureResult read_region(const ScreenRegion& region) override {
+        reads.push_back(region);
+        return live;
+    }
+    std::vector<std::string> taken_hotkeys() const override { return taken; }
+};
+
+// The region file goes to a folder of the test's own.
+struct CaptureFixture : AppFixture {
+    CaptureFixture() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "glimtra-capture-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data());
+        const char* before = std::getenv("LOCALAPPDATA");
+        if (before) saved_local_app_data = before;
+        ::setenv("LOCALAPPDATA", folder.c_str(), 1);
+        auto owned = std::make_unique<FakeCapture>();
+        capture = owned.get();
+        app.screen_capture = std::move(owned);
+    }
+    ~CaptureFixture() override {
+        if (saved_local_app_data) {
+            ::setenv("LOCALAPPDATA", saved_local_app_data->c_str(), 1);
+        } else {
+            ::unsetenv("LOCALAPPDATA");
+        }
+        std::filesystem::remove_all(folder);
+    }
+
+    static CapturedRegion region_of(ScreenRegion region) {
+        return CapturedRegion{region, ScreenImage{region.width, region.height,
+                                                  std::vector<std::uint8_t>(std::size_t{region.width} * region.height * 4, 90)}};
+    }
+
+    std::filesystem::path folder;
+    std::optional<std::string> saved_local_app_data;
+    FakeCapture* capture = nullptr;
+};
+
+TEST_F(CaptureFixture, SelectedRegionBecomesAScreenJobAndIsRemembered) {
+    app.mode = Mode::Reply;
+    app.recognized_text = "old";
+    capture->selection = region_of({100, 50, 400, 40});
+    capture->request = CaptureRequest::SelectRegion;
+    frame();
+    EXPECT_EQ(capture->selections, 1);
+    EXPECT_EQ(app.mode, Mode::Screen);
+    EXPECT_EQ(app.status.key, "Reading");
+    EXPECT_TRUE(app.recognized_text.empty());
+    ASSERT_TRUE(app.preview_texture);
+    EXPECT_EQ(app.preview_texture->width(), 800u);
+    EXPECT_EQ(app.preview_texture->height(), 80u);
+    EXPECT_EQ(app.last_region, (ScreenRegion{100, 50, 400, 40}));
+    EXPECT_EQ(load_last_region(), (ScreenRegion{100, 50, 400, 40}));
+
+    frame();
+    EXPECT_EQ(app.recognized_text, "Hello there");
+    EXPECT_EQ(app.screen_translation, "Hallo");
+    EXPECT_EQ(app.status.key, "Done");
+}
+
+TEST_F(CaptureFixture, ReadingAgainUsesTheRememberedRegionOrSelectsOne) {
+    // Nothing remembered yet: the same as selecting.
+    capture->selection = region_of({10, 20, 30, 40});
+    capture_screen(app, shell, CaptureRequest::ReadLastRegion);
+    EXPECT_EQ(capture->selections, 1);
+    EXPECT_TRUE(capture->reads.empty());
+    take_job_outcome(app);
+
+    // The live screen at the remembered place, no selection, the file unchanged.
+    capture->live = region_of({10, 20, 30, 40});
+    capture_screen(app, shell, CaptureRequest::ReadLastRegion);
+    EXPECT_EQ(capture->selections, 1);
+    EXPECT_EQ(capture->reads, std::vector<ScreenRegion>{(ScreenRegion{10, 20, 30, 40})});
+    EXPECT_EQ(app.status.key, "Reading");
+    take_job_outcome(app);
+
+    // The screens no longer show enough of it: select anew.
+    capture->live = region_of({1270, 20, 2, 40});
+    capture->selection = region_of({5, 6, 70, 80});
+    capture_screen(app, shell, CaptureRequest::ReadLastRegion);
+    EXPECT_EQ(capture->selections, 2);
+    EXPECT_EQ(app.last_region, (ScreenRegion{5, 6, 70, 80}));
+    EXPECT_EQ(load_last_region(), app.last_region);
+}
+
+TEST_F(CaptureFixture, CancelledTinyOrBusyCapturesChangeNothing) {
+    struct Case {
+        const char* what;
+        CaptureResult selection;
+    };
+    const Case cases[] = {
+        {"cancelled", CaptureCancelled{}},
+        {"a click", region_of({10, 10, 1, 1})},
+        {"3 wide", region_of({10, 10, 3, 100})},
+        {"3 high", region_of({10, 10, 100, 3})},
+    };
+    app.mode = Mode::Reply;
+    app.recognized_text = "kept";
+    for (const Case& c : cases) {
+        capture->selection = c.selection;
+        capture_screen(app, shell, CaptureRequest::SelectRegion);
+        EXPECT_EQ(app.status, (Status{"Ready", {}})) << c.what;
+        EXPECT_EQ(app.mode, Mode::Reply) << c.what;
+        EXPECT_EQ(app.recognized_text, "kept") << c.what;
+        EXPECT_FALSE(app.preview_texture) << c.what;
+        EXPECT_FALSE(app.busy()) << c.what;
+        EXPECT_FALSE(app.last_region) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(last_region_path()));
+
+    app.reply_input = "Merhaba";
+    request_reply_translation(app);
+    capture->selection = region_of({10, 10, 50, 50});
+    capture_screen(app, shell, CaptureRequest::SelectRegion);
+    EXPECT_EQ(capture->selections, static_cast<int>(std::size(cases))) << "no overlay while a job runs";
+    EXPECT_EQ(app.status.key, "Translating");
+}
+
+TEST_F(CaptureFixture, FailuresAndTakenHotkeysEndOnTheStatusLine) {
+    capture->selection = Failure{"CaptureError", {"the pointer is held by another program"}};
+    capture_screen(app, shell, CaptureRequest::SelectRegion);
+    EXPECT_EQ(app.status, (Status{"CaptureError", {"the pointer is held by another program"}}));
+    EXPECT_EQ(app.locale_table.texts("en").format(app.status.key, app.status.args),
+              "Could not capture the screen: the pointer is held by another program");
+
+    set_status(app, "Ready");
+    report_taken_hotkeys(app);
+    EXPECT_EQ(app.status, (Status{"Ready", {}})) << "all hotkeys ours";
+    capture->taken = {"Ctrl + Alt + C", "Ctrl + Alt + R"};
+    report_taken_hotkeys(app);
+    EXPECT_EQ(app.locale_table.texts("en").format(app.status.key, app.status.args),
+              "Shortcut taken by another program: Ctrl + Alt + C, Ctrl + Alt + R. Ctrl + V still pastes pictures.");
 }
 
 TEST(Startup, LaunchOptions) {

@@ -17,7 +17,7 @@
 namespace glimtra {
 namespace {
 
-constexpr std::array<std::string_view, 46> KEYS{
+constexpr std::array<std::string_view, 48> KEYS{
     "Title",       "Pin",           "Opacity",      "AppLanguage", "Source",       "Target",
     "Screen",      "Reply",         "Paste",        "ImageHint",   "CaptureHint",  "Recognized",
     "SourceHint",  "OutputHint",    "InputHint",    "Copy",        "Translate",    "Clear",
@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 46> KEYS{
     "Translating", "NoImage",       "ImageError",   "EmptyInput",  "NoCopy",       "Copied",
     "ClipboardBusy", "Cleared",     "Changed",      "Done",        "Failed",       "OcrMissing",
     "ImageLarge",  "NoText",        "LongWord",     "ServiceError", "EmptyResponse", "SameLanguage",
-    "OcrFallback", "Settings",      "YourMessage",  "Translation"};
+    "OcrFallback", "Settings",      "YourMessage",  "Translation", "HotkeyTaken", "CaptureError"};
 
 using TextMap = std::map<std::string, std::string, std::less<>>;
 
@@ -134,7 +134,7 @@ TEST(EmbeddedLocale, QuotedTextsAreExact) {
         {"tr", "Privacy",
          "MyMemory ile çeviri · İnternet ve günlük kota geçerlidir.\n"
          "Görsel cihazında okunur; yalnızca metin gönderilir."},
-        {"en", "CaptureHint", "Capture: Win + Shift + S · Paste: Ctrl + V"},
+        {"en", "CaptureHint", "Capture: Ctrl + Alt + C · Paste: Ctrl + V"},
         {"en", "OutputHint", "Your translation will appear here…"},
         {"tr", "Copied", "Panoya kopyalandı."},
         {"de", "Copied", "In die Zwischenablage kopiert."},

@@ -1,3 +1,4 @@
+#include "last_region.hpp"
 #include "settings.hpp"
 
 #include <gtest/gtest.h>
@@ -539,6 +540,44 @@ TEST_F(SettingsFileTest, BaseFolderFollowsTheEnvironment) {
         glimtra::save_settings(glimtra::default_settings(), NO_ARGS);
         EXPECT_TRUE(fs::is_regular_file(paths.primary));
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsFileTest, LastRegionHasItsOwnFileBesideTheSettings) {
+    EXPECT_EQ(glimtra::load_last_region(), std::nullopt) << "no file yet";
+    const glimtra::ScreenRegion region{-1280, 40, 640, 96};
+    glimtra::save_last_region(region);
+    EXPECT_EQ(read(folder() / "last-region.json"), "{\"Left\":-1280,\"Top\":40,\"Width\":640,\"Height\":96}\n");
+    EXPECT_EQ(glimtra::load_last_region(), region);
+    EXPECT_FALSE(fs::exists(primary())) << "the settings file is not touched";
+
+    glimtra::save_settings(glimtra::default_settings(), NO_ARGS);
+    EXPECT_EQ(read(primary()), glimtra::serialize_settings(glimtra::default_settings()));
+    EXPECT_EQ(glimtra::load_last_region(), region);
+}
+
+TEST(LastRegionFile, OnlyWholeUsableRectanglesAreRead) {
+    struct Case {
+        const char* text;
+        std::optional<glimtra::ScreenRegion> region;
+    };
+    const Case cases[] = {
+        {R"({"Left":5,"Top":6,"Width":7,"Height":8})", glimtra::ScreenRegion{5, 6, 7, 8}},
+        {R"({"Height":4,"Width":4,"Top":-3,"Left":-2,"Extra":1})", glimtra::ScreenRegion{-2, -3, 4, 4}},
+        {R"({"Left":5,"Top":6,"Width":3,"Height":8})", std::nullopt},
+        {R"({"Left":5,"Top":6,"Width":7})", std::nullopt},
+        {R"({"Left":5.5,"Top":6,"Width":7,"Height":8})", std::nullopt},
+        {R"({"Left":5,"Top":6,"Width":-7,"Height":8})", std::nullopt},
+        {R"({"Left":5,"Top":6,"Width":4294967296,"Height":8})", std::nullopt},
+        {R"({"Left":"5","Top":6,"Width":7,"Height":8})", std::nullopt},
+        {R"([5,6,7,8])", std::nullopt},
+        {"", std::nullopt},
+        {"{", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(glimtra::parse_last_region(c.text), c.region) << c.text;
 }
 
 }  // namespace

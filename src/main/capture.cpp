@@ -1,0 +1,43 @@
+#include <utility>
+
+#include "app.hpp"
+
+namespace glimtra {
+
+void capture_screen(App& app, WindowShell& shell, CaptureRequest request) {
+    if (app.busy() || !app.screen_capture) return;  // as a paste: no message while a job runs
+    ScreenCapture& capture = *app.screen_capture;
+
+    std::optional<CaptureResult> result;
+    if (request == CaptureRequest::ReadLastRegion && app.last_region) {
+        result = capture.read_region(*app.last_region);
+        // A region that the screens no longer show is chosen anew.
+        const auto* again = std::get_if<CapturedRegion>(&*result);
+        if (again && !region_is_usable(again->region)) result.reset();
+    }
+    const bool selected = !result;
+    if (selected) result = capture.select_region();
+
+    if (const auto* failure = std::get_if<Failure>(&*result)) {
+        set_status(app, *failure);
+        return;
+    }
+    auto* captured = std::get_if<CapturedRegion>(&*result);
+    if (!captured || !region_is_usable(captured->region)) return;  // cancelled, or a mere click
+    if (selected) {
+        app.last_region = captured->region;
+        save_last_region(captured->region);
+    }
+    take_screen_image(app, shell, std::move(captured->image));
+}
+
+void report_taken_hotkeys(App& app) {
+    if (!app.screen_capture) return;
+    std::string names;
+    for (const std::string& hotkey : app.screen_capture->taken_hotkeys()) {
+        names += (names.empty() ? "" : ", ") + hotkey;
+    }
+    if (!names.empty()) set_status(app, Failure{"HotkeyTaken", {names}});
+}
+
+}  // namespace glimtra

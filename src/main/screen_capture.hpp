@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "failure.hpp"
+#include "last_region.hpp"
+#include "screen_image.hpp"
+
+namespace glimtra {
+
+// What the capture hotkeys ask for.
+enum class CaptureRequest {
+    SelectRegion,    // Ctrl + Alt + C: freeze the screen and let the user drag a rectangle
+    ReadLastRegion,  // Ctrl + Alt + R: the remembered rectangle of the live screen, no overlay
+};
+
+struct CapturedRegion {
+    ScreenRegion region;  // the rectangle actually read (clipped to the screen)
+    ScreenImage image;
+};
+struct CaptureCancelled {};
+// A failure has the key "CaptureError" and the platform's description.
+using CaptureResult = std::variant<CapturedRegion, CaptureCancelled, Failure>;
+
+// The screen as the platform offers it: hotkeys that arrive between frames, and the two ways of
+// reading a region. Our own window never shows in what is read.
+class ScreenCapture {
+public:
+    virtual ~ScreenCapture() = default;
+    // The hotkey pressed since the last call, if any.
+    virtual std::optional<CaptureRequest> take_request() = 0;
+    // Blocks while the user selects; a cancelled selection leaves the screen as it was.
+    virtual CaptureResult select_region() = 0;
+    virtual CaptureResult read_region(const ScreenRegion& region) = 0;
+    // The hotkeys, as the user types them ("Ctrl + Alt + C"), that another program holds.
+    virtual std::vector<std::string> taken_hotkeys() const = 0;
+};
+
+}  // namespace glimtra
