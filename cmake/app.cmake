@@ -22,7 +22,7 @@ add_library(glimtra_shell STATIC src/platform/glfw_shell.cpp src/platform/glfw_s
                                  src/platform/xft_dpi.cpp src/platform/program.cpp)
 target_include_directories(glimtra_shell PUBLIC ${GLIMTRA_SRC_INCLUDE})
 target_link_libraries(glimtra_shell PUBLIC glimtra_view glimtra_app glimtra_curl glimtra_tesseract
-                                           glimtra_clipboard glimtra_imgui glimtra_stb PkgConfig::X11)
+                                           glimtra_clipboard glimtra_capture glimtra_imgui glimtra_stb PkgConfig::X11)
 
 add_executable(glimtra src/platform/main.cpp)
 target_link_libraries(glimtra PRIVATE glimtra_shell)

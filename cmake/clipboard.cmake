@@ -4,7 +4,8 @@ target_include_directories(glimtra_preview PUBLIC ${GLIMTRA_CORE_INCLUDE})
 
 add_library(glimtra_clipboard STATIC
   src/platform/image_decode.cpp
-  src/platform/x11_clipboard.cpp)
+  src/platform/x11_clipboard.cpp
+  src/platform/x11_error_trap.cpp)
 target_include_directories(glimtra_clipboard PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})
 target_link_libraries(glimtra_clipboard PUBLIC glimtra_preview PRIVATE PkgConfig::X11 PNG::PNG glimtra_stb Threads::Threads)
 

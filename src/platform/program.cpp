@@ -10,6 +10,7 @@
 #include "platform/session_end.hpp"
 #include "platform/tesseract_ocr.hpp"
 #include "platform/x11_clipboard.hpp"
+#include "platform/x11_screen_capture.hpp"
 #include "view/view.hpp"
 
 // Last: the native header brings in Xlib, whose macros (Status, None, ...) clash with our names.
@@ -103,7 +104,14 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
         app->repaint = shell.repaint_handle();
         app->process_args = launch.args;
         app->make_clipboard = [clipboard] { return std::make_unique<SharedClipboard>(clipboard); };
-        if (launch.smoke_image_path) apply_preview_state(*app, environment);
+        if (launch.smoke_image_path) {
+            apply_preview_state(*app, environment);
+        } else {
+            app->screen_capture =
+                make_x11_screen_capture(glfwGetX11Window(glfwGetCurrentContext()), shell.repaint_handle());
+            app->last_region = load_last_region();
+            report_taken_hotkeys(*app);
+        }
         return app;
     };
 

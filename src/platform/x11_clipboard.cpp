@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/image_decode.hpp"
+#include "platform/x11_error_trap.hpp"
 
 namespace glimtra {
 
@@ -56,35 +57,6 @@ std::string latin1_to_utf8(const std::vector<std::uint8_t>& bytes) {
 ClipboardError not_available() { return {ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE}; }
 ClipboardError other(std::string text) { return {ClipboardError::Kind::Other, std::move(text)}; }
 
-// Xlib's default error handler ends the process. While we talk to the server, errors on our
-// connection are only noted; those on other connections go to whoever handled them before.
-Display* trapped_display = nullptr;
-bool trapped_error = false;
-XErrorHandler previous_handler = nullptr;
-
-int note_x_error(Display* display, XErrorEvent* event) {
-    if (display == trapped_display) {
-        trapped_error = true;
-        return 0;
-    }
-    return previous_handler != nullptr ? previous_handler(display, event) : 0;
-}
-
-class ErrorTrap {
-public:
-    explicit ErrorTrap(Display* display) {
-        trapped_display = display;
-        trapped_error = false;
-        previous_handler = XSetErrorHandler(note_x_error);
-    }
-    ~ErrorTrap() {
-        XSetErrorHandler(previous_handler);
-        trapped_display = nullptr;
-    }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-};
-
 enum class Outcome { Done, Refused, Timeout, OwnerGone, TooLarge, XError };
 
 struct Transfer {
@@ -105,7 +77,7 @@ struct X11Clipboard::Connection {
 
     ~Connection() {
         if (display == nullptr) return;
-        ErrorTrap trap(display);
+        X11ErrorTrap trap(display);
         XDestroyWindow(display, window);
         XCloseDisplay(display);
     }
@@ -126,7 +98,7 @@ struct X11Clipboard::Connection {
                 XNextEvent(display, &event);
                 if (matches(event)) return Outcome::Done;
             }
-            if (trapped_error) return Outcome::XError;
+            if (X11ErrorTrap::caught()) return Outcome::XError;
             if (owner_gone) return Outcome::OwnerGone;
             const auto now = Clock::now();
             if (now >= deadline) return Outcome::Timeout;
@@ -170,7 +142,7 @@ struct X11Clipboard::Connection {
             if (remaining == 0 || count == 0) break;
         }
         XDeleteProperty(display, window, property);
-        return trapped_error ? Outcome::XError : Outcome::Done;
+        return X11ErrorTrap::caught() ? Outcome::XError : Outcome::Done;
     }
 
     // Asks `owner` to convert the selection to `target` and reads the answer, following an
@@ -240,7 +212,7 @@ X11Clipboard::Connection* X11Clipboard::connection() {
     if (display == nullptr) return nullptr;
     auto opened = std::make_unique<Connection>();
     opened->display = display;
-    ErrorTrap trap(display);
+    X11ErrorTrap trap(display);
     opened->window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(display, opened->window, PropertyChangeMask);
     char names[][24] = {"CLIPBOARD", "TARGETS",   "INCR",        "GLIMTRA_SELECTION", "UTF8_STRING",
@@ -249,7 +221,7 @@ X11Clipboard::Connection* X11Clipboard::connection() {
     for (std::size_t i = 0; i < std::size(names); ++i) name_list[i] = names[i];
     Atom atoms[std::size(names)];
     if (!XInternAtoms(display, name_list, static_cast<int>(std::size(names)), False, atoms) ||
-        trapped_error) {
+        X11ErrorTrap::caught()) {
         return nullptr;
     }
     opened->clipboard = atoms[0];
@@ -269,7 +241,7 @@ bool X11Clipboard::is_own(unsigned long owner) const {
 bool X11Clipboard::offers_image() {
     Connection* c = connection();
     if (c == nullptr) return false;
-    ErrorTrap trap(c->display);
+    X11ErrorTrap trap(c->display);
     c->discard_queued_events();
     const Window owner = XGetSelectionOwner(c->display, c->clipboard);
     if (owner == None || is_own(owner)) return false;
@@ -280,7 +252,7 @@ bool X11Clipboard::offers_image() {
 std::variant<ClipboardImage, ClipboardError> X11Clipboard::get_image() {
     Connection* c = connection();
     if (c == nullptr) return other(NOT_SUPPORTED);
-    ErrorTrap trap(c->display);
+    X11ErrorTrap trap(c->display);
     c->discard_queued_events();
     const Window owner = XGetSelectionOwner(c->display, c->clipboard);
     if (owner == None || is_own(owner)) return not_available();

@@ -1,0 +1,293 @@
+#include "platform/region_overlay.hpp"
+
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/x11_error_trap.hpp"
+
+namespace glimtra {
+namespace {
+
+// What is kept of each colour channel outside the selection, out of 256.
+constexpr unsigned DIM_KEEP = 160;
+// The interface's accent colour (teal), and the label's box and text.
+constexpr std::array<unsigned short, 3> ACCENT{115, 219, 202};
+constexpr std::array<unsigned short, 3> LABEL_FILL{14, 24, 38};
+constexpr std::array<unsigned short, 3> LABEL_TEXT{240, 245, 252};
+// Another program may hold the pointer or keyboard for a moment (a click in progress).
+constexpr auto GRAB_PATIENCE = std::chrono::milliseconds(500);
+constexpr int LABEL_PADDING = 3;
+constexpr int LABEL_GAP = 4;
+
+unsigned long pixel_of(Display* display, std::array<unsigned short, 3> rgb) {
+    const int screen = DefaultScreen(display);
+    Visual* visual = DefaultVisual(display, screen);
+    XColor color{};
+    color.red = static_cast<unsigned short>(rgb[0] * 257);
+    color.green = static_cast<unsigned short>(rgb[1] * 257);
+    color.blue = static_cast<unsigned short>(rgb[2] * 257);
+    color.flags = DoRed | DoGreen | DoBlue;
+    if (XAllocColor(display, DefaultColormap(display, screen), &color) != 0) return color.pixel;
+    return visual->c_class == TrueColor ? visual->red_mask | visual->green_mask | visual->blue_mask
+                                        : WhitePixel(display, screen);
+}
+
+void dim(XImage& image) {
+    std::array<std::uint8_t, 256> scaled{};
+    for (unsigned v = 0; v < 256; ++v) scaled[v] = static_cast<std::uint8_t>(v * DIM_KEEP / 256);
+    const bool bytes_are_channels = image.bits_per_pixel == 32 && image.depth == 24 &&
+                                    (image.red_mask | image.green_mask | image.blue_mask) == 0xFFFFFF &&
+                                    (image.red_mask == 0xFF0000 || image.red_mask == 0xFF);
+    if (bytes_are_channels) {
+        for (int y = 0; y < image.height; ++y) {
+            auto* line = reinterpret_cast<std::uint8_t*>(image.data + std::size_t(y) * image.bytes_per_line);
+            for (std::size_t i = 0, end = std::size_t(image.width) * 4; i < end; ++i) line[i] = scaled[line[i]];
+        }
+        return;
+    }
+    // Any other layout: channel by channel through the masks.
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned long pixel = XGetPixel(&image, x, y);
+            unsigned long dimmed = pixel & ~(image.red_mask | image.green_mask | image.blue_mask);
+            for (const unsigned long mask : {image.red_mask, image.green_mask, image.blue_mask}) {
+                dimmed |= ((pixel & mask) / 256 * DIM_KEEP + (pixel & mask) % 256 * DIM_KEEP / 256) & mask;
+            }
+            XPutPixel(&image, x, y, dimmed);
+        }
+    }
+}
+
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+
+    Box united(const Box& other) const {
+        if (width <= 0 || height <= 0) return other;
+        if (other.width <= 0 || other.height <= 0) return *this;
+        const int left = std::min(x, other.x), top = std::min(y, other.y);
+        const int right = std::max(x + width, other.x + other.width);
+        const int bottom = std::max(y + height, other.y + other.height);
+        return {left, top, right - left, bottom - top};
+    }
+    Box intersected(const Box& other) const {
+        const int left = std::max(x, other.x), top = std::max(y, other.y);
+        const int right = std::min(x + width, other.x + other.width);
+        const int bottom = std::min(y + height, other.y + other.height);
+        return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+    }
+};
+
+class Overlay {
+public:
+    Overlay(Display* display, ScreenPixels& frozen, const ScreenRegion& screen)
+        : display_(display), screen_(screen), whole_{0, 0, static_cast<int>(screen.width), static_cast<int>(screen.height)} {
+        const int number = DefaultScreen(display);
+        const Window root = RootWindow(display, number);
+        const auto depth = static_cast<unsigned>(DefaultDepth(display, number));
+        original_ = XCreatePixmap(display, root, screen.width, screen.height, depth);
+        dimmed_ = XCreatePixmap(display, root, screen.width, screen.height, depth);
+        back_ = XCreatePixmap(display, root, screen.width, screen.height, depth);
+        gc_ = XCreateGC(display, original_, 0, nullptr);
+        frozen.put(original_, gc_);
+        dim(frozen.image());
+        frozen.put(dimmed_, gc_);
+        XCopyArea(display, dimmed_, back_, gc_, 0, 0, screen.width, screen.height, 0, 0);
+
+        accent_ = pixel_of(display, ACCENT);
+        label_fill_ = pixel_of(display, LABEL_FILL);
+        label_text_ = pixel_of(display, LABEL_TEXT);
+        font_ = XLoadQueryFont(display, "fixed");
+        if (font_ != nullptr) XSetFont(display, gc_, font_->fid);
+        cursor_ = XCreateFontCursor(display, XC_crosshair);
+
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixmap = None;
+        attributes.cursor = cursor_;
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
+        window_ = XCreateWindow(display, root, screen.x, screen.y, screen.width, screen.height, 0, CopyFromParent,
+                                InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWBackPixmap | CWCursor | CWEventMask, &attributes);
+        XStoreName(display, window_, "Glimtra capture");
+        XMapRaised(display, window_);
+        XCopyArea(display, back_, window_, gc_, 0, 0, screen.width, screen.height, 0, 0);
+        XSync(display, False);
+    }
+
+    ~Overlay() {
+        XUngrabPointer(display_, CurrentTime);
+        XUngrabKeyboard(display_, CurrentTime);
+        XDestroyWindow(display_, window_);
+        XFreeCursor(display_, cursor_);
+        if (font_ != nullptr) XFreeFont(display_, font_);
+        XFreeGC(display_, gc_);
+        for (const Pixmap pixmap : {original_, dimmed_, back_}) XFreePixmap(display_, pixmap);
+        XSync(display_, False);
+    }
+
+    Overlay(const Overlay&) = delete;
+    Overlay& operator=(const Overlay&) = delete;
+
+    // The pointer and the keyboard come to us alone while selecting; the error text when another
+    // program keeps either.
+    std::optional<std::string> take_input() {
+        const auto deadline = std::chrono::steady_clock::now() + GRAB_PATIENCE;
+        for (;;) {
+            const int pointer = XGrabPointer(display_, window_, False,
+                                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                                             GrabModeAsync, window_, cursor_, CurrentTime);
+            const int keyboard = pointer == GrabSuccess
+                                     ? XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime)
+                                     : GrabNotViewable;
+            if (pointer == GrabSuccess && keyboard == GrabSuccess) return std::nullopt;
+            if (pointer == GrabSuccess) XUngrabPointer(display_, CurrentTime);
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return pointer != GrabSuccess ? "the pointer is held by another program"
+                                              : "the keyboard is held by another program";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    // Until the selection is taken or cancelled.
+    std::optional<ScreenRegion> run() {
+        std::optional<std::pair<int, int>> anchor;
+        for (;;) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            switch (event.type) {
+            case Expose:
+                repaint(Box{event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
+                break;
+            case ButtonPress:
+                if (event.xbutton.button == Button3) return std::nullopt;
+                if (event.xbutton.button == Button1) {
+                    anchor = std::pair{event.xbutton.x, event.xbutton.y};
+                    select(*anchor, {event.xbutton.x, event.xbutton.y});
+                }
+                break;
+            case MotionNotify:
+                while (XCheckTypedWindowEvent(display_, window_, MotionNotify, &event)) {
+                }
+                if (anchor) select(*anchor, {event.xmotion.x, event.xmotion.y});
+                break;
+            case ButtonRelease:
+                if (event.xbutton.button == Button1 && anchor) {
+                    select(*anchor, {event.xbutton.x, event.xbutton.y});
+                    return ScreenRegion{screen_.x + selection_.x, screen_.y + selection_.y,
+                                        static_cast<std::uint32_t>(selection_.width),
+                                        static_cast<std::uint32_t>(selection_.height)};
+                }
+                break;
+            case KeyPress:
+                if (XLookupKeysym(&event.xkey, 0) == XK_Escape) return std::nullopt;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    // The undimmed pixels of `part` (overlay coordinates), read back from the frozen screen.
+    ScreenImage pixels_of(const Box& part) {
+        const ScreenRegion area{part.x, part.y, static_cast<std::uint32_t>(part.width), static_cast<std::uint32_t>(part.height)};
+        auto pixels = ScreenPixels::read(display_, original_, area);
+        if (!pixels) return {};
+        return pixels->rgba({0, 0, area.width, area.height});
+    }
+
+    const Box& selection() const { return selection_; }
+
+private:
+    void select(std::pair<int, int> anchor, std::pair<int, int> pointer) {
+        const Box before = painted_;
+        const int x = std::clamp(pointer.first, 0, whole_.width), y = std::clamp(pointer.second, 0, whole_.height);
+        selection_ = Box{std::min(anchor.first, x), std::min(anchor.second, y), std::abs(x - anchor.first),
+                         std::abs(y - anchor.second)};
+        painted_ = decorated(selection_);
+        repaint(before.united(painted_));
+    }
+
+    std::string label() const {
+        return std::to_string(selection_.width) + " \xD7 " + std::to_string(selection_.height);  // Latin-1 ×
+    }
+
+    Box label_box() const {
+        if (font_ == nullptr) return {};
+        const std::string text = label();
+        const int width = XTextWidth(font_, text.data(), static_cast<int>(text.size())) + 2 * LABEL_PADDING;
+        const int height = font_->ascent + font_->descent + 2 * LABEL_PADDING;
+        int y = selection_.y + selection_.height + LABEL_GAP;
+        if (y + height > whole_.height) y = selection_.y - LABEL_GAP - height;
+        if (y < 0) y = selection_.y + LABEL_GAP;
+        const int x = std::clamp(selection_.x, 0, std::max(0, whole_.width - width));
+        return {x, y, width, height};
+    }
+
+    // Everything drawn for the selection: the frame just outside it and the size label.
+    Box decorated(const Box& selection) const {
+        return Box{selection.x - 1, selection.y - 1, selection.width + 2, selection.height + 2}.united(label_box());
+    }
+
+    void repaint(Box area) {
+        area = area.intersected(whole_);
+        if (area.width <= 0 || area.height <= 0) return;
+        XCopyArea(display_, dimmed_, back_, gc_, area.x, area.y, area.width, area.height, area.x, area.y);
+        if (painted_.width > 0) {
+            const Box inside = selection_.intersected(area);
+            if (inside.width > 0 && inside.height > 0) {
+                XCopyArea(display_, original_, back_, gc_, inside.x, inside.y, inside.width, inside.height,
+                          inside.x, inside.y);
+            }
+            XSetForeground(display_, gc_, accent_);
+            XDrawRectangle(display_, back_, gc_, selection_.x - 1, selection_.y - 1,
+                           static_cast<unsigned>(selection_.width + 1), static_cast<unsigned>(selection_.height + 1));
+            if (font_ != nullptr) {
+                const Box box = label_box();
+                const std::string text = label();
+                XSetForeground(display_, gc_, label_fill_);
+                XFillRectangle(display_, back_, gc_, box.x, box.y, static_cast<unsigned>(box.width),
+                               static_cast<unsigned>(box.height));
+                XSetForeground(display_, gc_, label_text_);
+                XDrawString(display_, back_, gc_, box.x + LABEL_PADDING, box.y + LABEL_PADDING + font_->ascent,
+                            text.data(), static_cast<int>(text.size()));
+            }
+        }
+        XCopyArea(display_, back_, window_, gc_, area.x, area.y, static_cast<unsigned>(area.width),
+                  static_cast<unsigned>(area.height), area.x, area.y);
+        XFlush(display_);
+    }
+
+    Display* display_;
+    ScreenRegion screen_;
+    Box whole_;
+    Pixmap original_ = 0, dimmed_ = 0, back_ = 0;
+    GC gc_ = nullptr;
+    XFontStruct* font_ = nullptr;
+    Cursor cursor_ = 0;
+    Window window_ = 0;
+    unsigned long accent_ = 0, label_fill_ = 0, label_text_ = 0;
+    Box selection_;
+    Box painted_;
+};
+
+}  // namespace
+
+CaptureResult select_on_overlay(Display* display, ScreenPixels& frozen, const ScreenRegion& screen) {
+    Overlay overlay(display, frozen, screen);
+    if (auto refused = overlay.take_input()) return Failure{"CaptureError", {*refused}};
+    const std::optional<ScreenRegion> region = overlay.run();
+    if (!region) return CaptureCancelled{};
+    if (!region_is_usable(*region)) return CapturedRegion{*region, {}};
+    return CapturedRegion{*region, overlay.pixels_of(overlay.selection())};
+}
+
+}  // namespace glimtra

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+namespace glimtra {
+
+// Xlib's default error handler ends the process. While a trap lives, errors on its connection are
+// only noted; those on other connections go to whoever handled them before. Interface thread only.
+class X11ErrorTrap {
+public:
+    explicit X11ErrorTrap(Display* display);
+    ~X11ErrorTrap();
+    X11ErrorTrap(const X11ErrorTrap&) = delete;
+    X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+
+    // Whether an error arrived so far; call XSync first to see the errors of the requests sent.
+    static bool caught();
+    static void reset();
+
+private:
+    XErrorHandler previous_;
+};
+
+}  // namespace glimtra

@@ -1,0 +1,59 @@
+#include "platform/x11_screen_capture.hpp"
+
+#include <X11/Xlib.h>
+
+#include "platform/region_overlay.hpp"
+#include "platform/screen_grab.hpp"
+#include "platform/x11_hotkeys.hpp"
+
+namespace glimtra {
+namespace {
+
+Failure capture_error(std::string text) { return Failure{"CaptureError", {std::move(text)}}; }
+
+class X11ScreenCapture final : public ScreenCapture {
+public:
+    X11ScreenCapture(Window own_window, std::function<void()> wake)
+        : own_window_(own_window), hotkeys_(std::move(wake)), display_(XOpenDisplay(nullptr)) {}
+    ~X11ScreenCapture() override {
+        if (display_ != nullptr) XCloseDisplay(display_);
+    }
+    X11ScreenCapture(const X11ScreenCapture&) = delete;
+    X11ScreenCapture& operator=(const X11ScreenCapture&) = delete;
+
+    std::optional<CaptureRequest> take_request() override { return hotkeys_.take_request(); }
+    std::vector<std::string> taken_hotkeys() const override { return hotkeys_.taken(); }
+
+    CaptureResult select_region() override {
+        if (display_ == nullptr) return capture_error("the X display cannot be opened");
+        const ScreenRegion screen = root_area(display_);
+        // The screen is read before the overlay is drawn, with our window cut out.
+        const HiddenWindow hidden(display_, own_window_, screen);
+        const auto frozen = ScreenPixels::read(display_, DefaultRootWindow(display_), screen);
+        if (!frozen) return capture_error("the screen could not be read");
+        return select_on_overlay(display_, *frozen, screen);
+    }
+
+    CaptureResult read_region(const ScreenRegion& region) override {
+        if (display_ == nullptr) return capture_error("the X display cannot be opened");
+        const ScreenRegion visible = clip_to_screen(display_, region);
+        if (!region_is_usable(visible)) return CapturedRegion{visible, {}};
+        const HiddenWindow hidden(display_, own_window_, visible);
+        const auto pixels = ScreenPixels::read(display_, DefaultRootWindow(display_), visible);
+        if (!pixels) return capture_error("the screen could not be read");
+        return CapturedRegion{visible, pixels->rgba({0, 0, visible.width, visible.height})};
+    }
+
+private:
+    Window own_window_;
+    X11Hotkeys hotkeys_;
+    Display* display_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenCapture> make_x11_screen_capture(unsigned long own_window, std::function<void()> wake) {
+    return std::make_unique<X11ScreenCapture>(own_window, std::move(wake));
+}
+
+}  // namespace glimtra
