@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Region capture with the global hotkeys: a picture on the root window, another program focused,
+# Ctrl + Alt + C and a drag, Ctrl + Alt + R on a new picture in the same place, cancelling, and a
+# hotkey that another program already holds.
+source "$(dirname "$0")/lib.sh"
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+CAPTURES="$ROOT/bench/captures"
+
+# The chat pictures go here on the screen; the selection takes them with a small margin.
+PICTURE_AT=(700 300)
+REGION=(696 297 310 50)
+# Copy in the default 520 x 880 window with the preview of a 310 x 50 capture.
+COPY_AFTER_PREVIEW=(438 512)
+REGION_FILE="$LOCALAPPDATA/GlimtraTranslator/last-region.json"
+
+overlay_shown() { xwininfo -root -children | grep -q '"Glimtra capture"'; }
+overlay_gone() { ! overlay_shown; }
+
+# Ctrl + Alt + C, then waits for the frozen screen to come up.
+start_selection() {
+  xdotool key ctrl+alt+c
+  wait_for 5 overlay_shown || fail "no selection overlay after Ctrl + Alt + C"
+}
+
+# Drags with the left button from (x, y) by (width, height) in screen coordinates.
+drag_screen() {
+  local x=$1 y=$2 width=$3 height=$4
+  xdotool mousemove "$x" "$y" mousedown 1
+  sleep 0.1
+  xdotool mousemove $((x + width / 2)) $((y + height / 2))
+  sleep 0.1
+  xdotool mousemove $((x + width)) $((y + height))
+  sleep 0.1
+  xdotool mouseup 1
+}
+
+focus_other_program() {
+  xdotool windowactivate --sync "$OTHER"
+  [[ $(xdotool getactivewindow) == "$OTHER" ]] || fail "the other program has no focus"
+}
+
+copied_translation() {
+  click_at "${COPY_AFTER_PREVIEW[@]}"
+  expect_status "Copied to clipboard"
+  clipboard_text
+}
+
+start_fake_service
+mkdir -p "$(dirname "$SETTINGS_FILE")"
+echo '{"AppLanguage": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
+"$BUILD_DIR/glimtra-root-picture" "$CAPTURES/en-chat-scene.png" "${PICTURE_AT[@]}"
+xlogo -geometry 200x100+900+700 2>/dev/null &
+E2E_PIDS+=($!)
+wait_for 10 bash -c 'xdotool search --class xlogo >/dev/null' || fail "xlogo did not start"
+OTHER=$(xdotool search --class xlogo | tail -n 1)
+start_e2e_app
+expect_status "Ready"
+
+# Ctrl + Alt + C while another program has the focus: select, read, translate; the focus stays.
+focus_other_program
+start_selection
+drag_screen "${REGION[@]}"
+wait_for 5 overlay_gone || fail "the overlay stayed after the selection"
+expect_status "Translation complete" 60
+[[ $(xdotool getactivewindow) == "$OTHER" ]] || fail "the capture took the focus"
+grep -q '^q=%5BKaya%5D%3A+are+you+coming+to+the+castle+tonight%3F%0A' "$SERVICE_LOG" ||
+  fail "sent $(tail -n 1 "$SERVICE_LOG")"
+copied=$(copied_translation)
+[[ $copied == "[en|tr] [Kaya]: are you coming to the castle tonight?"* ]] || fail "copied '$copied'"
+[[ $(cat "$REGION_FILE") == '{"Left":696,"Top":297,"Width":310,"Height":50}' ]] ||
+  fail "remembered region: $(cat "$REGION_FILE")"
+pass "Ctrl + Alt + C and a drag read and translate the region"
+
+# A new picture in the same place: Ctrl + Alt + R reads it without an overlay.
+"$BUILD_DIR/glimtra-root-picture" "$CAPTURES/en-light-serif.png" "${PICTURE_AT[@]}"
+focus_other_program
+sent_before=$(requests_sent)
+xdotool key ctrl+alt+r
+expect_status "Translation complete" 60
+((  $(requests_sent) == sent_before + 1 )) || fail "Ctrl + Alt + R sent $(( $(requests_sent) - sent_before )) requests"
+grep -q '^q=Thanks+for+the+trade' "$SERVICE_LOG" || fail "sent $(tail -n 1 "$SERVICE_LOG")"
+copied=$(copied_translation)
+[[ $copied == "[en|tr] Thanks for the trade, see you tomorrow!"* ]] || fail "copied '$copied'"
+pass "Ctrl + Alt + R reads the same region of the live screen"
+
+# Escape, a right click and a mere click leave everything as it was.
+sent_before=$(requests_sent)
+region_before=$(cat "$REGION_FILE")
+start_selection
+xdotool key Escape
+wait_for 5 overlay_gone || fail "Escape left the overlay"
+start_selection
+xdotool mousemove 300 300 click 3
+wait_for 5 overlay_gone || fail "a right click left the overlay"
+start_selection
+drag_screen 400 400 3 3
+wait_for 5 overlay_gone || fail "a tiny selection left the overlay"
+sleep 1
+expect_status "Copied to clipboard" 3
+(( $(requests_sent) == sent_before )) || fail "a cancelled capture sent a request"
+[[ $(cat "$REGION_FILE") == "$region_before" ]] || fail "a cancelled capture changed the region"
+pass "Escape, a right click and a 3 x 3 selection cancel"
+
+# A second copy of the program finds the hotkeys taken, says so once, and still pastes.
+FIRST_PID=$APP_PID
+E2E_PIDS+=("$FIRST_PID")
+start_e2e_app
+expect_status "Shortcut taken by another program: Ctrl + Alt + C, Ctrl + Alt + R"
+xclip -quiet -selection clipboard -t image/png -i "$CAPTURES/en-chat-scene.png" >/dev/null 2>&1 &
+E2E_PIDS+=($!)
+sleep 0.5
+xdotool key ctrl+v
+expect_status "Translation complete" 60
+pass "taken hotkeys are reported and paste keeps working"
+close_with_button
+wait_app_exit
+
+# Closing releases the grabs: a new copy has them again.
+APP_PID=$FIRST_PID
+wait_for 5 find_window || fail "the first window is gone"
+close_with_button
+wait_for 15 bash -c "! kill -0 $FIRST_PID 2>/dev/null" || fail "the first program did not end"
+start_e2e_app
+expect_status "Ready"
+close_with_button
+wait_app_exit
+pass "the grabs end with the program"
