@@ -4,8 +4,9 @@
 //
 //   window-latency WINDOW_ID KEYS X Y WIDTH HEIGHT [--timeout-ms N] [--frames-ms N]
 //
-// KEYS is "ctrl+Return" or "ctrl+v". With --frames-ms N it instead counts, during N ms without
-// pressing anything, how often the rectangle changed (an animation keeps changing it).
+// KEYS: see press(); WINDOW_ID may be the root window, to watch the screen. With --frames-ms N it
+// instead counts, during N ms without pressing anything, how often the rectangle changed (an
+// animation keeps changing it).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -32,14 +33,22 @@ std::vector<char> grab(Display* display, Window window, int x, int y, int width,
     return pixels;
 }
 
+// "ctrl+v", "ctrl+Return", "ctrl+alt+c", "ctrl+alt+r", or "button1-up" (releases a button that
+// is held down, as the end of a drag).
 void press(Display* display, const std::string& keys) {
-    const KeySym key = keys == "ctrl+v" ? XK_v : XK_Return;
-    const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+    if (keys == "button1-up") {
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+        return;
+    }
+    std::vector<KeyCode> held{XKeysymToKeycode(display, XK_Control_L)};
+    if (keys.starts_with("ctrl+alt+")) held.push_back(XKeysymToKeycode(display, XK_Alt_L));
+    const KeySym key = keys == "ctrl+v" ? XK_v : keys == "ctrl+alt+c" ? XK_c : keys == "ctrl+alt+r" ? XK_r : XK_Return;
     const KeyCode code = XKeysymToKeycode(display, key);
-    XTestFakeKeyEvent(display, control, True, CurrentTime);
+    for (const KeyCode modifier : held) XTestFakeKeyEvent(display, modifier, True, CurrentTime);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
-    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) XTestFakeKeyEvent(display, *it, False, CurrentTime);
     XFlush(display);
 }
 
