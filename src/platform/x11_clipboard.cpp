@@ -288,7 +288,7 @@ std::variant<ClipboardImage, ClipboardError> X11Clipboard::get_image() {
 std::string X11Clipboard::get_text() {
     Connection* c = connection();
     if (c == nullptr) return {};
-    ErrorTrap trap(c->display);
+    X11ErrorTrap trap(c->display);
     c->discard_queued_events();
     const Window owner = XGetSelectionOwner(c->display, c->clipboard);
     if (owner == None) return {};
