@@ -4,7 +4,7 @@
 //
 // Makes (or reuses) a throw-away CA and a certificate for 127.0.0.1 in DIR, listens on a free port
 // of 127.0.0.1 and prints "PORT CA_FILE" as its first line. Every request gets the reply
-// "[" + langpair + "] " + q after N ms; a q containing "SLOW" is answered after 3 s more, one
+// "[" + langpair + "] " + q after N ms; a q containing "SLOW" is answered after 8 s more, one
 // containing "FAIL503" with status 503. Each received query string is appended to FILE.
 // Runs until SIGINT or SIGTERM.
 #include <csignal>
@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
                 reply.body = "<html><body>Service Unavailable</body></html>";
             }
             reply.delay = std::chrono::milliseconds(delay_ms);
-            if (request.q.find("SLOW") != std::string::npos) reply.delay += std::chrono::seconds(3);
+            // Long enough for a test on a busy machine to read the status line while it waits.
+            if (request.q.find("SLOW") != std::string::npos) reply.delay += std::chrono::seconds(8);
             return reply;
         });
         std::cout << service.port() << ' ' << certificates.ca_file.string() << std::endl;
