@@ -19,7 +19,8 @@ target_compile_definitions(glimtra_view PRIVATE
   GLIMTRA_FONT_FILE="${GLIMTRA_FONT_FILE}")
 
 add_library(glimtra_shell STATIC src/platform/glfw_shell.cpp src/platform/glfw_shell_scale.cpp
-                                 src/platform/xft_dpi.cpp src/platform/program.cpp)
+                                 src/platform/xft_dpi.cpp src/platform/key_queue.cpp
+                                 src/platform/x11_key_times.cpp src/platform/program.cpp)
 target_include_directories(glimtra_shell PUBLIC ${GLIMTRA_SRC_INCLUDE})
 target_link_libraries(glimtra_shell PUBLIC glimtra_view glimtra_app glimtra_curl glimtra_tesseract
                                            glimtra_clipboard glimtra_capture glimtra_imgui glimtra_stb PkgConfig::X11)
@@ -42,7 +43,7 @@ if(GLIMTRA_TESTS)
   set_tests_properties(core_boundary PROPERTIES LABELS unit)
 
   # End-to-end tests drive the real window; they share one X server, so they run one at a time.
-  foreach(name window reply screen capture)
+  foreach(name window reply screen capture text)
     add_test(NAME e2e_${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/${name}_test.sh)
     set_tests_properties(e2e_${name} PROPERTIES ENVIRONMENT "BUILD_DIR=${CMAKE_BINARY_DIR}"
                          SKIP_RETURN_CODE 77 LABELS e2e RUN_SERIAL TRUE TIMEOUT 600)
@@ -60,4 +61,9 @@ if(GLIMTRA_TOOLS)
   add_executable(window-latency bench/window_latency.cpp)
   target_link_libraries(window-latency PRIVATE PkgConfig::X11 Xtst)
   set_target_properties(window-latency PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()
+
+if(GLIMTRA_TESTS)
+  glimtra_test(unit_key_queue SOURCES tests/unit/key_queue_test.cpp LIBS glimtra_shell LABELS unit)
+  glimtra_test(unit_view SOURCES tests/unit/view_test.cpp LIBS glimtra_view LABELS unit)
 endif()

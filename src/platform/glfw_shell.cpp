@@ -1,5 +1,8 @@
 #include "glfw_shell.hpp"
 
+#include "platform/key_queue.hpp"
+#include "platform/x11_key_times.hpp"
+
 #define GLFW_INCLUDE_NONE
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
@@ -14,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -110,8 +114,15 @@ public:
     void run();
     ShellCallbacks& callbacks() { return callbacks_; }
 
-    // Input arriving between frames.
-    void on_key(int key, int scancode, int action, int mods);
+    // Input arriving between frames. Keys and characters wait in the queue for their frame.
+    void on_key(int key, int scancode, int action, int mods) {
+        wake();
+        key_queue_.push_key(key, scancode, action, mods);
+    }
+    void on_character(unsigned codepoint) {
+        wake();
+        key_queue_.push_character(codepoint);
+    }
     void wake() { frames_to_draw_ = FRAMES_AFTER_EVENT; }
     // From any thread: the screen's scale is now `scale`.
     void report_scale(float scale) {
@@ -124,6 +135,7 @@ public:
     }
 
 private:
+    void deliver_key_event(const KeyEvent& event);
     void begin_pointer_operation(long direction);
     bool window_manager_moves_windows();
     void follow_pointer_drag();
@@ -135,6 +147,7 @@ private:
 
     GLFWwindow* window_;
     ShellCallbacks callbacks_;
+    KeyQueue key_queue_;
     int frames_to_draw_ = FRAMES_AFTER_EVENT;
     int ctrl_enter_presses_ = 0;
     bool screenshot_wanted_ = false;
@@ -150,15 +163,18 @@ private:
 
 GlfwShell& shell_of(GLFWwindow* window) { return *static_cast<GlfwShell*>(glfwGetWindowUserPointer(window)); }
 
-void GlfwShell::on_key(int key, int scancode, int action, int mods) {
-    wake();
-    const bool control = (mods & GLFW_MOD_CONTROL) != 0;
-    if (control && (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) && action != GLFW_RELEASE) {
-        if (action == GLFW_PRESS) ++ctrl_enter_presses_;
+void GlfwShell::deliver_key_event(const KeyEvent& event) {
+    if (event.kind == KeyEvent::Kind::Character) {
+        add_toolkit_character(event.codepoint);
+        return;
+    }
+    const bool control = (event.mods & GLFW_MOD_CONTROL) != 0;
+    if (control && (event.key == GLFW_KEY_ENTER || event.key == GLFW_KEY_KP_ENTER) && event.action != GLFW_RELEASE) {
+        if (event.action == GLFW_PRESS) ++ctrl_enter_presses_;
         return;  // no widget sees it, so the message box gets no line break
     }
-    if (callbacks_.key_filter && callbacks_.key_filter(window_, key, action, mods)) return;
-    ImGui_ImplGlfw_KeyCallback(window_, key, scancode, action, mods);
+    if (callbacks_.key_filter && callbacks_.key_filter(window_, event.key, event.action, event.mods)) return;
+    ImGui_ImplGlfw_KeyCallback(window_, event.key, event.scancode, event.action, event.mods);
 }
 
 bool GlfwShell::window_manager_moves_windows() {
@@ -342,6 +358,8 @@ void GlfwShell::run() {
 
         follow_pointer_drag();
         follow_scale_change();
+        key_queue_.release_frame([this](const KeyEvent& event) { deliver_key_event(event); });
+        if (!key_queue_.empty()) wake();
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         scale_gui_frame(window_, scale_);
@@ -380,10 +398,7 @@ void install_callbacks(GLFWwindow* window) {
     glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int scancode, int action, int mods) {
         shell_of(w).on_key(key, scancode, action, mods);
     });
-    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
-        shell_of(w).wake();
-        ImGui_ImplGlfw_CharCallback(w, c);
-    });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) { shell_of(w).on_character(c); });
     glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
         shell_of(w).on_mouse_button(button);
         ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods);
@@ -488,12 +503,14 @@ std::optional<std::string> run_window_shell(const WindowOptions& options, ShellC
     }
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
+    keep_key_press_times_apart(glfwGetX11Display());
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::GetIO().LogFilename = nullptr;
     ImGui::GetIO().ConfigInputTextCursorBlink = false;  // the loop sleeps while nothing changes
+    ImGui::GetIO().KeyRepeatDelay = FLT_MAX;  // keys repeat at the window system's rate (KeyQueue)
 
     {
         GlfwShell shell(window, std::move(callbacks));

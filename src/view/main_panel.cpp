@@ -1,5 +1,6 @@
 #include <string>
 
+#include "view/focus.hpp"
 #include "view/fonts.hpp"
 #include "view/layout.hpp"
 #include "view/panels.hpp"
@@ -54,17 +55,18 @@ void draw_title_bar(WindowShell& shell, const LocaleTexts& texts) {
     ImGui::GetWindowDrawList()->AddText(font(TITLE_SIZE), TITLE_SIZE, title_pos, to_u32(palette::TEXT),
                                         title.data(), title.data() + title.size());
 
+    // Minimize comes first, so that Tab reaches the two buttons in the order they are seen.
     const float close_x = row.width() - TITLE_BUTTON;
-    row.place(close_x, TITLE_BUTTON);
-    if (styled_button("×##close", ButtonStyle::Secondary, TITLE_BUTTON, TITLE_BUTTON)) shell.close();
-    hover_text(texts.text("Close"));
-
     const float minimize_x = close_x - spacing - TITLE_BUTTON;
     row.place(minimize_x, TITLE_BUTTON);
     if (styled_button("—##minimize", ButtonStyle::Secondary, TITLE_BUTTON, TITLE_BUTTON)) {
         shell.minimize();
     }
     hover_text(texts.text("Minimize"));
+
+    row.place(close_x, TITLE_BUTTON);
+    if (styled_button("×##close", ButtonStyle::Secondary, TITLE_BUTTON, TITLE_BUTTON)) shell.close();
+    hover_text(texts.text("Close"));
 
     const std::string version = "v" + std::string(VERSION);
     const ImVec2 version_size = text_size(version, VERSION_SIZE);
@@ -89,8 +91,11 @@ void draw_mode_switch(App& app, const LocaleTexts& texts) {
         row.place(button.mode == Mode::Screen ? 0.0f : width + MODE_GAP, MODE_BUTTON_HEIGHT);
         button.min = ImGui::GetCursorScreenPos();
         const std::string id = std::string(mode_name(button.mode)) + "-mode";
-        if (ImGui::InvisibleButton(id.c_str(), size)) app.mode = button.mode;
+        bool clicked = ImGui::InvisibleButton(id.c_str(), size);
         button.lively = ImGui::IsItemHovered() || ImGui::IsItemActive();
+        const ImRect rect(button.min, ImVec2(button.min.x + size.x, button.min.y + size.y));
+        clicked |= focus::item(ImGui::GetItemID(), {rect, MODE_RADIUS}).activated;
+        if (clicked) app.mode = button.mode;
     }
 
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
@@ -170,6 +175,7 @@ void draw_main_panel(App& app, WindowShell& shell, bool busy, const LocaleTexts&
     ImGui::Begin(MAIN_PANEL_WINDOW, nullptr, PANEL_WINDOW_FLAGS);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
+    focus::begin_frame();
 
     draw_title_bar(shell, texts);
     gap(10.0f);
@@ -182,6 +188,9 @@ void draw_main_panel(App& app, WindowShell& shell, bool busy, const LocaleTexts&
     draw_mode_switch(app, texts);
     gap(12.0f);
     draw_card(app, shell, busy, texts);
+    // Escape that no open menu took closes the settings panel.
+    if (app.settings_panel_open && focus::take_key(ImGuiKey_Escape, false)) app.settings_panel_open = false;
+    focus::end_frame();
     ImGui::End();
 
     draw_resize_grip(shell, ImVec2(viewport->Pos.x + size.x - PANEL_PADDING,

@@ -1,23 +1,18 @@
-#include <cfloat>
 #include <string>
 
 #include "main/unicode_text.hpp"
-#include "view/fonts.hpp"
+#include "view/focus.hpp"
 #include "view/panels.hpp"
 #include "main/unicode_text.hpp"
 #include "view/theme.hpp"
 #include "view/widgets.hpp"
-
-#include <imgui_stdlib.h>
 
 namespace glimtra::view {
 namespace {
 
 constexpr float HEADING_SIZE = 15.0f;
 const ImVec2 CLEAR_BUTTON(30.0f, 28.0f);
-constexpr FrameLook MESSAGE_BOX_LOOK{palette::BOX_FILL, palette::BORDER, 10.0f, 13.0f};
 constexpr float MESSAGE_HEIGHT = 132.0f;
-constexpr float MESSAGE_SIZE = 17.0f;
 constexpr float TRANSLATE_HEIGHT = 44.0f;
 
 // True when the clear button was clicked.
@@ -40,25 +35,12 @@ bool draw_heading(App& app, const LocaleTexts& texts) {
 }
 
 void draw_message_box(App& app, const LocaleTexts& texts, bool take_focus) {
-    FramedBox box(MESSAGE_BOX_LOOK);
+    FramedBox box(TEXT_BOX_LOOK);
     ImGui::BeginChild("reply-scroll", ImVec2(0.0f, MESSAGE_HEIGHT));
-    {
-        StyleScope scope;
-        scope.font(MESSAGE_SIZE)
-            .colour(ImGuiCol_FrameBg, palette::TRANSPARENT)
-            .var(ImGuiStyleVar_FramePadding, ImVec2(0.0f, 0.0f));
-        if (app.reply_input.empty()) {
-            const std::string_view hint = texts.text("InputHint");
-            const float wrap = ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ScrollbarSize;
-            ImGui::GetWindowDrawList()->AddText(font(MESSAGE_SIZE), MESSAGE_SIZE, ImGui::GetCursorScreenPos(),
-                                                to_u32(palette::SECONDARY_TEXT), hint.data(),
-                                                hint.data() + hint.size(), wrap);
-        }
-        if (take_focus) ImGui::SetKeyboardFocusHere();
-        if (ImGui::InputTextMultiline("##reply-input", &app.reply_input, ImVec2(-FLT_MIN, -FLT_MIN))) {
-            ++app.reply_request_counter;
-            app.reply_translation.clear();
-        }
+    if (take_focus) focus::take(ImGui::GetID("##reply-input"));
+    if (text_field("##reply-input", app.reply_input, texts.text("InputHint"), BOX_TEXT_LOOK)) {
+        ++app.reply_request_counter;
+        app.reply_translation.clear();
     }
     ImGui::EndChild();
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "view/focus.hpp"
 #include "view/panels.hpp"
 #include "main/unicode_text.hpp"
 #include "view/theme.hpp"
@@ -76,6 +77,9 @@ void draw_screen_panel(App& app, WindowShell& shell, bool busy, const LocaleText
         const std::string header = std::string(texts.text("Recognized")) + "###recognized-expander";
         open = ImGui::TreeNodeEx(header.c_str(), ImGuiTreeNodeFlags_SpanAvailWidth);
     }
+    const ImGuiID expander = ImGui::GetItemID();
+    const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    if (focus::item(expander, {rect, 0.0f}).activated) ImGui::GetStateStorage()->SetInt(expander, open ? 0 : 1);
     if (open) {
         read_only_text_box(app.recognized_text, texts.text("SourceHint"), RECOGNIZED_HEIGHT,
                            "recognized-text");

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "view/focus.hpp"
 #include "view/fonts.hpp"
 #include "view/panels.hpp"
 #include "view/theme.hpp"
@@ -19,6 +20,7 @@ const ImVec2 SLIDER(170.0f, 24.0f);
 constexpr float HANDLE_RADIUS = 10.0f;
 constexpr float RAIL_THICKNESS = 8.0f;
 constexpr float PRIVACY_SIZE = 13.0f;
+constexpr float KEY_STEP = 0.01f;  // one percent per arrow key
 
 // The toolkit's slider supplies the behaviour; the rail and the round handle are painted here.
 void opacity_slider(float& opacity) {
@@ -38,6 +40,12 @@ void opacity_slider(float& opacity) {
         ImGui::SetNextItemWidth(SLIDER.x);
         ImGui::SliderFloat("##opacity", &opacity, MIN_OPACITY, MAX_OPACITY, "",
                            ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoInput);
+    }
+    const ImRect rect(pos, ImVec2(pos.x + SLIDER.x, pos.y + SLIDER.y));
+    if (focus::item(ImGui::GetItemID(), {rect, SLIDER.y * 0.5f}).focused) {
+        if (focus::take_key(ImGuiKey_LeftArrow) || focus::take_key(ImGuiKey_DownArrow)) opacity -= KEY_STEP;
+        if (focus::take_key(ImGuiKey_RightArrow) || focus::take_key(ImGuiKey_UpArrow)) opacity += KEY_STEP;
+        opacity = std::clamp(opacity, MIN_OPACITY, MAX_OPACITY);
     }
     const bool hovered = ImGui::IsItemHovered();
     const bool active = ImGui::IsItemActive();
@@ -89,8 +97,16 @@ void draw_settings_panel(App& app, WindowShell& shell, const LocaleTexts& texts)
     {
         StyleScope scope;
         scope.var(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, CHECK_BOX_PADDING));
+        // The unticked box gets a border, so that it shows against the panel.
+        scope.var(ImGuiStyleVar_FrameBorderSize, 1.0f).colour(ImGuiCol_Border, palette::SLIDER_RAIL);
         const std::string pin_label = std::string(texts.text("Pin")) + "##pin";
-        if (ImGui::Checkbox(pin_label.c_str(), &app.settings.pin)) shell.set_always_on_top(app.settings.pin);
+        bool changed = ImGui::Checkbox(pin_label.c_str(), &app.settings.pin);
+        const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+        if (focus::item(ImGui::GetItemID(), {rect, ImGui::GetStyle().FrameRounding}).activated) {
+            app.settings.pin = !app.settings.pin;
+            changed = true;
+        }
+        if (changed) shell.set_always_on_top(app.settings.pin);
     }
     {
         CentredRow row;

@@ -4,16 +4,16 @@
 #include <cstring>
 
 #include "main/catalogue.hpp"
+#include "view/focus.hpp"
 #include "view/fonts.hpp"
+#include "view/text_field.hpp"
 
 namespace glimtra::view {
 namespace {
 
 constexpr float BUTTON_RADIUS = 9.0f;
-constexpr float BOX_TEXT_SIZE = 17.0f;
 constexpr float MENU_TEXT_SIZE = 16.0f;
 constexpr float MENU_POPUP_MAX_HEIGHT = 270.0f;
-constexpr FrameLook TEXT_BOX_LOOK{palette::BOX_FILL, palette::BORDER, 10.0f, 13.0f};
 
 const char* text_end(std::string_view text) { return text.data() + text.size(); }
 
@@ -27,24 +27,6 @@ std::size_t utf8_length(const char* s, const char* end) {
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// The text as shown in a read-only box: soft line breaks where the font wraps it.
-std::string soft_wrapped(std::string_view text, float size, float width) {
-    std::string shown;
-    shown.reserve(text.size() + 16);
-    bool first = true;
-    for (const std::string_view line : wrap_lines(text, size, width)) {
-        if (!first) shown.push_back('\n');
-        shown.append(line);
-        first = false;
-    }
-    return shown;
-}
-
-void draw_hint(ImVec2 pos, std::string_view hint, float size, float width) {
-    ImGui::GetWindowDrawList()->AddText(font(size), size, pos, to_u32(palette::SECONDARY_TEXT),
-                                        hint.data(), text_end(hint), width);
-}
 
 }  // namespace
 
@@ -128,8 +110,9 @@ void CentredRow::place(float x, float item_height) const {
 
 bool styled_button(const char* label, ButtonStyle style, float width, float height) {
     const ImVec2 pos = ImGui::GetCursorScreenPos();
-    const bool clicked = ImGui::InvisibleButton(label, ImVec2(width, height));
+    bool clicked = ImGui::InvisibleButton(label, ImVec2(width, height));
     ImRect rect(pos, ImVec2(pos.x + width, pos.y + height));
+    clicked |= focus::item(ImGui::GetItemID(), {rect, BUTTON_RADIUS}).activated;
     if (ImGui::IsItemHovered() || ImGui::IsItemActive()) rect.Expand(1.0f);
 
     const bool primary = style == ButtonStyle::Primary;
@@ -153,20 +136,7 @@ bool styled_button(const char* label, ButtonStyle style, float width, float heig
 void read_only_text_box(const std::string& text, std::string_view hint, float height, const char* id) {
     FramedBox box(TEXT_BOX_LOOK);
     ImGui::BeginChild(id, ImVec2(0.0f, height));
-    {
-        StyleScope scope;
-        scope.font(BOX_TEXT_SIZE)
-            .colour(ImGuiCol_FrameBg, palette::TRANSPARENT)
-            .var(ImGuiStyleVar_FramePadding, ImVec2(0.0f, 0.0f));
-        const float width = ImGui::GetContentRegionAvail().x;
-        // Room for the field's own scroll bar, so the wrapping does not change when it appears.
-        const float wrap_width = width - ImGui::GetStyle().ScrollbarSize - 2.0f;
-        std::string shown = soft_wrapped(text, BOX_TEXT_SIZE, wrap_width);
-        const ImVec2 field_pos = ImGui::GetCursorScreenPos();
-        if (text.empty()) draw_hint(field_pos, hint, BOX_TEXT_SIZE, wrap_width);
-        ImGui::InputTextMultiline("##text", shown.data(), shown.size() + 1, ImVec2(-FLT_MIN, -FLT_MIN),
-                                  ImGuiInputTextFlags_ReadOnly);
-    }
+    read_only_text_field("##text", text, hint, BOX_TEXT_LOOK);
     ImGui::EndChild();
 }
 
@@ -179,18 +149,51 @@ bool language_menu(const char* id, std::string& code, float width) {
              ImVec2(ImGui::GetStyle().FramePadding.x, (ROW_HEIGHT - MENU_TEXT_SIZE) * 0.5f));
 
     const std::string widget_id = std::string("##") + id;
+    const ImGuiID menu_id = ImGui::GetID(widget_id.c_str());
+    const ImGuiID popup_id = ImHashStr("##ComboPopup", 0, menu_id);
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const ImRect frame(pos, ImVec2(pos.x + width, pos.y + ROW_HEIGHT));
+    // The entry marked by the arrow keys while the list is open.
+    int& highlight = *ImGui::GetStateStorage()->GetIntRef(popup_id, -1);
+    const auto current_index = [&] {
+        for (std::size_t i = 0; i < LANGUAGES.size(); ++i) {
+            if (LANGUAGES[i].code == code) return static_cast<int>(i);
+        }
+        return 0;
+    };
+    const bool was_open = ImGui::IsPopupOpen(popup_id, ImGuiPopupFlags_None);
+
     const std::string preview(display_name(code));
     ImGui::SetNextItemWidth(width);
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(FLT_MAX, MENU_POPUP_MAX_HEIGHT));
-    if (ImGui::BeginCombo(widget_id.c_str(), preview.c_str())) {
-        for (const Language& language : LANGUAGES) {
+    const bool open = ImGui::BeginCombo(widget_id.c_str(), preview.c_str());
+    if (!was_open) highlight = current_index();
+    if (open) {
+        const int count = static_cast<int>(LANGUAGES.size());
+        if (focus::take_key(ImGuiKey_DownArrow)) highlight = (highlight + 1) % count;
+        if (focus::take_key(ImGuiKey_UpArrow)) highlight = (highlight + count - 1) % count;
+        const bool choose = focus::take_key(ImGuiKey_Enter, false) || focus::take_key(ImGuiKey_KeyPadEnter, false) ||
+                            focus::take_key(ImGuiKey_Space, false);
+        if (choose) code = LANGUAGES[static_cast<std::size_t>(highlight)].code;
+        if (choose || focus::take_key(ImGuiKey_Escape, false)) ImGui::CloseCurrentPopup();
+        for (int i = 0; i < count; ++i) {
+            const Language& language = LANGUAGES[static_cast<std::size_t>(i)];
             const std::string name(language.display_name);
             const bool selected = language.code == code;
             if (ImGui::Selectable(name.c_str(), selected)) code = language.code;
+            if (i == highlight) {
+                ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(),
+                                                    to_u32(palette::ACCENT), 0.0f, 0, 1.0f);
+            }
             if (selected) ImGui::SetItemDefaultFocus();
         }
         ImGui::EndCombo();
     }
+    // Registered after the menu, in the window that holds it, so a click on it is seen.
+    const focus::ItemState focused = focus::item(menu_id, {frame, ImGui::GetStyle().FrameRounding});
+    const bool opens = focused.activated || (focused.focused && (focus::take_key(ImGuiKey_DownArrow) ||
+                                                                 focus::take_key(ImGuiKey_UpArrow)));
+    if (opens && !open && (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0) ImGui::OpenPopupEx(popup_id);
     return code != before;
 }
 

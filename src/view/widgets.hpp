@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "view/text_field.hpp"
 #include "view/theme.hpp"
 
 namespace glimtra::view {
@@ -86,6 +87,10 @@ struct FrameLook {
     float radius = 0.0f;
     float padding = 0.0f;
 };
+
+// The frame and the text of every text box: the message box and the read-only boxes.
+inline constexpr FrameLook TEXT_BOX_LOOK{palette::BOX_FILL, palette::BORDER, 10.0f, 13.0f};
+inline constexpr TextFieldLook BOX_TEXT_LOOK{17.0f, palette::TEXT, palette::SECONDARY_TEXT, 10.0f, 13.0f};
 
 // A filled frame as wide as the available width whose height follows what is drawn inside it
 // during its scope; the content's available width ends at the frame's inner margin.

@@ -1,0 +1,33 @@
+#pragma once
+
+// The program's own text field. The toolkit version we build on stores 16-bit characters and
+// cannot wrap an editable field, so this one keeps UTF-8 throughout: it wraps at word
+// boundaries without touching the text, edits, selects and copies exactly what is stored, and
+// draws a box for any character the font lacks.
+
+#include <string>
+#include <string_view>
+
+#include <imgui.h>
+
+#include "view/theme.hpp"
+
+namespace glimtra::view {
+
+struct TextFieldLook {
+    float size = 17.0f;
+    Rgba colour;
+    Rgba hint_colour;
+    float frame_radius = 10.0f;  // of the surrounding box, where the focus mark goes
+    float frame_padding = 13.0f;
+};
+
+// Draws a field as wide as the available width and at least as high as the rest of the current
+// scrolling area, inside which it grows with its text. With `text` it is editable and returns
+// true in a frame in which the user's editing changed the text; with `read_only` the user can
+// select and copy only. `hint` is shown while the text is empty.
+bool text_field(const char* id, std::string& text, std::string_view hint, const TextFieldLook& look);
+void read_only_text_field(const char* id, std::string_view text, std::string_view hint,
+                          const TextFieldLook& look);
+
+}  // namespace glimtra::view

@@ -1,0 +1,54 @@
+#pragma once
+
+// Where a UTF-8 text breaks into lines at a given width, and how a caret moves through it. The
+// text itself is never changed: lines are byte ranges of it, so what is shown wrapped is still
+// copied, sent and kept exactly as it was typed.
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace glimtra::view {
+
+// The width of one character as drawn; a malformed byte is measured as U+FFFD.
+using Advance = std::function<float(char32_t)>;
+
+struct TextLine {
+    std::size_t begin = 0;
+    std::size_t end = 0;   // the line break, or where the next line starts when wrapped
+    std::size_t next = 0;  // the start of the next line
+    bool wrapped() const { return end == next && end != begin; }
+};
+
+// Breaks `text` at its line breaks and, where a line is wider than `width`, after the white
+// space before the word that does not fit (within a word only when the word alone is too
+// wide). Spaces at a wrap stay at the end of their line and take no room. Always one line at
+// least; a text ending in a line break ends with an empty line.
+std::vector<TextLine> wrap_text(std::string_view text, float width, const Advance& advance);
+
+// A caret position in the laid-out text. `upstream` tells, for a position where a wrapped line
+// ends and the next begins, that the caret stands at the end of the first.
+struct Caret {
+    std::size_t offset = 0;
+    bool upstream = false;
+};
+
+std::size_t line_of(const std::vector<TextLine>& lines, Caret caret);
+
+// The caret's distance from its line's left edge.
+float caret_x(std::string_view text, const TextLine& line, std::size_t offset, const Advance& advance);
+
+// The caret position on `line` nearest to `x`.
+Caret caret_at_x(std::string_view text, const TextLine& line, float x, const Advance& advance);
+
+// Character and word steps (a word ends at white space).
+std::size_t previous_char(std::string_view text, std::size_t offset);
+std::size_t next_char(std::string_view text, std::size_t offset);
+std::size_t previous_word(std::string_view text, std::size_t offset);
+std::size_t next_word(std::string_view text, std::size_t offset);
+
+// The word (or the run of white space) around `offset`, as [first, second).
+std::pair<std::size_t, std::size_t> word_around(std::string_view text, std::size_t offset);
+
+}  // namespace glimtra::view

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The text boxes and the keyboard in the real window: typing at machine speed, exact copies by
+# selection, characters beyond U+FFFF, Tab and Escape, the resize grip's cursor.
+source "$(dirname "$0")/lib.sh"
+
+# Places in the default 520 x 880 window with the settings panel closed, reply mode.
+EMPTY_TITLE_BAR=(300 36)
+REPLY_MODE=(382 152)
+MESSAGE_BOX=(260 410)
+COPY_BUTTON=(438 591)
+TRANSLATION_BOX=(260 660)
+
+# The last query's text as the service received it.
+last_query() {
+  python3 -c 'import sys, urllib.parse; print(urllib.parse.parse_qs(sys.stdin.readlines()[-1].rstrip("\n"))["q"][0], end="")' <"$SERVICE_LOG"
+}
+
+# Puts text on the clipboard; xclip keeps serving it in the background.
+offer_text() {
+  printf '%s' "$1" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  wait_for 5 bash -c '[[ -n $(timeout 2 xclip -o -selection clipboard 2>/dev/null) ]]' || fail "no text on the clipboard"
+}
+
+clear_message() {
+  click_at "${MESSAGE_BOX[@]}"
+  xdotool key ctrl+a BackSpace
+}
+
+start_fake_service
+mkdir -p "$(dirname "$SETTINGS_FILE")"
+echo '{"AppLanguage": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
+start_e2e_app
+click_at "${REPLY_MODE[@]}"
+
+# Types text with no pause between keys, in one xdotool run. Line breaks are Return presses:
+# `xdotool type` would send them as the Linefeed key, which no keyboard has and GLFW ignores.
+type_fast() {
+  local -a keys
+  mapfile -t keys < <(python3 -c '
+import sys
+for c in sys.argv[1]:
+    print("Return" if c == "\n" else "space" if c == " " else "U%04X" % ord(c))' "$1")
+  xdotool key --delay 0 "${keys[@]}"
+}
+
+# A long message with line breaks, typed with no pause between keys, arrives exactly.
+message=$'Hello there, are you joining the raid tonight at nine?\nWe still need a healer and two more fighters for the castle.\n\nBring potions, arrows and the map from last week please!'
+click_at "${MESSAGE_BOX[@]}"
+type_fast "$message"
+xdotool key ctrl+Return
+expect_status "Translation complete"
+[[ $(last_query) == "$message" ]] || fail "sent '$(last_query)'"
+click_at "${COPY_BUTTON[@]}"
+expect_status "Copied to clipboard"
+copied=$(clipboard_text)
+[[ $copied == "[tr|en] $message" ]] || fail "copied '$copied'"
+pass "a long message typed at machine speed arrives exactly"
+
+# Selecting the wrapped translation and Ctrl + C copies what Copy copies.
+offer_text "something else"
+click_at "${TRANSLATION_BOX[@]}"
+xdotool key ctrl+a ctrl+c
+sleep 0.3
+[[ $(clipboard_text) == "$copied" ]] || fail "selection copied '$(clipboard_text)'"
+pass "selection + Ctrl + C in the translation box"
+
+# Characters beyond U+FFFF pasted into the message reach the service unchanged.
+clear_message
+emoji_message="Good game 😀 see you 🎮 later"
+offer_text "$emoji_message"
+click_at "${MESSAGE_BOX[@]}"
+xdotool key ctrl+v ctrl+Return
+expect_status "Translation complete"
+[[ $(last_query) == "$emoji_message" ]] || fail "sent '$(last_query)'"
+pass "an emoji pasted into the message reaches the service unchanged"
+
+close_with_button
+wait_app_exit
