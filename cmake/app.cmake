@@ -18,16 +18,24 @@ target_link_libraries(glimtra_view PUBLIC glimtra_app glimtra_imgui)
 target_compile_definitions(glimtra_view PRIVATE
   GLIMTRA_FONT_FILE="${GLIMTRA_FONT_FILE}")
 
+pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
 add_library(glimtra_shell STATIC src/platform/glfw_shell.cpp src/platform/glfw_shell_scale.cpp
                                  src/platform/xft_dpi.cpp src/platform/key_queue.cpp
-                                 src/platform/x11_key_times.cpp src/platform/program.cpp)
+                                 src/platform/x11_key_times.cpp src/platform/x11_cursor.cpp
+                                 src/platform/program.cpp)
 target_include_directories(glimtra_shell PUBLIC ${GLIMTRA_SRC_INCLUDE})
 target_link_libraries(glimtra_shell PUBLIC glimtra_view glimtra_app glimtra_curl glimtra_tesseract
-                                           glimtra_clipboard glimtra_capture glimtra_imgui glimtra_stb PkgConfig::X11)
+                                           glimtra_clipboard glimtra_capture glimtra_imgui glimtra_stb PkgConfig::X11
+                                    PRIVATE PkgConfig::XFIXES)
 
 add_executable(glimtra src/platform/main.cpp)
 target_link_libraries(glimtra PRIVATE glimtra_shell)
 set_target_properties(glimtra PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# The name of the pointer's current cursor, for the e2e tests.
+add_executable(cursor-name tests/e2e/cursor_name.cpp)
+target_link_libraries(cursor-name PRIVATE PkgConfig::X11 PkgConfig::XFIXES)
+set_target_properties(cursor-name PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 if(GLIMTRA_TESTS)
   # The program pointed at a local stand-in of the translation service.

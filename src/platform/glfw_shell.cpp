@@ -1,6 +1,7 @@
 #include "glfw_shell.hpp"
 
 #include "platform/key_queue.hpp"
+#include "platform/x11_cursor.hpp"
 #include "platform/x11_key_times.hpp"
 
 #define GLFW_INCLUDE_NONE
@@ -148,6 +149,7 @@ private:
     GLFWwindow* window_;
     ShellCallbacks callbacks_;
     KeyQueue key_queue_;
+    DiagonalResizeCursor resize_cursor_{window_};
     int frames_to_draw_ = FRAMES_AFTER_EVENT;
     int ctrl_enter_presses_ = 0;
     bool screenshot_wanted_ = false;
@@ -363,6 +365,7 @@ void GlfwShell::run() {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         scale_gui_frame(window_, scale_);
+        if (ImGui::GetMouseCursor() == ImGuiMouseCursor_ResizeNWSE) resize_cursor_.show();  // last frame's wish
         release_stuck_mouse_button();
         ImGui::NewFrame();
 

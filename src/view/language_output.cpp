@@ -68,9 +68,25 @@ void draw_language_row(App& app, bool busy, const LocaleTexts& texts) {
     if (source_changed || target_changed) change_languages(app, source_changed);
 }
 
+namespace {
+
+// True in the frame in which a new translation is first shown in the current mode.
+bool translation_arrived(Mode mode, const std::string& translation) {
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID key = ImGui::GetID(mode == Mode::Screen ? "screen-translation-seen" : "reply-translation-seen");
+    // Stored as the text's hash plus one; 0 until the first frame has seen a translation.
+    const int seen = static_cast<int>(ImHashStr(translation.data(), translation.size()) | 1u);
+    const int before = storage->GetInt(key, 0);
+    storage->SetInt(key, seen);
+    return before != 0 && before != seen && !translation.empty();
+}
+
+}  // namespace
+
 void draw_translation_output(App& app, const LocaleTexts& texts) {
     const bool screen = app.mode == Mode::Screen;
     const std::string& translation = screen ? app.screen_translation : app.reply_translation;
+    const ImVec2 top = ImGui::GetCursorScreenPos();
     {
         CentredRow row;
         const std::string_view heading = texts.text("Translation");
@@ -87,6 +103,11 @@ void draw_translation_output(App& app, const LocaleTexts& texts) {
     }
     read_only_text_box(translation, texts.text("OutputHint"), screen ? 180.0f : 112.0f,
                        "translation-output");
+    // A translation that arrives below the fold is scrolled into view.
+    if (translation_arrived(app.mode, translation)) {
+        ImGui::ScrollToRect(ImGui::GetCurrentWindow(), ImRect(top, ImGui::GetItemRectMax()),
+                            ImGuiScrollFlags_KeepVisibleEdgeY);
+    }
     gap(7.0f);
     label(screen ? "Ctrl + V" : "Ctrl + Enter", KEY_HINT_SIZE, palette::SECONDARY_TEXT);
 }

@@ -23,6 +23,9 @@ constexpr float MODE_GAP = 8.0f;
 constexpr float MODE_RADIUS = 10.0f;
 constexpr float MODE_LABEL_SIZE = 16.0f;
 constexpr float GRIP_SIZE = 14.0f;
+constexpr float GRIP_MARK_INSET = 2.0f;
+constexpr float GRIP_MARK_LONG = 11.0f;
+constexpr float GRIP_MARK_SHORT = 6.0f;
 constexpr FrameLook CARD_LOOK{palette::CARD_FILL, palette::BORDER, 14.0f, 16.0f};
 
 void draw_badge(const CentredRow& row) {
@@ -151,6 +154,12 @@ void draw_resize_grip(WindowShell& shell, ImVec2 corner) {
     }
     if (drag_handle("resize-grip", ImVec2(GRIP_SIZE, GRIP_SIZE))) shell.start_resize_bottom_right();
     if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNWSE);
+    // Two short diagonal strokes in the corner show where to take hold.
+    ImDrawList* draw_list = ImGui::GetWindowDrawList();
+    for (const float reach : {GRIP_MARK_LONG, GRIP_MARK_SHORT}) {
+        draw_list->AddLine(ImVec2(corner.x - reach, corner.y - GRIP_MARK_INSET),
+                           ImVec2(corner.x - GRIP_MARK_INSET, corner.y - reach), to_u32(palette::SLIDER_RAIL), 1.0f);
+    }
     ImGui::End();
 }
 

@@ -28,7 +28,12 @@ void apply_theme() {
 
     style.ItemSpacing = ImVec2(8.0f, 7.0f);
     style.FramePadding = ImVec2(9.0f, 5.0f);
-    style.ScrollbarSize = 8.0f;
+    // The toolkit insets the grab by 3 points on each side: a 14-point bar has an 8-point grab.
+    style.ScrollbarSize = 14.0f;
+    colours[ImGuiCol_ScrollbarBg] = to_vec4(palette::TRANSPARENT);
+    colours[ImGuiCol_ScrollbarGrab] = to_vec4(palette::SLIDER_RAIL);
+    colours[ImGuiCol_ScrollbarGrabHovered] = to_vec4(palette::SECONDARY_TEXT);
+    colours[ImGuiCol_ScrollbarGrabActive] = to_vec4(palette::ACCENT);
 }
 
 void prepare_interface() {

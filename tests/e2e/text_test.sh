@@ -75,5 +75,44 @@ expect_status "Translation complete"
 [[ $(last_query) == "$emoji_message" ]] || fail "sent '$(last_query)'"
 pass "an emoji pasted into the message reaches the service unchanged"
 
+# Tab from the message box reaches Translate, then Copy; Enter and Space activate them.
+clear_message
+xdotool type --delay 0 "Tab order"
+xdotool key Tab Return
+expect_status "Translation complete"
+[[ $(last_query) == "Tab order" ]] || fail "Translate by keyboard sent '$(last_query)'"
+offer_text "something else"
+xdotool key Tab space
+expect_status "Copied to clipboard"
+[[ $(clipboard_text) == "[tr|en] Tab order" ]] || fail "Copy by keyboard copied '$(clipboard_text)'"
+# Shift + Tab goes back the same way: to Translate.
+xdotool key shift+Tab Return
+expect_status "Translation complete"
+pass "Tab reaches and activates Translate and Copy"
+
+# Escape closes an open language menu without choosing, then the settings panel.
+band_shows() { python3 "$(dirname "$0")/window_text.py" "$WIN" 100 300 | grep -qi "$1"; }
+band_lacks() { ! band_shows "$1"; }
+click_at 160 89   # the interface-language menu
+wait_for 5 band_shows Deutsch || fail "the language menu did not open"
+xdotool key Escape
+wait_for 5 band_lacks Deutsch || fail "Escape left the menu open"
+click_at 451 89   # Settings
+wait_for 5 band_shows Keep || fail "no settings panel"
+xdotool key Escape
+wait_for 5 band_lacks Keep || fail "Escape left the settings panel open"
+expect_status "Translation complete"   # nothing was chosen or changed
+pass "Escape closes a menu and the settings panel"
+
+# The pointer over the resize grip shows the diagonal resize cursor.
+read -r X Y W H < <(window_geometry)
+xdotool mousemove --window "$WIN" $((W - 18 - 7)) $((H - 70))
+sleep 0.3
+xdotool mousemove --window "$WIN" $((W - 18 - 5)) $((H - 46 - 18 - 5))
+sleep 0.5
+cursor=$("$BUILD_DIR/cursor-name")
+[[ $cursor == bottom_right_corner ]] || fail "cursor over the grip: '$cursor'"
+pass "the diagonal resize cursor over the grip"
+
 close_with_button
 wait_app_exit

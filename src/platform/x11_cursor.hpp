@@ -1,0 +1,24 @@
+#pragma once
+
+struct GLFWwindow;
+
+namespace glimtra {
+
+// Shows the diagonal north-west/south-east resize cursor over the window until the next cursor
+// change. GLFW 3.3 has no such cursor, and the toolkit's backend shows the arrow instead, so the
+// X cursor of the native window is set here, after the backend has set its own for the frame.
+class DiagonalResizeCursor {
+public:
+    explicit DiagonalResizeCursor(GLFWwindow* window) : window_(window) {}
+    ~DiagonalResizeCursor();
+    DiagonalResizeCursor(const DiagonalResizeCursor&) = delete;
+    DiagonalResizeCursor& operator=(const DiagonalResizeCursor&) = delete;
+
+    void show();
+
+private:
+    GLFWwindow* window_;
+    unsigned long cursor_ = 0;
+};
+
+}  // namespace glimtra
