@@ -163,6 +163,20 @@ private:
     std::unique_ptr<XftDpiWatch> dpi_watch_;  // last: its thread reports to the members above
 };
 
+// The toolkit's character queue holds 16-bit units, so a character beyond U+FFFF goes in as a
+// UTF-16 surrogate pair, which our text field joins again (the toolkit's own call would store
+// U+FFFD).
+void add_toolkit_character(unsigned codepoint) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (codepoint < 0x10000 || codepoint > 0x10FFFF) {
+        io.AddInputCharacter(codepoint);
+        return;
+    }
+    const unsigned offset = codepoint - 0x10000;
+    io.InputQueueCharacters.push_back(static_cast<ImWchar>(0xD800 + (offset >> 10)));
+    io.InputQueueCharacters.push_back(static_cast<ImWchar>(0xDC00 + (offset & 0x3FF)));
+}
+
 GlfwShell& shell_of(GLFWwindow* window) { return *static_cast<GlfwShell*>(glfwGetWindowUserPointer(window)); }
 
 void GlfwShell::deliver_key_event(const KeyEvent& event) {

@@ -5,7 +5,6 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
-#include <imgui.h>
 
 namespace glimtra {
 namespace {
@@ -75,21 +74,6 @@ void KeyQueue::release_frame(const std::function<void(const KeyEvent&)>& deliver
         events_.pop_front();
         deliver(event);
     }
-}
-
-void add_toolkit_character(unsigned codepoint) {
-    ImGuiIO& io = ImGui::GetIO();
-    if (codepoint < 0x10000) {
-        io.AddInputCharacter(codepoint);
-        return;
-    }
-    if (codepoint > 0x10FFFF) {
-        io.AddInputCharacter(0xFFFD);
-        return;
-    }
-    const unsigned offset = codepoint - 0x10000;
-    io.InputQueueCharacters.push_back(static_cast<ImWchar>(0xD800 + (offset >> 10)));
-    io.InputQueueCharacters.push_back(static_cast<ImWchar>(0xDC00 + (offset & 0x3FF)));
 }
 
 }  // namespace glimtra

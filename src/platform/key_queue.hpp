@@ -42,8 +42,4 @@ private:
     std::deque<KeyEvent> events_;
 };
 
-// Adds a typed character to the toolkit's input. Its character queue holds 16-bit units, so a
-// character beyond U+FFFF goes in as a UTF-16 surrogate pair, which our text field joins again.
-void add_toolkit_character(unsigned codepoint);
-
 }  // namespace glimtra
