@@ -58,7 +58,8 @@ wait_app_exit
   fail "remembered position $(settings_value Left),$(settings_value Top), expected $X2,$Y2"
 [[ $(settings_value Width) == "480.0" && $(settings_value Height) == "600.0" ]] || fail "remembered size"
 [[ $(settings_value Pin) == "false" && $(settings_value AppLanguage) == '"en"' ]] || fail "other fields"
-[[ ! -e ${SETTINGS_FILE%.json}.tmp ]] || fail "temporary file left behind"
+leftovers=$(compgen -G "${SETTINGS_FILE%.json}*.tmp" || true)
+[[ -z $leftovers ]] || fail "temporary file left behind: $leftovers"
 pass "move, resize, close and remember"
 
 # The remembered place is used at the next start.
