@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "platform/tesseract_ocr.hpp"
-#include "recognition.hpp"
-#include "unicode_text.hpp"
+#include "main/recognition.hpp"
+#include "main/unicode_text.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/image_decode.hpp"
-#include "preview.hpp"
+#include "main/preview.hpp"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION

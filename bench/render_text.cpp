@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "unicode_text.hpp"
+#include "main/unicode_text.hpp"
 
 namespace {
 

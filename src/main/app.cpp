@@ -1,10 +1,10 @@
-#include "app.hpp"
+#include "main/app.hpp"
 
 #include <limits>
 #include <utility>
 
-#include "preview.hpp"
-#include "smoke.hpp"
+#include "main/preview.hpp"
+#include "main/smoke.hpp"
 
 namespace glimtra {
 

@@ -10,15 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "clipboard.hpp"
-#include "jobs.hpp"
-#include "last_region.hpp"
-#include "locale.hpp"
-#include "screen_capture.hpp"
-#include "settings.hpp"
-#include "status.hpp"
-#include "version.hpp"
-#include "window_shell.hpp"
+#include "main/clipboard.hpp"
+#include "main/jobs.hpp"
+#include "main/last_region.hpp"
+#include "main/locale.hpp"
+#include "main/screen_capture.hpp"
+#include "main/settings.hpp"
+#include "main/status.hpp"
+#include "main/version.hpp"
+#include "main/window_shell.hpp"
 
 namespace glimtra {
 

@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "app.hpp"
+#include "main/app.hpp"
 
 namespace glimtra {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "translation.hpp"
-#include "unicode_text.hpp"
+#include "main/translation.hpp"
+#include "main/unicode_text.hpp"
 
 namespace glimtra {
 namespace {

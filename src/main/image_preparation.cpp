@@ -1,4 +1,4 @@
-#include "image_preparation.hpp"
+#include "main/image_preparation.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "unicode_text.hpp"
+#include "main/unicode_text.hpp"
 
 namespace glimtra {
 

@@ -1,4 +1,4 @@
-#include "jobs.hpp"
+#include "main/jobs.hpp"
 
 #include <pthread.h>
 
@@ -7,9 +7,9 @@
 #include <thread>
 #include <utility>
 
-#include "app.hpp"
-#include "catalogue.hpp"
-#include "unicode_text.hpp"
+#include "main/app.hpp"
+#include "main/catalogue.hpp"
+#include "main/unicode_text.hpp"
 
 namespace glimtra {
 namespace {

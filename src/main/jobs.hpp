@@ -8,11 +8,11 @@
 #include <string>
 #include <variant>
 
-#include "failure.hpp"
-#include "recognition.hpp"
-#include "screen_image.hpp"
-#include "translation.hpp"
-#include "window_shell.hpp"
+#include "main/failure.hpp"
+#include "main/recognition.hpp"
+#include "main/screen_image.hpp"
+#include "main/translation.hpp"
+#include "main/window_shell.hpp"
 
 namespace glimtra {
 

@@ -1,11 +1,11 @@
-#include "last_region.hpp"
+#include "main/last_region.hpp"
 
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "settings.hpp"
+#include "main/settings.hpp"
 
 namespace glimtra {
 namespace {

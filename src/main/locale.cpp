@@ -1,4 +1,4 @@
-#include "locale.hpp"
+#include "main/locale.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalogue.hpp"
-#include "unicode_text.hpp"
+#include "main/catalogue.hpp"
+#include "main/unicode_text.hpp"
 
 namespace glimtra {
 

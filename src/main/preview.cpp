@@ -1,4 +1,4 @@
-#include "preview.hpp"
+#include "main/preview.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "recognition.hpp"
+#include "main/recognition.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "catalogue.hpp"
-#include "image_preparation.hpp"
-#include "unicode_text.hpp"
+#include "main/catalogue.hpp"
+#include "main/image_preparation.hpp"
+#include "main/unicode_text.hpp"
 
 namespace glimtra {
 

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "failure.hpp"
-#include "screen_image.hpp"
+#include "main/failure.hpp"
+#include "main/screen_image.hpp"
 
 namespace glimtra {
 

@@ -5,9 +5,9 @@
 #include <variant>
 #include <vector>
 
-#include "failure.hpp"
-#include "last_region.hpp"
-#include "screen_image.hpp"
+#include "main/failure.hpp"
+#include "main/last_region.hpp"
+#include "main/screen_image.hpp"
 
 namespace glimtra {
 

@@ -1,6 +1,6 @@
-#include "settings.hpp"
+#include "main/settings.hpp"
 
-#include "catalogue.hpp"
+#include "main/catalogue.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "smoke.hpp"
+#include "main/smoke.hpp"
 
 #include <fstream>
 #include <string>
 
-#include "app.hpp"
+#include "main/app.hpp"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION

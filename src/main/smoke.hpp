@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "window_shell.hpp"
+#include "main/window_shell.hpp"
 
 namespace glimtra {
 

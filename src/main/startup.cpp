@@ -1,11 +1,11 @@
-#include "startup.hpp"
+#include "main/startup.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include "catalogue.hpp"
+#include "main/catalogue.hpp"
 
 namespace glimtra {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app.hpp"
-#include "settings.hpp"
+#include "main/app.hpp"
+#include "main/settings.hpp"
 
 namespace glimtra {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "failure.hpp"
-#include "locale.hpp"
+#include "main/failure.hpp"
+#include "main/locale.hpp"
 
 namespace glimtra {
 

@@ -1,4 +1,4 @@
-#include "translation.hpp"
+#include "main/translation.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "unicode_text.hpp"
+#include "main/unicode_text.hpp"
 
 namespace glimtra {
 namespace {

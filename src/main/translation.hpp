@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "failure.hpp"
-#include "http_client.hpp"
+#include "main/failure.hpp"
+#include "main/http_client.hpp"
 
 namespace glimtra {
 

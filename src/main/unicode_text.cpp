@@ -1,4 +1,4 @@
-#include "unicode_text.hpp"
+#include "main/unicode_text.hpp"
 
 #include <unictype.h>
 #include <unistr.h>

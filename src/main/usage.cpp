@@ -1,7 +1,7 @@
-#include "usage.hpp"
+#include "main/usage.hpp"
 
-#include "settings.hpp"
-#include "version.hpp"
+#include "main/settings.hpp"
+#include "main/version.hpp"
 
 namespace glimtra {
 namespace {

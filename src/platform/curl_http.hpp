@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "http_client.hpp"
+#include "main/http_client.hpp"
 
 namespace glimtra {
 

@@ -1,4 +1,4 @@
-#include "glfw_shell.hpp"
+#include "platform/glfw_shell.hpp"
 
 #include "platform/key_queue.hpp"
 #include "platform/x11_cursor.hpp"

@@ -1,4 +1,4 @@
-#include "glfw_shell_scale.hpp"
+#include "platform/glfw_shell_scale.hpp"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>

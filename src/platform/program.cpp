@@ -1,4 +1,4 @@
-#include "program.hpp"
+#include "platform/program.hpp"
 
 #include <iostream>
 #include <memory>

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "recognition.hpp"
+#include "main/recognition.hpp"
 
 namespace glimtra {
 

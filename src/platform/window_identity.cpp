@@ -1,4 +1,4 @@
-#include "window_identity.hpp"
+#include "platform/window_identity.hpp"
 
 #include <GLFW/glfw3.h>
 

@@ -1,4 +1,4 @@
-#include "xft_dpi.hpp"
+#include "platform/xft_dpi.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "image_preparation.hpp"
+#include "main/image_preparation.hpp"
 #include "platform/image_decode.hpp"
-#include "preview.hpp"
+#include "main/preview.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "translation.hpp"
+#include "main/translation.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "settings.hpp"
+#include "main/settings.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "unicode_text.hpp"
+#include "main/unicode_text.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/image_decode.hpp"
 #include "platform/tesseract_ocr.hpp"
 #include "png_writer.hpp"
-#include "recognition.hpp"
+#include "main/recognition.hpp"
 
 namespace glimtra {
 namespace {

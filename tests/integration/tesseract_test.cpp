@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "recognition.hpp"
+#include "main/recognition.hpp"
 
 namespace glimtra {
 namespace {

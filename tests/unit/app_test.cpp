@@ -11,8 +11,8 @@
 
 #include <stdlib.h>
 
-#include "app.hpp"
-#include "startup.hpp"
+#include "main/app.hpp"
+#include "main/startup.hpp"
 
 namespace glimtra {
 namespace {

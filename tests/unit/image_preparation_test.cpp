@@ -1,4 +1,4 @@
-#include "image_preparation.hpp"
+#include "main/image_preparation.hpp"
 
 #include <gtest/gtest.h>
 

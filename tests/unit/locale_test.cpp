@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "catalogue.hpp"
-#include "locale.hpp"
-#include "status.hpp"
+#include "main/catalogue.hpp"
+#include "main/locale.hpp"
+#include "main/status.hpp"
 
 namespace glimtra {
 namespace {

@@ -1,4 +1,4 @@
-#include "preview.hpp"
+#include "main/preview.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "recognition.hpp"
+#include "main/recognition.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image_preparation.hpp"
+#include "main/image_preparation.hpp"
 
 namespace glimtra {
 namespace {

@@ -1,5 +1,5 @@
-#include "last_region.hpp"
-#include "settings.hpp"
+#include "main/last_region.hpp"
+#include "main/settings.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

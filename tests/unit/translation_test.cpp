@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "translation.hpp"
+#include "main/translation.hpp"
 
 namespace glimtra {
 namespace {
