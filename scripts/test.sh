@@ -12,17 +12,18 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DGLIMTRA_WERROR=ON -DGLIMTRA_TESTS=ON >/dev/null
 cmake --build build -j"$(nproc)"
-scripts/with-display.sh ctest --test-dir build --output-on-failure -j2
+scripts/with-display.sh ctest --test-dir build --no-tests=error --output-on-failure -j2
 
 sanitizer_build() {  # FOLDER TARGET CMAKE-OPTIONS...
   local folder=$1 target=$2
   shift 2
-  CC=clang CXX=clang++ cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=Release -DGLIMTRA_WERROR=ON "$@" >/dev/null
+  CC=clang CXX=clang++ cmake -S . -B "$folder" -DCMAKE_BUILD_TYPE=Release -DGLIMTRA_WERROR=ON -DGLIMTRA_TESTS=ON "$@" \
+    >/dev/null
   cmake --build "$folder" -j"$(nproc)" --target "$target"
 }
 
 sanitizer_build build-asan glimtra_tests -DGLIMTRA_SANITIZE=address,undefined -DGLIMTRA_FUZZ=ON
-scripts/with-display.sh ctest --test-dir build-asan --output-on-failure -j2 -L "gtest|fuzz"
+scripts/with-display.sh ctest --test-dir build-asan --no-tests=error --output-on-failure -j2 -L "gtest|fuzz"
 
 sanitizer_build build-tsan glimtra_threaded_tests -DGLIMTRA_SANITIZE=thread
-scripts/with-display.sh ctest --test-dir build-tsan --output-on-failure -j2 -L threaded
+scripts/with-display.sh ctest --test-dir build-tsan --no-tests=error --output-on-failure -j2 -L threaded
