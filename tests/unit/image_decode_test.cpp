@@ -73,6 +73,14 @@ std::vector<std::uint8_t> png_declaring(std::vector<std::uint8_t> bytes, std::ui
     return bytes;
 }
 
+// Clipboard data that must be refused, and the error it must give.
+struct RefusedPayload {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    ClipboardImageFormat format;
+    const std::string& error;
+};
+
 TEST(DecodeClipboardImage, ReadsPngWithItsAlpha) {
     const auto result = decode_clipboard_image(png(3, 2, 4, PIXELS.data()), ClipboardImageFormat::Png);
     ASSERT_TRUE(std::holds_alternative<ClipboardImage>(result));
@@ -109,13 +117,7 @@ TEST(DecodeClipboardImage, RefusesDataItCannotRead) {
     const std::vector<std::uint8_t> truncated_bmp(good_bmp.begin(), good_bmp.end() - 5);
     const std::vector<std::uint8_t> header_only_bmp(good_bmp.begin(), good_bmp.begin() + 20);
 
-    struct Case {
-        const char* name;
-        std::vector<std::uint8_t> bytes;
-        ClipboardImageFormat format;
-        const std::string& error;
-    };
-    const Case cases[] = {
+    const RefusedPayload cases[] = {
         {"empty png", {}, ClipboardImageFormat::Png, PNG_ERROR},
         {"corrupt png", corrupt_png, ClipboardImageFormat::Png, PNG_ERROR},
         {"truncated png", truncated_png, ClipboardImageFormat::Png, PNG_ERROR},
@@ -125,7 +127,7 @@ TEST(DecodeClipboardImage, RefusesDataItCannotRead) {
         {"bmp header only", header_only_bmp, ClipboardImageFormat::Bmp, BMP_ERROR},
         {"text", {'h', 'e', 'l', 'l', 'o'}, ClipboardImageFormat::Bmp, BMP_ERROR},
     };
-    for (const Case& c : cases) {
+    for (const RefusedPayload& c : cases) {
         SCOPED_TRACE(c.name);
         expect_error(decode_clipboard_image(c.bytes, c.format), c.error);
     }
@@ -177,13 +179,7 @@ TEST(DecodeClipboardImage, TinyPayloadsDeclaringHugePicturesCostNothing) {
     // Payloads seen on hostile clipboards: headers that promise far more pixels than the data can
     // hold. Each is refused from its header, before anything of the declared size is allocated.
     const std::uint8_t pixel[4] = {1, 2, 3, 4};
-    struct Case {
-        const char* name;
-        std::vector<std::uint8_t> bytes;
-        ClipboardImageFormat format;
-        const std::string& error;
-    };
-    const Case cases[] = {
+    const RefusedPayload cases[] = {
         {"bmp with a negative compression", bmp_header(12674, 4098, 0xFFFFFFFFu), ClipboardImageFormat::Bmp,
          BMP_ERROR},
         {"bmp with an unknown compression", bmp_header(12674, 4098, 7), ClipboardImageFormat::Bmp, BMP_ERROR},
@@ -198,7 +194,7 @@ TEST(DecodeClipboardImage, TinyPayloadsDeclaringHugePicturesCostNothing) {
          ClipboardImageFormat::Png, PNG_ERROR},
     };
     const std::uint64_t peak_before = peak_memory();
-    for (const Case& c : cases) {
+    for (const RefusedPayload& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_LT(c.bytes.size(), 160u);
         const auto start = std::chrono::steady_clock::now();
