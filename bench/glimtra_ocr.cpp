@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/tesseract_ocr.hpp"
-#include "main/recognition.hpp"
+#include "main/screen/recognition.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

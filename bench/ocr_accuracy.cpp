@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "platform/tesseract_ocr.hpp"
-#include "main/recognition.hpp"
-#include "main/unicode_text.hpp"
+#include "main/screen/recognition.hpp"
+#include "main/text/unicode_text.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/image_decode.hpp"
-#include "main/preview.hpp"
+#include "main/screen/preview.hpp"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION

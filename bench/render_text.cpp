@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "main/unicode_text.hpp"
+#include "main/text/unicode_text.hpp"
 
 namespace {
 

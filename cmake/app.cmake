@@ -1,11 +1,11 @@
 # The application: core frame cycle and jobs, the interface drawing, the GLFW window shell.
 add_library(glimtra_app STATIC
-  src/main/app.cpp
-  src/main/capture.cpp
-  src/main/jobs.cpp
-  src/main/smoke.cpp
-  src/main/startup.cpp
-  src/main/usage.cpp)
+  src/main/app/app.cpp
+  src/main/app/capture.cpp
+  src/main/app/jobs.cpp
+  src/main/app/smoke.cpp
+  src/main/app/startup.cpp
+  src/main/app/usage.cpp)
 target_include_directories(glimtra_app PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})
 target_link_libraries(glimtra_app PUBLIC glimtra_text glimtra_settings glimtra_translation
                                          glimtra_screen glimtra_preview Threads::Threads

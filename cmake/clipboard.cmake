@@ -1,5 +1,5 @@
 # Clipboard pictures: decoding, the preview (core) and the X11 CLIPBOARD selection.
-add_library(glimtra_preview STATIC src/main/preview.cpp)
+add_library(glimtra_preview STATIC src/main/screen/preview.cpp)
 target_include_directories(glimtra_preview PUBLIC ${GLIMTRA_CORE_INCLUDE})
 
 add_library(glimtra_clipboard STATIC

@@ -1,7 +1,7 @@
 # Screen reading: image preparation, recognition (core) and the Tesseract engines.
 add_library(glimtra_screen STATIC
-  src/main/image_preparation.cpp
-  src/main/recognition.cpp)
+  src/main/screen/image_preparation.cpp
+  src/main/screen/recognition.cpp)
 target_include_directories(glimtra_screen PUBLIC ${GLIMTRA_CORE_INCLUDE})
 target_link_libraries(glimtra_screen PUBLIC glimtra_text)
 

@@ -1,5 +1,5 @@
 # The settings file.
-add_library(glimtra_settings STATIC src/main/settings.cpp src/main/last_region.cpp)
+add_library(glimtra_settings STATIC src/main/settings/settings.cpp src/main/settings/last_region.cpp)
 target_include_directories(glimtra_settings PUBLIC ${GLIMTRA_CORE_INCLUDE})
 target_link_libraries(glimtra_settings PRIVATE nlohmann_json::nlohmann_json)
 

@@ -1,8 +1,10 @@
-# Interface text table, embedded at build time, and the Unicode rules every text shares.
+# Interface text table, embedded at build time, the Unicode rules every text shares and the
+# HTML character references.
 add_library(glimtra_text STATIC
-  src/main/locale.cpp
-  src/main/embedded_locale.cpp
-  src/main/unicode_text.cpp)
+  src/main/text/locale.cpp
+  src/main/text/embedded_locale.cpp
+  src/main/text/unicode_text.cpp
+  src/main/text/html_references.cpp)
 target_include_directories(glimtra_text PUBLIC ${GLIMTRA_CORE_INCLUDE})
 # libunistring answers the Unicode questions: UTF-8 and the character properties.
 find_path(UNISTRING_INCLUDE_DIR unictype.h)
@@ -14,7 +16,7 @@ target_include_directories(glimtra_text PRIVATE ${UNISTRING_INCLUDE_DIR})
 target_link_libraries(glimtra_text PRIVATE nlohmann_json::nlohmann_json ${UNISTRING_LIBRARY})
 target_compile_definitions(glimtra_text PRIVATE
   GLIMTRA_LOCALE_FILE="${CMAKE_SOURCE_DIR}/resources/locale.json")
-set_property(SOURCE src/main/embedded_locale.cpp APPEND PROPERTY
+set_property(SOURCE src/main/text/embedded_locale.cpp APPEND PROPERTY
   OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/resources/locale.json)
 
 if(GLIMTRA_TESTS)

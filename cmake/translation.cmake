@@ -1,7 +1,5 @@
 # The translation client (core) and its HTTPS transport (libcurl).
-add_library(glimtra_translation STATIC
-  src/main/translation.cpp
-  src/main/html_references.cpp)
+add_library(glimtra_translation STATIC src/main/translation/translation.cpp)
 target_include_directories(glimtra_translation PUBLIC ${GLIMTRA_CORE_INCLUDE})
 target_link_libraries(glimtra_translation PUBLIC glimtra_text PRIVATE nlohmann_json::nlohmann_json)
 

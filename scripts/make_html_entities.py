@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/main/html_entities.inc, the named character references of HTML, from the table that
+"""Writes src/main/text/html_entities.inc, the named character references of HTML, from the table that
 Python's standard library ships (html.entities.html5).
 
     scripts/make_html_entities.py            rewrite the table
@@ -9,7 +9,7 @@ import html.entities
 import pathlib
 import sys
 
-TABLE = pathlib.Path(__file__).resolve().parent.parent / "src" / "main" / "html_entities.inc"
+TABLE = pathlib.Path(__file__).resolve().parent.parent / "src" / "main" / "text" / "html_entities.inc"
 
 HEADER = """\
 // Named character references of HTML, written by scripts/make_html_entities.py from Python's

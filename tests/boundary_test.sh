@@ -6,8 +6,8 @@ root=${1:?source folder}
 cd "$root"
 
 platform_headers='(imgui|GL/|GLFW/|X11/|curl/|tesseract/|leptonica/|allheaders\.h|httplib\.h)'
-core_hits=$(grep -nE "^\s*#\s*include\s*[<\"]$platform_headers" src/main/* || true)
-core_hits+=$(grep -nE '^\s*#\s*include\s*["<](view|platform)/' src/main/* || true)
+core_hits=$(grep -nE "^\s*#\s*include\s*[<\"]$platform_headers" -r src/main || true)
+core_hits+=$(grep -nE '^\s*#\s*include\s*["<](view|platform)/' -r src/main || true)
 drawing_hits=$(grep -lE '^\s*#\s*include\s*[<"]imgui' src/platform/* | grep -vE 'glfw_shell(_scale)?\.cpp' || true)
 
 if [[ -n $core_hits || -n $drawing_hits ]]; then

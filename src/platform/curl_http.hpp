@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "main/http_client.hpp"
+#include "main/translation/http_client.hpp"
 
 namespace glimtra {
 

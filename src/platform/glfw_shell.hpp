@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "main/app.hpp"
-#include "main/startup.hpp"
+#include "main/app/app.hpp"
+#include "main/app/startup.hpp"
 
 struct GLFWwindow;
 

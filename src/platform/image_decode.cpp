@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "main/preview.hpp"
+#include "main/screen/preview.hpp"
 
 // A private copy of stb_image for BMP: static functions only, so it cannot clash with other
 // users. PNG goes through libpng, whose inflate is more than twice as fast on large screenshots.

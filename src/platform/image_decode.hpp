@@ -5,7 +5,7 @@
 #include <span>
 #include <variant>
 
-#include "main/clipboard.hpp"
+#include "main/app/clipboard.hpp"
 
 namespace glimtra {
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "main/translation.hpp"
+#include "main/translation/translation.hpp"
 #include "platform/program.hpp"
 
 int main(int argc, char** argv) {

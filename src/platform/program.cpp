@@ -3,8 +3,8 @@
 #include <iostream>
 #include <memory>
 
-#include "main/startup.hpp"
-#include "main/usage.hpp"
+#include "main/app/startup.hpp"
+#include "main/app/usage.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/glfw_shell.hpp"
 #include "platform/session_end.hpp"

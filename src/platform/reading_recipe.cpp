@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "main/unicode_text.hpp"
+#include "main/text/unicode_text.hpp"
 
 namespace glimtra::recipe {
 

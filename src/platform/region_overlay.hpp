@@ -2,7 +2,7 @@
 
 #include <X11/Xlib.h>
 
-#include "main/screen_capture.hpp"
+#include "main/screen/screen_capture.hpp"
 #include "platform/screen_grab.hpp"
 
 namespace glimtra {

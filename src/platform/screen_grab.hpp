@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "main/last_region.hpp"
-#include "main/screen_image.hpp"
+#include "main/screen/screen_region.hpp"
+#include "main/screen/screen_image.hpp"
 
 namespace glimtra {
 

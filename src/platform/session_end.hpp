@@ -4,7 +4,7 @@
 #include <functional>
 #include <thread>
 
-#include "main/app.hpp"
+#include "main/app/app.hpp"
 
 namespace glimtra {
 

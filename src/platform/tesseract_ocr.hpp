@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "main/recognition.hpp"
+#include "main/screen/recognition.hpp"
 
 namespace glimtra {
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/window_shell.hpp"
+#include "main/app/window_shell.hpp"
 
 namespace glimtra {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "main/clipboard.hpp"
+#include "main/app/clipboard.hpp"
 
 namespace glimtra {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "main/screen_capture.hpp"
+#include "main/screen/screen_capture.hpp"
 
 struct _XDisplay;
 

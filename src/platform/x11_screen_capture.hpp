@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "main/screen_capture.hpp"
+#include "main/screen/screen_capture.hpp"
 
 namespace glimtra {
 

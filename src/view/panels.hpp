@@ -2,9 +2,9 @@
 
 // The sections of the main panel, drawn in its layout order.
 
-#include "main/app.hpp"
-#include "main/locale.hpp"
-#include "main/window_shell.hpp"
+#include "main/app/app.hpp"
+#include "main/text/locale.hpp"
+#include "main/app/window_shell.hpp"
 
 namespace glimtra::view {
 

@@ -3,7 +3,7 @@
 
 #include "view/focus.hpp"
 #include "view/panels.hpp"
-#include "main/unicode_text.hpp"
+#include "main/text/unicode_text.hpp"
 #include "view/theme.hpp"
 #include "view/widgets.hpp"
 

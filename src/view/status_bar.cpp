@@ -1,7 +1,7 @@
 #include <cmath>
 #include <string>
 
-#include "main/status.hpp"
+#include "main/app/status.hpp"
 #include "view/fonts.hpp"
 #include "view/layout.hpp"
 #include "view/theme.hpp"

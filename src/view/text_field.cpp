@@ -7,7 +7,7 @@
 
 #include <imgui_internal.h>
 
-#include "main/unicode_text.hpp"
+#include "main/text/unicode_text.hpp"
 #include "view/fonts.hpp"
 #include "view/focus.hpp"
 #include "view/text_layout.hpp"

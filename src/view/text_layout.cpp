@@ -1,6 +1,6 @@
 #include "view/text_layout.hpp"
 
-#include "main/unicode_text.hpp"
+#include "main/text/unicode_text.hpp"
 
 namespace glimtra::view {
 namespace {

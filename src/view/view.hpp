@@ -3,9 +3,9 @@
 // Drawing of the whole interface. Everything here runs on the interface thread inside a frame
 // (or, for prepare_interface, once before the first frame) with the GUI context current.
 
-#include "main/app.hpp"
-#include "main/locale.hpp"
-#include "main/window_shell.hpp"
+#include "main/app/app.hpp"
+#include "main/text/locale.hpp"
+#include "main/app/window_shell.hpp"
 
 namespace glimtra::view {
 

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cstring>
 
-#include "main/catalogue.hpp"
+#include "main/text/catalogue.hpp"
 #include "view/focus.hpp"
 #include "view/fonts.hpp"
 #include "view/text_field.hpp"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "main/image_preparation.hpp"
+#include "main/screen/image_preparation.hpp"
 #include "platform/image_decode.hpp"
-#include "main/preview.hpp"
+#include "main/screen/preview.hpp"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "main/translation.hpp"
+#include "main/text/html_references.hpp"
+#include "main/translation/translation.hpp"
 
 namespace {
 

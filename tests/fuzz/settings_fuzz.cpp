@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "main/settings.hpp"
+#include "main/settings/settings.hpp"
 
 namespace {
 

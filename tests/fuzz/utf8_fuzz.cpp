@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/unicode_text.hpp"
+#include "main/text/unicode_text.hpp"
 
 namespace {
 

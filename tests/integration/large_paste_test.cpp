@@ -7,7 +7,7 @@
 #include "platform/image_decode.hpp"
 #include "platform/tesseract_ocr.hpp"
 #include "png_writer.hpp"
-#include "main/recognition.hpp"
+#include "main/screen/recognition.hpp"
 
 namespace glimtra {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "integration/fake_service.hpp"
 #include "platform/curl_http.hpp"
-#include "main/translation.hpp"
+#include "main/translation/translation.hpp"
 
 namespace glimtra {
 namespace {

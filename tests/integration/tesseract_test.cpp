@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "main/recognition.hpp"
+#include "main/screen/recognition.hpp"
 
 namespace glimtra {
 namespace {

@@ -11,8 +11,8 @@
 
 #include <stdlib.h>
 
-#include "main/app.hpp"
-#include "main/startup.hpp"
+#include "main/app/app.hpp"
+#include "main/app/startup.hpp"
 
 namespace glimtra {
 namespace {

@@ -1,4 +1,4 @@
-#include "main/image_preparation.hpp"
+#include "main/screen/image_preparation.hpp"
 
 #include <gtest/gtest.h>
 

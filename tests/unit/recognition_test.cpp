@@ -1,4 +1,4 @@
-#include "main/recognition.hpp"
+#include "main/screen/recognition.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "main/image_preparation.hpp"
+#include "main/screen/image_preparation.hpp"
 
 namespace glimtra {
 namespace {

@@ -1,5 +1,5 @@
-#include "main/last_region.hpp"
-#include "main/settings.hpp"
+#include "main/settings/last_region.hpp"
+#include "main/settings/settings.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "main/translation.hpp"
+#include "main/text/html_references.hpp"
+#include "main/translation/translation.hpp"
 
 namespace glimtra {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/unicode_text.hpp"
+#include "main/text/unicode_text.hpp"
 
 namespace glimtra {
 namespace {

@@ -1,4 +1,4 @@
-#include "main/image_preparation.hpp"
+#include "main/screen/image_preparation.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "main/unicode_text.hpp"
+#include "main/text/unicode_text.hpp"
 
 namespace glimtra {
 

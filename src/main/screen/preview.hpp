@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "main/screen_image.hpp"
+#include "main/screen/screen_image.hpp"
 
 namespace glimtra {
 

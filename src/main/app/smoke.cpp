@@ -1,9 +1,9 @@
-#include "main/smoke.hpp"
+#include "main/app/smoke.hpp"
 
 #include <fstream>
 #include <string>
 
-#include "main/app.hpp"
+#include "main/app/app.hpp"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION

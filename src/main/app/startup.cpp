@@ -1,11 +1,11 @@
-#include "main/startup.hpp"
+#include "main/app/startup.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include "main/catalogue.hpp"
+#include "main/text/catalogue.hpp"
 
 namespace glimtra {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "main/app.hpp"
-#include "main/settings.hpp"
+#include "main/app/app.hpp"
+#include "main/settings/settings.hpp"
 
 namespace glimtra {
 

@@ -1,4 +1,4 @@
-#include "main/translation.hpp"
+#include "main/translation/translation.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -8,7 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/unicode_text.hpp"
+#include "main/text/html_references.hpp"
+#include "main/text/unicode_text.hpp"
 
 namespace glimtra {
 namespace {

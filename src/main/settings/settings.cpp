@@ -1,6 +1,6 @@
-#include "main/settings.hpp"
+#include "main/settings/settings.hpp"
 
-#include "main/catalogue.hpp"
+#include "main/text/catalogue.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -9,10 +9,10 @@
 #include <variant>
 
 #include "main/failure.hpp"
-#include "main/recognition.hpp"
-#include "main/screen_image.hpp"
-#include "main/translation.hpp"
-#include "main/window_shell.hpp"
+#include "main/screen/recognition.hpp"
+#include "main/screen/screen_image.hpp"
+#include "main/translation/translation.hpp"
+#include "main/app/window_shell.hpp"
 
 namespace glimtra {
 

@@ -1,7 +1,7 @@
-#include "main/usage.hpp"
+#include "main/app/usage.hpp"
 
-#include "main/settings.hpp"
-#include "main/version.hpp"
+#include "main/settings/settings.hpp"
+#include "main/app/version.hpp"
 
 namespace glimtra {
 namespace {

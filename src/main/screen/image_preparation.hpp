@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/screen_image.hpp"
+#include "main/screen/screen_image.hpp"
 
 namespace glimtra {
 

@@ -1,4 +1,4 @@
-#include "main/preview.hpp"
+#include "main/screen/preview.hpp"
 
 #include <algorithm>
 #include <cmath>

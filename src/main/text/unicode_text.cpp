@@ -1,4 +1,4 @@
-#include "main/unicode_text.hpp"
+#include "main/text/unicode_text.hpp"
 
 #include <unictype.h>
 #include <unistr.h>

@@ -1,4 +1,4 @@
-#include "main/locale.hpp"
+#include "main/text/locale.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/catalogue.hpp"
-#include "main/unicode_text.hpp"
+#include "main/text/catalogue.hpp"
+#include "main/text/unicode_text.hpp"
 
 namespace glimtra {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "main/failure.hpp"
-#include "main/screen_image.hpp"
+#include "main/screen/screen_image.hpp"
 
 namespace glimtra {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "main/failure.hpp"
-#include "main/locale.hpp"
+#include "main/text/locale.hpp"
 
 namespace glimtra {
 

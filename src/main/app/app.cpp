@@ -1,10 +1,10 @@
-#include "main/app.hpp"
+#include "main/app/app.hpp"
 
 #include <limits>
 #include <utility>
 
-#include "main/preview.hpp"
-#include "main/smoke.hpp"
+#include "main/screen/preview.hpp"
+#include "main/app/smoke.hpp"
 
 namespace glimtra {
 

@@ -1,3 +1,5 @@
+#include "main/text/html_references.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -5,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/translation.hpp"
-#include "main/unicode_text.hpp"
+#include "main/text/unicode_text.hpp"
 
 namespace glimtra {
 namespace {
@@ -17,7 +18,7 @@ struct NamedReference {
 };
 
 constexpr NamedReference NAMED_REFERENCES[] = {
-#include "html_entities.inc"
+#include "main/text/html_entities.inc"
 };
 
 constexpr std::size_t longest_name() {

@@ -1,11 +1,11 @@
-#include "main/recognition.hpp"
+#include "main/screen/recognition.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "main/catalogue.hpp"
-#include "main/image_preparation.hpp"
-#include "main/unicode_text.hpp"
+#include "main/text/catalogue.hpp"
+#include "main/screen/image_preparation.hpp"
+#include "main/text/unicode_text.hpp"
 
 namespace glimtra {
 

@@ -10,15 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "main/clipboard.hpp"
-#include "main/jobs.hpp"
-#include "main/last_region.hpp"
-#include "main/locale.hpp"
-#include "main/screen_capture.hpp"
-#include "main/settings.hpp"
-#include "main/status.hpp"
-#include "main/version.hpp"
-#include "main/window_shell.hpp"
+#include "main/app/clipboard.hpp"
+#include "main/app/jobs.hpp"
+#include "main/settings/last_region.hpp"
+#include "main/text/locale.hpp"
+#include "main/screen/screen_capture.hpp"
+#include "main/settings/settings.hpp"
+#include "main/app/status.hpp"
+#include "main/app/version.hpp"
+#include "main/app/window_shell.hpp"
 
 namespace glimtra {
 

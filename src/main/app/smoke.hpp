@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "main/window_shell.hpp"
+#include "main/app/window_shell.hpp"
 
 namespace glimtra {
 

@@ -1,4 +1,4 @@
-#include "main/jobs.hpp"
+#include "main/app/jobs.hpp"
 
 #include <pthread.h>
 
@@ -7,9 +7,9 @@
 #include <thread>
 #include <utility>
 
-#include "main/app.hpp"
-#include "main/catalogue.hpp"
-#include "main/unicode_text.hpp"
+#include "main/app/app.hpp"
+#include "main/text/catalogue.hpp"
+#include "main/text/unicode_text.hpp"
 
 namespace glimtra {
 namespace {

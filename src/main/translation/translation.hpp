@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "main/failure.hpp"
-#include "main/http_client.hpp"
+#include "main/translation/http_client.hpp"
 
 namespace glimtra {
 
@@ -26,8 +26,5 @@ Result<std::vector<std::string>> split_into_chunks(std::string_view text);
 // return the text unchanged without a request.
 Result<std::string> translate(std::string_view text, std::string_view source, std::string_view target,
                               const TranslationService& service);
-
-// Decodes the HTML standard's named and numeric character references; incomplete ones stay.
-std::string decode_html_references(std::string_view text);
 
 }  // namespace glimtra

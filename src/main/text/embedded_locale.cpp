@@ -1,4 +1,4 @@
-#include "main/locale.hpp"
+#include "main/text/locale.hpp"
 
 #ifndef GLIMTRA_LOCALE_FILE
 #error "GLIMTRA_LOCALE_FILE must name the interface-text document"

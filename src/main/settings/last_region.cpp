@@ -1,11 +1,11 @@
-#include "main/last_region.hpp"
+#include "main/settings/last_region.hpp"
 
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "main/settings.hpp"
+#include "main/settings/settings.hpp"
 
 namespace glimtra {
 namespace {

@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "main/app.hpp"
+#include "main/app/app.hpp"
 
 namespace glimtra {
 
