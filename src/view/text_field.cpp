@@ -145,6 +145,7 @@ private:
     ImGuiID id_;
     ImVec2 origin_;
     float wrap_width_ = 0.0f;
+    float hint_width_ = 0.0f;  // an empty field never scrolls, so its hint has the whole width
     std::vector<TextLine> lines_;
     bool changed_ = false;
     bool scroll_to_caret_ = false;
@@ -323,7 +324,7 @@ void Field::draw(const ImRect& visible) const {
     const bool focused = focus::has(id_);
     if (t.empty()) {
         draw_list->AddText(font(look_.size), look_.size, origin_, to_u32(look_.hint_colour), hint_.data(),
-                           hint_.data() + hint_.size(), wrap_width_);
+                           hint_.data() + hint_.size(), hint_width_);
     }
     const ImU32 colour = to_u32(look_.colour);
     const ImU32 placeholder = to_u32(look_.hint_colour);
@@ -379,6 +380,7 @@ bool Field::run() {
     const float width = ImGui::GetContentRegionAvail().x;
     // Room for the scroll bar, so that the wrapping stays put when it appears.
     wrap_width_ = width - (window_->ScrollbarY ? 0.0f : style.ScrollbarSize) - 2.0f;
+    hint_width_ = width - 2.0f;
     lay_out();
 
     const float content_height = static_cast<float>(lines_.size()) * face_.size();
