@@ -355,10 +355,15 @@ void GlfwShell::run() {
     SessionEnd session_end(*app, [] { glfwPostEmptyEvent(); });
     create_gpu_objects(scale_);
     double last_frame_start = 0.0;
+    bool was_animating = false;
 
     while (!glfwWindowShouldClose(window_) && !session_end.end_requested()) {
         const bool animating = app->busy() || pointer_drag_ || window_manager_drag_ || screenshot_wanted_ ||
                                screenshot_ready_ || (app->smoke_image_path && !app->screenshot_requested);
+        // The frame that ended an animation (a job's result, a drop) may have asked for a scroll
+        // or a layout that only the following frames show.
+        if (was_animating && !animating) wake();
+        was_animating = animating;
         if (frames_to_draw_ > 0) {
             glfwPollEvents();
             --frames_to_draw_;

@@ -102,7 +102,10 @@ settings_value() {
 }
 
 # The text of the status line, read off the window.
-status_text() { python3 "$(dirname "${BASH_SOURCE[0]}")/window_text.py" "$WIN" -80 -1; }
+status_text() { window_band -80 -1; }
+
+# The text shown in a band of rows of the window (negative rows count from the bottom).
+window_band() { python3 "$(dirname "${BASH_SOURCE[0]}")/window_text.py" "$WIN" "$1" "$2"; }
 
 # Waits until the status line shows the given words (case-insensitive).
 expect_status() {
@@ -141,3 +144,8 @@ start_e2e_app() {
 }
 
 requests_sent() { wc -l <"$SERVICE_LOG"; }
+
+# The text of the last query as the service received it.
+last_query() {
+  python3 -c 'import sys, urllib.parse; print(urllib.parse.parse_qs(sys.stdin.readlines()[-1].rstrip("\n"))["q"][0], end="")' <"$SERVICE_LOG"
+}

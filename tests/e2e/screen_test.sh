@@ -62,6 +62,21 @@ sleep 1
 expect_status "Copied to clipboard" 3
 pass "Ctrl + V while we own the clipboard"
 
+# Selecting the recognized text or the translation and Ctrl + C copies exactly what was read and
+# sent, and exactly what Copy copies.
+click_at 100 471   # opens "Recognized text"
+offer_clipboard UTF8_STRING <(printf 'something else')
+click_at 260 540   # the recognized-text box
+xdotool key ctrl+a ctrl+c
+sleep 0.3
+[[ $(clipboard_text) == "$(last_query)" ]] || fail "selection copied '$(clipboard_text)', sent '$(last_query)'"
+offer_clipboard UTF8_STRING <(printf 'something else')
+click_at 260 700   # the translation box
+xdotool key ctrl+a ctrl+c
+sleep 0.3
+[[ $(clipboard_text) == "$copied" ]] || fail "selection copied '$(clipboard_text)', Copy '$copied'"
+pass "selection + Ctrl + C in the recognized-text and translation boxes"
+
 # Text on the clipboard still pastes into the message box.
 offer_clipboard UTF8_STRING <(printf 'plain words')
 click_at "${REPLY_MODE[@]}"

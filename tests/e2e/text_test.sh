@@ -10,11 +10,6 @@ MESSAGE_BOX=(260 410)
 COPY_BUTTON=(438 591)
 TRANSLATION_BOX=(260 660)
 
-# The last query's text as the service received it.
-last_query() {
-  python3 -c 'import sys, urllib.parse; print(urllib.parse.parse_qs(sys.stdin.readlines()[-1].rstrip("\n"))["q"][0], end="")' <"$SERVICE_LOG"
-}
-
 # Puts text on the clipboard; xclip keeps serving it in the background.
 offer_text() {
   printf '%s' "$1" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
@@ -91,7 +86,7 @@ expect_status "Translation complete"
 pass "Tab reaches and activates Translate and Copy"
 
 # Escape closes an open language menu without choosing, then the settings panel.
-band_shows() { python3 "$(dirname "$0")/window_text.py" "$WIN" 100 300 | grep -qi "$1"; }
+band_shows() { window_band 100 300 | grep -qi "$1"; }
 band_lacks() { ! band_shows "$1"; }
 click_at 160 89   # the interface-language menu
 wait_for 5 band_shows Deutsch || fail "the language menu did not open"
@@ -114,5 +109,29 @@ cursor=$("$BUILD_DIR/cursor-name")
 [[ $cursor == bottom_right_corner ]] || fail "cursor over the grip: '$cursor'"
 pass "the diagonal resize cursor over the grip"
 
+close_with_button
+wait_app_exit
+
+# At the smallest size the translation lies below the fold: the wheel anywhere over the card
+# scrolls to it and back, and a new translation scrolls itself into view.
+echo '{"AppLanguage": "en", "Left": 0, "Top": 0, "Width": 480, "Height": 600}' >"$SETTINGS_FILE"
+start_e2e_app
+click_at 350 152   # reply mode at this width
+card_shows() { window_band 190 540 | grep -qiF "$1"; }
+card_lacks() { ! card_shows "$1"; }
+card_lacks "Your translation" || fail "the translation box shows without scrolling"
+xdotool mousemove --window "$WIN" 240 300   # over the card, between its boxes
+sleep 0.2
+xdotool click --repeat 4 --delay 50 5
+wait_for 5 card_shows "Your translation" || fail "the wheel over the card did not scroll down"
+xdotool click --repeat 4 --delay 50 4
+wait_for 5 card_shows "Your message" || fail "the wheel over the card did not scroll back"
+card_lacks "Your translation" || fail "scrolled back, the translation box still shows"
+click_at 240 420   # the message box
+xdotool type --delay 0 "below the fold"
+xdotool key ctrl+Return
+expect_status "Translation complete"
+wait_for 5 card_shows "en] below the fold" || fail "the new translation was not scrolled into view"
+pass "the wheel scrolls the card; a new translation scrolls into view"
 close_with_button
 wait_app_exit
