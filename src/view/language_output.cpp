@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <string>
+#include <string_view>
 
+#include "view/fonts.hpp"
 #include "view/panels.hpp"
 #include "view/theme.hpp"
 #include "view/widgets.hpp"
@@ -11,8 +13,10 @@ namespace {
 constexpr float LABEL_SIZE = 13.0f;
 constexpr float ARROW_SIZE = 23.0f;
 constexpr float ARROW_DROP = 29.0f;
+constexpr std::string_view ARROW = "›";
+constexpr ImWchar ARROW_CODE = 0x203A;
 constexpr float MIDDLE_WIDTH = 30.0f;
-constexpr float HEADING_SIZE = 15.0f;
+constexpr float OUTPUT_HEADING_SIZE = 15.0f;
 const ImVec2 COPY_BUTTON(94.0f, 32.0f);
 constexpr float KEY_HINT_SIZE = 12.0f;
 
@@ -22,6 +26,18 @@ bool language_column(const char* heading, const std::string& id, std::string& co
     const bool changed = language_menu(id.c_str(), code, width);
     ImGui::EndGroup();
     return changed;
+}
+
+// The arrow between the menus, its ink centred on theirs; it takes the room of a label.
+void draw_arrow(float menu_middle) {
+    ImFont* arrow_font = font(ARROW_SIZE);
+    const ImFontGlyph* glyph = arrow_font->FindGlyph(ARROW_CODE);
+    const float scale = ARROW_SIZE / arrow_font->FontSize;
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const float top = IM_FLOOR(menu_middle - (glyph->Y0 + glyph->Y1) * 0.5f * scale + 0.5f);
+    ImGui::GetWindowDrawList()->AddText(arrow_font, ARROW_SIZE, ImVec2(pos.x, top), to_u32(palette::ACCENT),
+                                        ARROW.data(), ARROW.data() + ARROW.size());
+    ImGui::Dummy(text_size(ARROW, ARROW_SIZE));
 }
 
 }  // namespace
@@ -50,12 +66,12 @@ void draw_language_row(App& app, bool busy, const LocaleTexts& texts) {
         const std::string source_heading(texts.text("Source"));
         source_changed = language_column(source_heading.c_str(), prefix + "-source", source, width);
 
+        const float menu_middle = ImGui::GetItemRectMax().y - ROW_HEIGHT * 0.5f;
         next_column(width + spacing);
         ImGui::BeginGroup();
         ImGui::Dummy(ImVec2(middle, ARROW_DROP));
-        constexpr std::string_view ARROW = "›";
         ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (middle - text_size(ARROW, ARROW_SIZE).x) * 0.5f);
-        label(ARROW, ARROW_SIZE, palette::ACCENT);
+        draw_arrow(menu_middle);
         ImGui::EndGroup();
 
         next_column(width + middle + 2.0f * spacing);
@@ -90,8 +106,8 @@ void draw_translation_output(App& app, const LocaleTexts& texts) {
     {
         CentredRow row;
         const std::string_view heading = texts.text("Translation");
-        row.place(0.0f, text_size(heading, HEADING_SIZE).y);
-        label(heading, HEADING_SIZE, palette::TEXT);
+        row.place(0.0f, text_size(heading, OUTPUT_HEADING_SIZE).y);
+        label(heading, OUTPUT_HEADING_SIZE, palette::TEXT);
 
         row.place(row.width() - COPY_BUTTON.x, COPY_BUTTON.y);
         DisabledScope disabled(translation.empty());
