@@ -13,6 +13,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+: >"$workdir/display"  # exists before the background job opens it
 Xvfb -displayfd 3 -screen 0 "${GLIMTRA_SCREEN_SIZE:-1280x1024}x24" -nolisten tcp 3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_number=""

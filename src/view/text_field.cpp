@@ -314,7 +314,9 @@ ImRect Field::caret_rect() const {
     const std::size_t index = line_of(lines_, state.caret);
     const float x = origin_.x + caret_x(text(), lines_[index], state.caret.offset, advance());
     const float y = origin_.y + static_cast<float>(index) * face_.size();
-    return ImRect(ImVec2(IM_FLOOR(x) - 1.0f, y), ImVec2(IM_FLOOR(x), y + face_.size()));
+    // One pixel wide, left of the caret's place; at a line's start it stays inside the field's clip.
+    const float left = std::max(IM_FLOOR(x) - 1.0f, IM_FLOOR(origin_.x));
+    return ImRect(ImVec2(left, y), ImVec2(left + 1.0f, y + face_.size()));
 }
 
 void Field::draw(const ImRect& visible) const {

@@ -42,6 +42,16 @@ for c in sys.argv[1]:
 # A long message with line breaks, typed with no pause between keys, arrives exactly.
 message=$'Hello there, are you joining the raid tonight at nine?\nWe still need a healer and two more fighters for the castle.\n\nBring potions, arrows and the map from last week please!'
 click_at "${MESSAGE_BOX[@]}"
+# The caret of the empty box shows, just left of the hint's first letter, not over it.
+python3 - "$WIN" "$(dirname "$0")" <<'PY' || fail "no caret left of the hint"
+import sys
+sys.path.insert(0, sys.argv[2])
+from window_text import capture
+rows = capture(sys.argv[1])
+lit = lambda x, y: max(rows[y][x]) > 200
+caret = next(x for x in range(40, 60) if all(lit(x, y) for y in range(348, 362)))
+assert not any(lit(caret - 1, y) for y in range(348, 362)) and caret < 48, caret
+PY
 type_fast "$message"
 xdotool key ctrl+Return
 expect_status "Translation complete"
