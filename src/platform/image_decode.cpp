@@ -169,6 +169,12 @@ std::uint32_t read_le(std::span<const std::uint8_t> bytes, std::size_t at, std::
 struct BmpLayout {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    bool top_down = false;
+    std::uint32_t header_size = 0;
+    std::uint32_t bits = 0;
+    std::uint32_t compression = 0;
+    std::uint64_t offset = 0;  // of the first pixel row in the data
+    std::uint64_t stride = 0;  // bytes a row
 };
 
 // The picture's size when the header describes an uncompressed picture (or one with bit masks)
@@ -208,18 +214,109 @@ std::optional<BmpLayout> bmp_layout(std::span<const std::uint8_t> bytes) {
     if (planes != 1 || width == 0 || height == 0 || offset < 14 + std::uint64_t{header_size}) return std::nullopt;
     const std::uint64_t stride = (width * bits + 31) / 32 * 4;
     if (offset > bytes.size() || stride * height > bytes.size() - offset) return std::nullopt;
-    return BmpLayout{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+    const bool top_down = header_size != 12 && static_cast<std::int32_t>(read_le(bytes, 22, 4)) < 0;
+    return BmpLayout{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), top_down, header_size,
+                     bits, compression, offset, stride};
 }
 
 struct StbFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
+// One colour channel of a BMP pixel: where its bits lie, and its largest value.
+struct Channel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    std::uint32_t max = 0;
+    explicit Channel(std::uint32_t m) : mask(m) {
+        while (m != 0 && (m & 1) == 0) {
+            m >>= 1;
+            ++shift;
+        }
+        max = m;
+    }
+    std::uint8_t operator()(std::uint32_t pixel, std::uint8_t absent) const {
+        if (max == 0) return absent;
+        return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255u / max);
+    }
+};
+
+// Pictures too large to hold are previewed from every PREVIEW_STEP-th pixel of every
+// PREVIEW_STEP-th row: the preview shrinks them far more than that anyway.
+constexpr std::uint32_t PREVIEW_STEP = 8;
+
+// The preview of a picture too large to hold, read straight from the file's bytes (which
+// bmp_layout has checked hold every row), top row first, in the colours the whole-picture
+// decoder gives.
+ScreenImage bmp_preview(std::span<const std::uint8_t> bytes, const BmpLayout& layout) {
+    constexpr std::uint32_t BI_BITFIELDS = 3;
+    const bool masked = layout.compression == BI_BITFIELDS;
+    const auto mask_at = [&](std::size_t at, std::uint32_t fallback) {
+        return masked ? (bytes.size() >= at + 4 ? read_le(bytes, at, 4) : 0) : fallback;
+    };
+    const bool wide = layout.bits == 32;
+    const Channel red(mask_at(54, wide ? 0xff0000u : 0x7c00u)), green(mask_at(58, wide ? 0xff00u : 0x3e0u)),
+        blue(mask_at(62, wide ? 0xffu : 0x1fu));
+    std::uint32_t alpha_mask = 0;
+    if (wide && !masked) alpha_mask = 0xff000000u;
+    if (masked && layout.header_size >= 56) alpha_mask = mask_at(66, 0);
+    // As in the whole-picture decoder, an alpha channel that is zero everywhere means opaque.
+    if (alpha_mask != 0) {
+        bool any = false;
+        for (std::uint64_t y = 0; y < layout.height && !any; ++y) {
+            const std::uint8_t* row = bytes.data() + layout.offset + y * layout.stride;
+            for (std::uint32_t x = 0; x < layout.width && !any; ++x) any = (read_le(std::span(row + x * 4u, 4), 0, 4) & alpha_mask) != 0;
+        }
+        if (!any) alpha_mask = 0;
+    }
+    const Channel alpha(alpha_mask);
+    const std::size_t entry = layout.header_size == 12 ? 3 : 4;
+    const std::uint64_t palette_at = 14 + std::uint64_t{layout.header_size};
+    const std::uint64_t palette_room = layout.offset > palette_at ? (layout.offset - palette_at) / entry : 0;
+
+    const std::uint32_t columns = (layout.width + PREVIEW_STEP - 1) / PREVIEW_STEP;
+    const std::uint32_t rows = (layout.height + PREVIEW_STEP - 1) / PREVIEW_STEP;
+    PreviewBuilder builder(columns, rows, fit_preview_size(layout.width, layout.height));
+    std::vector<std::uint8_t> rgba(std::size_t{columns} * 4);
+    for (std::uint64_t y = 0; y < layout.height; y += PREVIEW_STEP) {
+        const std::uint64_t stored = layout.top_down ? y : layout.height - 1 - y;
+        const std::span<const std::uint8_t> row = bytes.subspan(layout.offset + stored * layout.stride, layout.stride);
+        for (std::uint32_t x = 0; x < layout.width; x += PREVIEW_STEP) {
+            std::uint8_t* out = rgba.data() + std::size_t{x / PREVIEW_STEP} * 4;
+            if (layout.bits <= 8) {
+                const std::uint64_t bit = std::uint64_t{x} * layout.bits;
+                const std::uint32_t index = (row[bit / 8] >> (8 - layout.bits - bit % 8)) & ((1u << layout.bits) - 1);
+                const std::uint64_t at = palette_at + std::uint64_t{index} * entry;
+                const bool known = index < palette_room;
+                out[0] = known ? bytes[at + 2] : 0;
+                out[1] = known ? bytes[at + 1] : 0;
+                out[2] = known ? bytes[at] : 0;
+                out[3] = 255;
+            } else if (layout.bits == 24) {
+                out[0] = row[x * 3u + 2];
+                out[1] = row[x * 3u + 1];
+                out[2] = row[x * 3u];
+                out[3] = 255;
+            } else {
+                const std::uint32_t pixel = read_le(row, x * (layout.bits / 8), layout.bits / 8);
+                out[0] = red(pixel, 0);
+                out[1] = green(pixel, 0);
+                out[2] = blue(pixel, 0);
+                out[3] = alpha(pixel, 255);
+            }
+        }
+        builder.add_row(rgba.data());
+    }
+    return builder.finish();
+}
+
 std::variant<ClipboardImage, ClipboardError> decode_bmp(std::span<const std::uint8_t> bytes) {
     const auto layout = bmp_layout(bytes);
     if (!layout) return read_failure(ClipboardImageFormat::Bmp);
     ClipboardImage image{layout->width, layout->height, {}, std::nullopt};
-    if (image.width > MAX_PASTE_SIDE || image.height > MAX_PASTE_SIDE || !held_whole(image.width, image.height)) {
+    if (image.width > MAX_PASTE_SIDE || image.height > MAX_PASTE_SIDE) return image;
+    if (!held_whole(image.width, image.height)) {
+        image.preview = bmp_preview(bytes, *layout);
         return image;
     }
     int decoded_width = 0, decoded_height = 0, channels = 0;

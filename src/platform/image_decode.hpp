@@ -18,9 +18,9 @@ inline constexpr std::uint64_t MAX_DECODED_BYTES = std::uint64_t{10000} * 10000 
 
 // Decodes PNG (libpng) or BMP (stb_image) file bytes into 8-bit straight-alpha RGBA (16-bit PNGs
 // are reduced to 8 bits). A picture with a side above MAX_PASTE_SIDE comes back with its
-// dimensions only; a PNG larger than MAX_DECODED_BYTES with its dimensions and its preview, a BMP
-// that large with its dimensions only. Headers are checked in full first: data too short for the
-// pixels it declares is an error before anything large is allocated. Unreadable data is an error.
+// dimensions only; one larger than MAX_DECODED_BYTES with its dimensions and its preview.
+// Headers are checked in full first: data too short for the pixels it declares is an error
+// before anything large is allocated. Unreadable data is an error.
 std::variant<ClipboardImage, ClipboardError> decode_clipboard_image(
     std::span<const std::uint8_t> bytes, ClipboardImageFormat format);
 

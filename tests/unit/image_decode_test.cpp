@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -240,6 +241,44 @@ TEST(DecodeClipboardImage, PreviewsPicturesTooLargeToHold) {
     // Cut short within the first pass, the same picture is an error rather than a partial preview.
     bytes.resize(bytes.size() / 200);
     expect_error(decode_clipboard_image(bytes, ClipboardImageFormat::Png), PNG_ERROR);
+}
+
+TEST(DecodeClipboardImage, PreviewsBmpsTooLargeToHold) {
+    // 12000 x 12000 as a 1-bit palette BMP: 18 MB of file, 576 MB as RGBA. Its top-left quarter
+    // is black, the rest white; stored bottom row first, as BMPs usually are.
+    constexpr std::uint32_t SIDE = 12000, STRIDE = SIDE / 8;
+    constexpr std::uint32_t PIXELS_AT = 14 + 40 + 8;
+    std::vector<std::uint8_t> bytes = bmp_header(SIDE, SIDE, 0, 1, PIXELS_AT + std::size_t{STRIDE} * SIDE);
+    bytes[10] = PIXELS_AT;
+    const std::uint8_t palette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+    std::copy(std::begin(palette), std::end(palette), bytes.begin() + 54);
+    for (std::uint32_t stored = 0; stored < SIDE; ++stored) {
+        const bool top_half = stored >= SIDE / 2;
+        std::uint8_t* row = bytes.data() + PIXELS_AT + std::size_t{stored} * STRIDE;
+        std::fill(row, row + STRIDE, std::uint8_t{0xFF});
+        if (top_half) std::fill(row, row + STRIDE / 2, std::uint8_t{0x00});
+    }
+    const std::uint64_t peak_before = peak_memory();
+    const auto result = decode_clipboard_image(bytes, ClipboardImageFormat::Bmp);
+    EXPECT_LT(peak_memory() - peak_before, std::uint64_t{32} << 20);
+    ASSERT_TRUE(std::holds_alternative<ClipboardImage>(result));
+    const auto& image = std::get<ClipboardImage>(result);
+    EXPECT_EQ(image.width, SIDE);
+    EXPECT_EQ(image.height, SIDE);
+    EXPECT_TRUE(image.rgba.empty());
+    ASSERT_TRUE(image.preview);
+    ASSERT_EQ(image.preview->pixels.size(), 320u * 320 * 4);
+    const auto pixel_at = [&](std::uint32_t x, std::uint32_t y) {
+        const std::uint8_t* p = image.preview->pixels.data() + (std::size_t{y} * 320 + x) * 4;
+        return std::vector<std::uint8_t>(p, p + 4);
+    };
+    EXPECT_EQ(pixel_at(10, 10), (std::vector<std::uint8_t>{0, 0, 0, 255}));
+    EXPECT_EQ(pixel_at(310, 10), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+    EXPECT_EQ(pixel_at(10, 310), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+
+    // One row short, the same file is an error.
+    bytes.resize(bytes.size() - STRIDE);
+    expect_error(decode_clipboard_image(bytes, ClipboardImageFormat::Bmp), BMP_ERROR);
 }
 
 TEST(DecodeClipboardImage, AcceptsTheLongestSide) {
