@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 #include "main/text/unicode_text.hpp"
@@ -151,6 +152,93 @@ GreyImage flatten_background(const GreyImage& image) {
         out.pixels[i] = static_cast<std::uint8_t>(255 - (closed.pixels[i] - image.pixels[i]));
     }
     return out;
+}
+
+double ground_spread(const GreyImage& image) {
+    const std::uint8_t threshold = otsu_threshold(image);
+    double count = 0, sum = 0, squares = 0;
+    for (std::uint8_t v : image.pixels) {
+        if (v <= threshold) continue;
+        ++count;
+        sum += v;
+        squares += static_cast<double>(v) * v;
+    }
+    if (count == 0) return 0;
+    const double mean = sum / count;
+    return std::sqrt(std::max(0.0, squares / count - mean * mean));
+}
+
+OutlineFill fill_outlined(const GreyImage& image) {
+    const std::uint8_t threshold = otsu_threshold(image);
+    const std::size_t w = image.width, h = image.height;
+    // 0: light and not yet reached from the edge, 1: dark, 2: light and reached.
+    std::vector<std::uint8_t> state(image.pixels.size());
+    std::size_t dark = 0;
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        state[i] = image.pixels[i] <= threshold ? 1 : 0;
+        dark += state[i];
+    }
+    std::vector<std::size_t> stack;
+    const auto reach = [&](std::size_t i) {
+        if (state[i] == 0) {
+            state[i] = 2;
+            stack.push_back(i);
+        }
+    };
+    for (std::size_t x = 0; x < w; ++x) {
+        reach(x);
+        reach((h - 1) * w + x);
+    }
+    for (std::size_t y = 0; y < h; ++y) {
+        reach(y * w);
+        reach(y * w + w - 1);
+    }
+    while (!stack.empty()) {
+        const std::size_t i = stack.back();
+        stack.pop_back();
+        const std::size_t x = i % w, y = i / w;
+        if (x > 0) reach(i - 1);
+        if (x + 1 < w) reach(i + 1);
+        if (y > 0) reach(i - w);
+        if (y + 1 < h) reach(i + w);
+    }
+    OutlineFill fill{{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size(), 255)}, 0};
+    std::size_t enclosed = 0;
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        if (state[i] != 0) continue;
+        ++enclosed;
+        fill.picture.pixels[i] = 0;
+    }
+    fill.enclosed_share = dark > 0 ? static_cast<double>(enclosed) / static_cast<double>(dark) : 0;
+    return fill;
+}
+
+void clip_to_ground(GreyImage& image) {
+    const std::uint8_t threshold = otsu_threshold(image);
+    std::array<std::uint64_t, 256> histogram{};
+    std::uint64_t bright = 0;
+    for (std::uint8_t v : image.pixels) {
+        if (v > threshold) {
+            ++histogram[v];
+            ++bright;
+        }
+    }
+    if (bright == 0) return;
+    int ground = threshold + 1;
+    for (std::uint64_t seen = histogram[static_cast<std::size_t>(ground)]; seen * 2 < bright;) {
+        seen += histogram[static_cast<std::size_t>(++ground)];
+    }
+    for (auto& v : image.pixels) v = static_cast<std::uint8_t>(std::min<int>(v, ground) * 255 / ground);
+}
+
+GreyImage reading_picture(GreyImage grey) {
+    if (is_light_on_dark(grey)) invert(grey);
+    const bool busy = ground_spread(grey) >= BUSY_GROUND_SPREAD;
+    OutlineFill fill = fill_outlined(grey);
+    if (fill.enclosed_share > OUTLINED_SHARE) grey = std::move(fill.picture);
+    clip_to_ground(grey);
+    if (std::max(grey.width, grey.height) <= MAX_ENLARGED_SIDE / 2) grey = enlarge_twice(grey);
+    return busy ? flatten_background(grey) : grey;
 }
 
 Reading keep_confident_words(const std::vector<RecognizedWord>& words, float floor) {

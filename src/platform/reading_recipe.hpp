@@ -44,6 +44,36 @@ GreyImage enlarge_twice(const GreyImage& image);
 // inverted (a black top-hat).
 GreyImage flatten_background(const GreyImage& image);
 
+// Light letters drawn with a dark outline, seen as dark text on a light ground (as the polarity
+// choice leaves them): the outlines form the dark class, and the letters are the light pixels
+// they enclose, out of reach of the picture's edge (4-connected). The picture returned holds
+// those letters black on white; `enclosed_share` is their count over the count of dark pixels:
+// outlined letters fill a third or more of their outlines, the counters of plain dark letters
+// and the gaps in shadowed ones a quarter or less.
+struct OutlineFill {
+    GreyImage picture;
+    double enclosed_share = 0;
+};
+OutlineFill fill_outlined(const GreyImage& image);
+inline constexpr double OUTLINED_SHARE = 0.3;
+
+// The spread (standard deviation) of the greys of Otsu's bright class: about 10 for a plain
+// panel, 14 to 18 for a scene seen through a dark panel (up to 19 with JPEG's ripples), 19.5 and
+// more for a busy bright ground or a drop shadow.
+double ground_spread(const GreyImage& image);
+inline constexpr double BUSY_GROUND_SPREAD = 19.5;
+
+// Dark text on a light ground: nothing lighter than the ground is text (a drop shadow, the sunlit
+// half of a busy ground), so every pixel lighter than the median of Otsu's bright class is set
+// to that median, and the result stretched so that the ground becomes white.
+void clip_to_ground(GreyImage& image);
+
+// What Tesseract reads, made from a capture's grey: dark text on a light ground (inverted when
+// is_light_on_dark); outlined letters filled when their enclosed share is above OUTLINED_SHARE;
+// clipped to the ground; enlarged twice while within MAX_ENLARGED_SIDE; and, on a busy ground
+// (ground_spread at least BUSY_GROUND_SPREAD before the fill), with the ground flattened.
+GreyImage reading_picture(GreyImage grey);
+
 struct RecognizedWord {
     std::string text;
     float confidence = 0;  // 0 to 100

@@ -87,19 +87,6 @@ std::vector<std::string> traineddata_names(const std::filesystem::path& folder, 
     return names;
 }
 
-// What the engine reads: dark text on a light ground, enlarged, so that the small fonts of
-// chats reach the sizes Tesseract's models were trained on.
-recipe::GreyImage reading_picture(const std::vector<std::uint8_t>& bgra, std::uint32_t width, std::uint32_t height) {
-    recipe::GreyImage grey = recipe::grey_from_bgra(bgra.data(), width, height);
-    if (recipe::is_light_on_dark(grey)) recipe::invert(grey);
-    if (std::max(width, height) <= recipe::MAX_ENLARGED_SIDE / 2) return recipe::enlarge_twice(grey);
-    return grey;
-}
-
-// Below this mean word confidence a reading is tried again on the picture with its background
-// flattened, in both polarities, and the most confident reading wins.
-constexpr double RETRY_BELOW = 75;
-
 // One loaded language. Loading takes a good part of a second, so the recognition core makes
 // only the engines it reads with.
 class TesseractEngine : public OcrEngine {
@@ -119,23 +106,15 @@ public:
                                std::to_string(height) + " pixels from " + std::to_string(bgra.size()) +
                                " bytes"};
         }
-        recipe::GreyImage picture = reading_picture(bgra, width, height);
+        const recipe::GreyImage grey = recipe::grey_from_bgra(bgra.data(), width, height);
+        if (!recipe::has_contrast(grey)) return std::vector<std::string>{};
+        const recipe::GreyImage picture = recipe::reading_picture(grey);
+        // A smooth ground that the preparation flattened to near white holds no text either.
         if (!recipe::has_contrast(picture)) return std::vector<std::string>{};
         const int resolution = SOURCE_RESOLUTION * static_cast<int>(picture.width / width);
-
-        auto best = read(picture, resolution);
-        if (!best) return EngineError{"Tesseract could not recognise the picture"};
-        if (best->confidence < RETRY_BELOW) {
-            for (int polarity = 0; polarity < 2; ++polarity) {
-                if (polarity == 1) recipe::invert(picture);
-                const recipe::GreyImage flat = recipe::flatten_background(picture);
-                if (!recipe::has_contrast(flat)) continue;
-                auto flattened = read(flat, resolution);
-                if (!flattened) return EngineError{"Tesseract could not recognise the picture"};
-                if (flattened->confidence > best->confidence) best = std::move(flattened);
-            }
-        }
-        return std::move(best->lines);
+        auto reading = read(picture, resolution);
+        if (!reading) return EngineError{"Tesseract could not recognise the picture"};
+        return std::move(reading->lines);
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,78 @@ TEST(ReadingRecipe, FlatteningKeepsStrokesAndDropsTheGround) {
     EXPECT_GE(flat.pixels[15 * 60 + 50], 250);
     EXPECT_LT(flat.pixels[5 * 60 + 9], 140);
     EXPECT_LT(flat.pixels[5 * 60 + 49], 140);
+}
+
+TEST(ReadingRecipe, OutlinedLettersAreFilledPlainStrokesAreNot) {
+    // A light ground of two greys; a 2 x 8 white bar inside a 1-pixel black outline (an outlined
+    // "l"), and a plain black stroke of 1 x 8 that encloses nothing.
+    constexpr std::uint32_t W = 30, H = 16;
+    GreyImage image{W, H, std::vector<std::uint8_t>(W * H)};
+    for (std::uint32_t i = 0; i < W * H; ++i) image.pixels[i] = (i / 3) % 2 ? 200 : 230;
+    const auto at = [&](std::uint32_t x, std::uint32_t y) -> std::uint8_t& { return image.pixels[y * W + x]; };
+    for (std::uint32_t y = 3; y <= 12; ++y) {
+        for (std::uint32_t x = 9; x <= 12; ++x) at(x, y) = 10;
+    }
+    for (std::uint32_t y = 4; y <= 11; ++y) at(10, y) = at(11, y) = 255;
+    for (std::uint32_t y = 4; y <= 11; ++y) at(20, y) = 10;
+
+    const OutlineFill fill = fill_outlined(image);
+    EXPECT_NEAR(fill.enclosed_share, 16.0 / 32, 1e-9);  // the bar over the outline and the stroke
+    for (std::uint32_t y = 0; y < H; ++y) {
+        for (std::uint32_t x = 0; x < W; ++x) {
+            const bool bar = (x == 10 || x == 11) && y >= 4 && y <= 11;
+            EXPECT_EQ(fill.picture.pixels[y * W + x], bar ? 0 : 255) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(fill_outlined(strokes(255, 0)).enclosed_share, 0);
+}
+
+TEST(ReadingRecipe, GroundSpreadAndClipping) {
+    // Dark text (20) on a ground (130) with a drop shadow lighter than the ground (240).
+    GreyImage shadowed = strokes(130, 20, 40, 12);
+    for (std::uint32_t y = 4; y < 10; ++y) {
+        for (std::uint32_t x = 5; x < 36; x += 5) shadowed.pixels[y * 40 + x] = 240;
+    }
+    EXPECT_GT(ground_spread(shadowed), BUSY_GROUND_SPREAD);
+    clip_to_ground(shadowed);
+    EXPECT_EQ(shadowed.pixels[0], 255);           // the ground is white
+    EXPECT_EQ(shadowed.pixels[5 * 40 + 5], 255);  // so is the shadow
+    EXPECT_EQ(shadowed.pixels[5 * 40 + 4], 20 * 255 / 130);
+
+    EXPECT_EQ(ground_spread(strokes(230, 60)), 0);  // a plain panel
+}
+
+TEST(ReadingRecipe, ReadingPictureIsDarkTextOnWhiteTwiceTheSize) {
+    struct Case {
+        const char* name;
+        GreyImage image;
+    };
+    GreyImage outlined = strokes(0, 0, 40, 12);  // white bars in black outlines on a light ground
+    for (std::uint32_t y = 0; y < 12; ++y) {
+        for (std::uint32_t x = 0; x < 40; ++x) {
+            const bool ring = y >= 2 && y <= 9 && x >= 3 && x < 36 && (x - 3) % 6 < 4;
+            const bool inside = ring && y >= 3 && y <= 8 && ((x - 3) % 6 == 1 || (x - 3) % 6 == 2);
+            outlined.pixels[y * 40 + x] = inside ? 250 : ring ? 5 : static_cast<std::uint8_t>(190 + x % 3 * 20);
+        }
+    }
+    const Case cases[] = {
+        {"white text on black", strokes(0, 255)},
+        {"dark text on a light panel", strokes(230, 60)},
+        {"outlined white text", outlined},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GreyImage picture = reading_picture(c.image);
+        ASSERT_EQ(picture.width, 2 * c.image.width);
+        ASSERT_EQ(picture.height, 2 * c.image.height);
+        EXPECT_EQ(picture.pixels[0], 255);  // the corner is ground
+        const auto darkest = *std::min_element(picture.pixels.begin(), picture.pixels.end());
+        EXPECT_LT(darkest, 128);
+    }
+    // The outlined letters are what stays dark, not their outlines.
+    const GreyImage filled = reading_picture(outlined);
+    EXPECT_LT(filled.pixels[(2 * 5 + 1) * 80 + 2 * 4 + 1], 60);   // inside the first bar
+    EXPECT_GT(filled.pixels[(2 * 5 + 1) * 80 + 2 * 3 + 0], 200);  // its outline
 }
 
 TEST(ReadingRecipe, UnsureFragmentsAreDroppedUnsureWordsKept) {
