@@ -63,11 +63,10 @@ drag_screen "${REGION[@]}"
 wait_for 5 overlay_gone || fail "the overlay stayed after the selection"
 expect_status "Translation complete" 60
 [[ $(xdotool getactivewindow) == "$OTHER" ]] || fail "the capture took the focus"
-# How exactly the words read is the recognition benchmark's business; here the text must arrive.
-grep -q '^q=%5BKaya%5D%3A+are+you+coming+to.*castle+tonight%3F%0A' "$SERVICE_LOG" ||
+grep -q '^q=%5BKaya%5D%3A+are+you+coming+to+the+castle+tonight%3F%0A' "$SERVICE_LOG" ||
   fail "sent $(tail -n 1 "$SERVICE_LOG")"
 copied=$(copied_translation)
-[[ $copied == "[en|tr] [Kaya]: are you coming to"*"castle tonight?"* ]] || fail "copied '$copied'"
+[[ $copied == "[en|tr] [Kaya]: are you coming to the castle tonight?"* ]] || fail "copied '$copied'"
 [[ $(cat "$REGION_FILE") == '{"Left":696,"Top":297,"Width":310,"Height":50}' ]] ||
   fail "remembered region: $(cat "$REGION_FILE")"
 pass "Ctrl + Alt + C and a drag read and translate the region"

@@ -50,9 +50,8 @@ expect_status "Translation complete" 60
 click_at "${SCREEN_COPY_AFTER_PREVIEW[@]}"
 expect_status "Copied to clipboard"
 copied=$(clipboard_text)
-# How exactly the words read is the recognition benchmark's business; here the text must arrive.
-[[ $copied == "[en|tr] [Kaya]: are you coming to"*"castle tonight?"* ]] || fail "copied '$copied'"
-grep -q '^q=%5BKaya%5D%3A+are+you+coming+to.*castle+tonight%3F%0A' "$SERVICE_LOG" ||
+[[ $copied == "[en|tr] [Kaya]: are you coming to the castle tonight?"* ]] || fail "copied '$copied'"
+grep -q '^q=%5BKaya%5D%3A+are+you+coming+to+the+castle+tonight%3F%0A' "$SERVICE_LOG" ||
   fail "sent $(tail -n 1 "$SERVICE_LOG")"
 pass "Ctrl + V reads and translates a chat capture"
 
