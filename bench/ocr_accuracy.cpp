@@ -102,6 +102,10 @@ int main(int argc, char** argv) {
 
     // GLIMTRA_BENCH_SKIP_CLI=1 leaves the command-line program out, for quicker tuning runs.
     const bool skip_cli = std::getenv("GLIMTRA_BENCH_SKIP_CLI") != nullptr;
+    // GLIMTRA_BENCH_REPEAT=N times each reading N times (default 1) and keeps the fastest, which
+    // steadies the times on a machine shared with other work.
+    const char* repeat_text = std::getenv("GLIMTRA_BENCH_REPEAT");
+    const int repeat = std::max(1, repeat_text ? std::atoi(repeat_text) : 1);
     const glimtra::TesseractPlatform platform;
     std::cout << std::left << std::setw(20) << "picture" << std::right << std::setw(10) << "CER ours" << std::setw(10)
               << "CER cli" << std::setw(11) << "ms ours" << std::setw(10) << "ms cli" << "  fallback\n";
@@ -112,7 +116,8 @@ int main(int argc, char** argv) {
     std::map<std::string, Tally> styles, halves;
     std::map<std::string, std::size_t> seen_in_style;
     std::size_t total_chars = 0, total_ours = 0, total_cli = 0;
-    double total_ms_ours = 0, total_ms_cli = 0;
+    double total_ms_ours = 0, total_ms_cli = 0, worst_ratio = 0;
+    std::string worst_picture;
     for (const auto& picture : pictures) {
         const std::string name = picture.stem().string();
         const std::string code = name.substr(0, name.find('-'));
@@ -128,9 +133,19 @@ int main(int argc, char** argv) {
         glimtra::ScreenImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                                    {data.get(), data.get() + static_cast<std::size_t>(width) * height * 4}};
 
-        auto start = Clock::now();
-        const auto result = glimtra::recognize_text(image, code, platform);
-        const double ms_ours = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        // Each reader reads the picture `repeat` times, in turn; the fastest time of each counts.
+        glimtra::Result<glimtra::RecognitionResult> result = glimtra::Failure{"NoText", {}};
+        std::string cli;
+        double ms_ours = 1e300, ms_cli = skip_cli ? 0 : 1e300;
+        for (int round = 0; round < repeat; ++round) {
+            auto start = Clock::now();
+            result = glimtra::recognize_text(image, code, platform);
+            ms_ours = std::min(ms_ours, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            if (skip_cli) continue;
+            start = Clock::now();
+            cli = run_tesseract_cli(picture, TESSERACT_NAMES.at(code), extra);
+            ms_cli = std::min(ms_cli, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
         std::string ours, fallback;
         if (const auto* r = std::get_if<glimtra::RecognitionResult>(&result)) {
             ours = r->text;
@@ -139,10 +154,11 @@ int main(int argc, char** argv) {
             fallback = "(" + std::get<glimtra::Failure>(result).key + ")";
         }
 
-        start = Clock::now();
-        const std::string cli = skip_cli ? std::string() : run_tesseract_cli(picture, TESSERACT_NAMES.at(code), extra);
-        const double ms_cli = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 
+        if (ms_cli > 0 && ms_ours / ms_cli > worst_ratio) {
+            worst_ratio = ms_ours / ms_cli;
+            worst_picture = name;
+        }
         const std::size_t errors_ours = levenshtein(truth, normalise(ours));
         const std::size_t errors_cli = levenshtein(truth, normalise(cli));
         const auto rate = [&](std::size_t e) { return truth.empty() ? 0.0 : 100.0 * static_cast<double>(e) / truth.size(); };
@@ -185,5 +201,10 @@ int main(int argc, char** argv) {
     std::cout << std::left << std::setw(20) << "total" << std::right << std::fixed << std::setprecision(2)
               << std::setw(9) << rate(total_ours) << "%" << std::setw(9) << rate(total_cli) << "%"
               << std::setprecision(0) << std::setw(11) << total_ms_ours << std::setw(10) << total_ms_cli << "\n";
+    if (total_chars && total_cli) {
+        std::cout << "error rate ours / cli " << std::setprecision(3) << static_cast<double>(total_ours) / total_cli
+                  << ", time ours / cli " << total_ms_ours / total_ms_cli << ", slowest picture against cli "
+                  << worst_picture << " " << worst_ratio << "\n";
+    }
     return 0;
 }
