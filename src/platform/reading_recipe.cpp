@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "main/text/unicode_text.hpp"
 
@@ -178,37 +179,41 @@ OutlineFill fill_outlined(const GreyImage& image) {
         state[i] = image.pixels[i] <= threshold ? 1 : 0;
         dark += state[i];
     }
-    std::vector<std::size_t> stack;
-    const auto reach = [&](std::size_t i) {
-        if (state[i] == 0) {
-            state[i] = 2;
-            stack.push_back(i);
-        }
-    };
+    // A span fill from the edge: each row run found is marked whole, and only one seed per run of
+    // the rows above and below is kept, so the seeds stay few even on a huge light picture.
+    std::vector<std::pair<std::size_t, std::size_t>> seeds;
     for (std::size_t x = 0; x < w; ++x) {
-        reach(x);
-        reach((h - 1) * w + x);
+        seeds.emplace_back(x, 0);
+        seeds.emplace_back(x, h - 1);
     }
     for (std::size_t y = 0; y < h; ++y) {
-        reach(y * w);
-        reach(y * w + w - 1);
+        seeds.emplace_back(0, y);
+        seeds.emplace_back(w - 1, y);
     }
-    while (!stack.empty()) {
-        const std::size_t i = stack.back();
-        stack.pop_back();
-        const std::size_t x = i % w, y = i / w;
-        if (x > 0) reach(i - 1);
-        if (x + 1 < w) reach(i + 1);
-        if (y > 0) reach(i - w);
-        if (y + 1 < h) reach(i + w);
+    while (!seeds.empty()) {
+        const auto [x, y] = seeds.back();
+        seeds.pop_back();
+        std::uint8_t* row = state.data() + y * w;
+        if (row[x] != 0) continue;
+        std::size_t left = x, right = x;
+        while (left > 0 && row[left - 1] == 0) --left;
+        while (right + 1 < w && row[right + 1] == 0) ++right;
+        std::fill(row + left, row + right + 1, std::uint8_t{2});
+        for (const std::size_t next : {y - 1, y + 1}) {
+            if (next >= h) continue;  // above the top row, `y - 1` wraps around
+            const std::uint8_t* other = state.data() + next * w;
+            for (std::size_t i = left; i <= right; ++i) {
+                if (other[i] == 0 && (i == left || other[i - 1] != 0)) seeds.emplace_back(i, next);
+            }
+        }
     }
-    OutlineFill fill{{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size(), 255)}, 0};
+    // The marks become the picture: enclosed pixels black, all else white.
     std::size_t enclosed = 0;
-    for (std::size_t i = 0; i < state.size(); ++i) {
-        if (state[i] != 0) continue;
-        ++enclosed;
-        fill.picture.pixels[i] = 0;
+    for (auto& v : state) {
+        enclosed += v == 0;
+        v = v == 0 ? 0 : 255;
     }
+    OutlineFill fill{{image.width, image.height, std::move(state)}, 0};
     fill.enclosed_share = dark > 0 ? static_cast<double>(enclosed) / static_cast<double>(dark) : 0;
     return fill;
 }

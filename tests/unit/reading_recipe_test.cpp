@@ -99,6 +99,22 @@ TEST(ReadingRecipe, OutlinedLettersAreFilledPlainStrokesAreNot) {
         }
     }
     EXPECT_EQ(fill_outlined(strokes(255, 0)).enclosed_share, 0);
+
+    // A winding passage from the top edge, down, up and down again, is reached from the edge all
+    // the way; only the closed cell at the right is enclosed.
+    const char* maze[] = {
+        "#.#######",
+        "#.#...###",
+        "#.#.#.#.#",
+        "#...#.###",
+        "#########",
+    };
+    GreyImage winding{9, 5, {}};
+    for (const char* row : maze) {
+        for (const char* c = row; *c; ++c) winding.pixels.push_back(*c == '#' ? 0 : 250);
+    }
+    const OutlineFill cell = fill_outlined(winding);
+    for (std::uint32_t i = 0; i < 45; ++i) EXPECT_EQ(cell.picture.pixels[i], i == 2 * 9 + 7 ? 0 : 255) << i;
 }
 
 TEST(ReadingRecipe, GroundSpreadAndClipping) {
