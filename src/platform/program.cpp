@@ -3,8 +3,10 @@
 #include <iostream>
 #include <memory>
 
+#include "main/app/jobs.hpp"
 #include "main/app/startup.hpp"
 #include "main/app/usage.hpp"
+#include "main/settings/last_region.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/glfw_shell.hpp"
 #include "platform/session_end.hpp"
@@ -100,7 +102,7 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
         app->settings = settings;
         app->smoke_image_path = launch.smoke_image_path;
         app->paste_signal = paste_signal;
-        app->services = services;
+        app->jobs->services = services;
         app->repaint = shell.repaint_handle();
         app->process_args = launch.args;
         app->make_clipboard = [clipboard] { return std::make_unique<SharedClipboard>(clipboard); };

@@ -2,6 +2,9 @@
 #include <string>
 #include <string_view>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "view/fonts.hpp"
 #include "view/panels.hpp"
 #include "view/theme.hpp"

@@ -1,5 +1,9 @@
 #include <string>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "main/app/version.hpp"
 #include "view/focus.hpp"
 #include "view/fonts.hpp"
 #include "view/layout.hpp"

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <string>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "view/focus.hpp"
 #include "view/panels.hpp"
 #include "main/text/unicode_text.hpp"

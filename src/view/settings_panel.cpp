@@ -2,6 +2,10 @@
 #include <cmath>
 #include <string>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "main/app/version.hpp"
 #include "view/focus.hpp"
 #include "view/fonts.hpp"
 #include "view/panels.hpp"

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "main/app/status.hpp"
@@ -21,7 +22,7 @@ constexpr float MESSAGE_SIZE = 14.0f;
 constexpr float NOTE_SIZE = 13.0f;
 
 void draw_spinner(ImDrawList* draw_list, ImVec2 centre, float radius) {
-    constexpr float SWEEP = 1.5f * IM_PI;
+    constexpr float SWEEP = 1.5f * std::numbers::pi_v<float>;
     const auto start = static_cast<float>(ImGui::GetTime() * 4.0);
     draw_list->PathClear();
     draw_list->PathArcTo(centre, radius, start, start + SWEEP, 24);

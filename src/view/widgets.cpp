@@ -3,6 +3,9 @@
 #include <cfloat>
 #include <cstring>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "main/text/catalogue.hpp"
 #include "view/focus.hpp"
 #include "view/fonts.hpp"

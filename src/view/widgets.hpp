@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include "view/text_field.hpp"
 #include "view/theme.hpp"

@@ -12,7 +12,9 @@
 #include <stdlib.h>
 
 #include "main/app/app.hpp"
+#include "main/app/jobs.hpp"
 #include "main/app/startup.hpp"
+#include "main/settings/last_region.hpp"
 
 namespace glimtra {
 namespace {
@@ -116,11 +118,11 @@ struct AppFixture : ::testing::Test {
     AppFixture() {
         app.locale_table = LocaleTable::embedded();
         app.paste_signal = std::make_shared<PasteSignal>();
-        app.services.translation = TranslationService{
+        app.jobs->services.translation = TranslationService{
             "https://service.invalid/get", [requests = requests]() -> std::variant<std::unique_ptr<HttpClient>, HttpError> {
                 return std::make_unique<ScriptedHttp>(requests);
             }};
-        app.services.ocr = std::make_shared<EnglishOnlyOcr>();
+        app.jobs->services.ocr = std::make_shared<EnglishOnlyOcr>();
         run_jobs_inline();
         auto owned = std::make_unique<FakeClipboard>();
         clipboard = owned.get();
@@ -129,7 +131,7 @@ struct AppFixture : ::testing::Test {
 
     // Jobs run to completion inside the call that starts them; their outcome waits in the future.
     void run_jobs_inline() {
-        app.services.start_thread = [](std::packaged_task<void()> work) { work(); };
+        app.jobs->services.start_thread = [](std::packaged_task<void()> work) { work(); };
     }
 
     void frame(FrameInput input = {}) { update(app, shell, drawer, input); }
@@ -190,14 +192,14 @@ TEST_F(AppFixture, ReplyEditedWhileTranslatingIsDiscarded) {
 
 TEST_F(AppFixture, ThreadFailuresEndOnTheStatusLine) {
     app.reply_input = "Merhaba";
-    app.services.start_thread = [](std::packaged_task<void()>) {
+    app.jobs->services.start_thread = [](std::packaged_task<void()>) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
     request_reply_translation(app);
     EXPECT_FALSE(app.busy());
     EXPECT_EQ(app.status, (Status{"Failed", {std::make_error_code(std::errc::resource_unavailable_try_again).message()}}));
 
-    app.services.start_thread = [](std::packaged_task<void()>) {};  // the worker dies without answering
+    app.jobs->services.start_thread = [](std::packaged_task<void()>) {};  // the worker dies without answering
     request_reply_translation(app);
     EXPECT_TRUE(app.busy());
     take_job_outcome(app);
@@ -206,11 +208,11 @@ TEST_F(AppFixture, ThreadFailuresEndOnTheStatusLine) {
 }
 
 TEST_F(AppFixture, WorkerRunsOnItsOwnNamedThreadAndWakesTheWindow) {
-    app.services.start_thread = {};
+    app.jobs->services.start_thread = {};
     std::promise<std::string> worker_name;
     std::promise<void> repainted;
     app.repaint = [&repainted] { repainted.set_value(); };
-    app.services.translation.make_client = [&]() -> std::variant<std::unique_ptr<HttpClient>, HttpError> {
+    app.jobs->services.translation.make_client = [&]() -> std::variant<std::unique_ptr<HttpClient>, HttpError> {
         char name[32] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
         worker_name.set_value(name);

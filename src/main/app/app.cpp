@@ -3,10 +3,14 @@
 #include <limits>
 #include <utility>
 
-#include "main/screen/preview.hpp"
+#include "main/app/jobs.hpp"
 #include "main/app/smoke.hpp"
+#include "main/screen/preview.hpp"
 
 namespace glimtra {
+
+App::App() : jobs(std::make_unique<AppJobs>()) {}
+App::~App() = default;
 
 void set_status(App& app, std::string key) {
     app.status = Status{std::move(key), {}};

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,16 +10,16 @@
 #include <vector>
 
 #include "main/app/clipboard.hpp"
-#include "main/app/jobs.hpp"
-#include "main/settings/last_region.hpp"
+#include "main/screen/screen_region.hpp"
 #include "main/text/locale.hpp"
 #include "main/screen/screen_capture.hpp"
 #include "main/settings/settings.hpp"
 #include "main/app/status.hpp"
-#include "main/app/version.hpp"
 #include "main/app/window_shell.hpp"
 
 namespace glimtra {
+
+struct AppJobs;  // main/app/jobs.hpp
 
 enum class Mode { Screen, Reply };
 
@@ -42,8 +41,10 @@ struct PasteSignal {
 
 // The one object that owns the running program's state.
 struct App {
+    App();
+    ~App();
+
     std::unique_ptr<Texture> preview_texture;
-    std::future<JobOutcome> running_job;  // valid while a job is in flight
     Settings settings;
     std::string reply_input;
     std::string reply_translation;
@@ -60,8 +61,9 @@ struct App {
     Mode mode = Mode::Screen;
     bool settings_panel_open = false;
 
-    // How this App reaches the platform.
-    JobServices services;
+    // How this App reaches the platform. The jobs (the services they use, the job in flight) sit
+    // behind a pointer so that the interface, which only asks busy(), sees none of their types.
+    std::unique_ptr<AppJobs> jobs;
     std::function<std::unique_ptr<Clipboard>()> make_clipboard;
     RepaintHandle repaint;
     std::vector<std::string> process_args;
@@ -70,7 +72,7 @@ struct App {
     std::unique_ptr<ScreenCapture> screen_capture;
     std::optional<ScreenRegion> last_region;
 
-    bool busy() const { return running_job.valid(); }
+    bool busy() const;  // a job is in flight
 };
 
 // The status becomes `key` without arguments, and the fallback note goes away.
@@ -81,6 +83,9 @@ void set_status(App& app, const Failure& failure);
 // After the user picked another source or target language for the current mode: the texts that
 // no longer match are emptied (a reply still on its way becomes stale) and the status is "Ready".
 void change_languages(App& app, bool source_changed);
+
+// Starts a reply job for the typed text: "Busy" while a job runs, "EmptyInput" for blank text.
+void request_reply_translation(App& app);
 
 // Puts `text` on the clipboard: "NoCopy", "Copied" or "ClipboardBusy".
 void copy_translation(App& app, const std::string& text);

@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "main/app/app.hpp"
+#include "main/settings/last_region.hpp"
 
 namespace glimtra {
 

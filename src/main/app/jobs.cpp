@@ -27,7 +27,7 @@ void spawn_job(App& app, Job job) {
     // A job that throws, or a worker that never runs it, leaves the future with an exception
     // (a broken promise in the second case); the interface reports both as a stopped worker.
     std::packaged_task<JobOutcome()> task(
-        [job = std::move(job), services = app.services]() mutable { return run_job(std::move(job), services); });
+        [job = std::move(job), services = app.jobs->services]() mutable { return run_job(std::move(job), services); });
     std::future<JobOutcome> outcome = task.get_future();
     std::packaged_task<void()> work([task = std::move(task), repaint = app.repaint]() mutable {
         task();
@@ -35,8 +35,8 @@ void spawn_job(App& app, Job job) {
     });
 
     try {
-        if (app.services.start_thread) {
-            app.services.start_thread(std::move(work));
+        if (app.jobs->services.start_thread) {
+            app.jobs->services.start_thread(std::move(work));
         } else {
             start_named_thread(std::move(work));
         }
@@ -44,7 +44,7 @@ void spawn_job(App& app, Job job) {
         set_status(app, Failure{"Failed", {error.code().message()}});
         return;
     }
-    app.running_job = std::move(outcome);
+    app.jobs->running = std::move(outcome);
 }
 
 void apply_outcome(App& app, ReplyOutcome outcome) {
@@ -101,6 +101,8 @@ JobOutcome run_job(Job job, const JobServices& services) {
                          screen.source == screen.target};
 }
 
+bool App::busy() const { return jobs->running.valid(); }
+
 void request_reply_translation(App& app) {
     if (app.busy()) {
         set_status(app, "Busy");
@@ -122,12 +124,11 @@ void start_screen_job(App& app, ScreenImage image, std::string source, std::stri
 }
 
 void take_job_outcome(App& app) {
-    if (!app.running_job.valid() || app.running_job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        return;
-    }
+    std::future<JobOutcome>& running = app.jobs->running;
+    if (!running.valid() || running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     JobOutcome outcome;
     try {
-        outcome = app.running_job.get();
+        outcome = running.get();
     } catch (...) {
         set_status(app, Failure{"Failed", {"Worker stopped"}});
         return;

@@ -61,7 +61,12 @@ struct JobServices {
 // The worker's whole job, run on its own thread.
 JobOutcome run_job(Job job, const JobServices& services);
 
-void request_reply_translation(App& app);
+// The jobs of one App: the services every job is given and the job in flight.
+struct AppJobs {
+    JobServices services;
+    std::future<JobOutcome> running;  // valid while a job is in flight
+};
+
 void start_screen_job(App& app, ScreenImage image, std::string source, std::string target);
 void take_job_outcome(App& app);
 

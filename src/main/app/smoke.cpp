@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "main/app/app.hpp"
+#include "main/app/version.hpp"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION

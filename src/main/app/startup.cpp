@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "main/app/version.hpp"
 #include "main/text/catalogue.hpp"
 
 namespace glimtra {
