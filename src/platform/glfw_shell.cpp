@@ -97,7 +97,7 @@ public:
 
     std::unique_ptr<Texture> load_texture(const std::string& /*name*/, std::uint32_t width, std::uint32_t height,
                                           const std::vector<std::uint8_t>& rgba) override {
-        if (width == 0 || height == 0 || rgba.size() < std::size_t{width} * height * 4) return nullptr;
+        if (width == 0 || height == 0 || !holds_pixels(rgba.size(), width, height)) return nullptr;
         GLuint id = 0;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);

@@ -44,7 +44,7 @@ bool has_signature(std::span<const std::uint8_t> bytes, ClipboardImageFormat for
     return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
 }
 
-bool held_whole(std::uint64_t width, std::uint64_t height) { return width * height * 4 <= MAX_DECODED_BYTES; }
+bool held_whole(std::uint32_t width, std::uint32_t height) { return holds_pixels(MAX_DECODED_BYTES, width, height); }
 
 // ---- PNG (libpng, read row by row) ----
 

@@ -99,9 +99,8 @@ public:
     std::variant<std::vector<std::string>, EngineError> recognize(const std::vector<std::uint8_t>& bgra,
                                                                   std::uint32_t width,
                                                                   std::uint32_t height) override {
-        const std::uint64_t bytes = std::uint64_t{width} * height * 4;
         if (width == 0 || height == 0 || width > TesseractPlatform::MAX_IMAGE_DIMENSION ||
-            height > TesseractPlatform::MAX_IMAGE_DIMENSION || bgra.size() < bytes) {
+            height > TesseractPlatform::MAX_IMAGE_DIMENSION || !holds_pixels(bgra.size(), width, height)) {
             return EngineError{"Tesseract cannot read a picture of " + std::to_string(width) + " x " +
                                std::to_string(height) + " pixels from " + std::to_string(bgra.size()) +
                                " bytes"};

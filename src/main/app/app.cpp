@@ -1,6 +1,5 @@
 #include "main/app/app.hpp"
 
-#include <limits>
 #include <utility>
 
 #include "main/app/jobs.hpp"
@@ -79,12 +78,7 @@ void take_screen_image(App& app, WindowShell& shell, ScreenImage image, std::opt
     }
     // A picture too large to hold arrives with its preview only; recognition refuses it by size.
     const bool preview_only = preview.has_value();
-    const std::uint64_t row_bytes = std::uint64_t{image.width} * 4;
-    if (image.height != 0 && row_bytes > std::numeric_limits<std::uint64_t>::max() / image.height) {
-        set_status(app, "NoImage");
-        return;
-    }
-    if (!preview_only && image.pixels.size() < row_bytes * image.height) {
+    if (!preview_only && !holds_pixels(image.pixels.size(), image.width, image.height)) {
         set_status(app, "NoImage");
         return;
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "main/app/version.hpp"
+#include "main/screen/screen_image.hpp"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -13,8 +14,10 @@ namespace glimtra {
 
 bool write_screenshot(const std::filesystem::path& path, const Screenshot& screenshot) {
     const std::string extension = path.extension().string();
-    const auto expected = std::size_t{screenshot.width} * screenshot.height * 4;
-    if (screenshot.width == 0 || screenshot.height == 0 || screenshot.rgba.size() < expected) return false;
+    if (screenshot.width == 0 || screenshot.height == 0 ||
+        !holds_pixels(screenshot.rgba.size(), screenshot.width, screenshot.height)) {
+        return false;
+    }
     const int width = static_cast<int>(screenshot.width);
     const int height = static_cast<int>(screenshot.height);
     const std::string file = path.string();

@@ -17,11 +17,6 @@ namespace {
 constexpr std::uint8_t WHITE = 255;
 constexpr std::uint8_t BLACK = 0;
 
-bool holds_all_pixels(const ScreenImage& image) {
-    const auto needed = static_cast<std::uint64_t>(image.width) * image.height * 4;
-    return image.pixels.size() >= needed;
-}
-
 // Float to unsigned 32-bit, cut towards zero and saturated at both ends.
 std::uint32_t to_u32_saturated(float value) {
     if (!(value > 0.0f)) return 0;
@@ -165,7 +160,7 @@ ScreenImage prepare_variant(const ScreenImage& image, std::uint32_t max_dimensio
     const std::uint32_t height = side(image.height);
 
     ScreenImage picture;
-    if (image.width == 0 || image.height == 0 || !holds_all_pixels(image)) {
+    if (image.width == 0 || image.height == 0 || !holds_pixels(image.pixels.size(), image.width, image.height)) {
         // Nothing to read: a transparent picture of the target size.
         picture.width = width;
         picture.height = height;

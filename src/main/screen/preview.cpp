@@ -99,12 +99,7 @@ ScreenImage make_preview(const ScreenImage& image) {
     const std::uint64_t src_w = image.width;
     const std::uint64_t src_h = image.height;
     if (src_w == 0 || src_h == 0) return {};
-    // Both sides are below 2^32, so src_w * src_h cannot overflow; the factor 4 can.
-    const std::uint64_t src_pixels = src_w * src_h;
-    if (src_pixels > std::numeric_limits<std::uint64_t>::max() / 4 ||
-        image.pixels.size() < src_pixels * 4) {
-        return {};
-    }
+    if (!holds_pixels(image.pixels.size(), image.width, image.height)) return {};
 
     const PreviewSize size = fit_preview_size(image.width, image.height);
     const std::uint64_t dst_w = size.width;

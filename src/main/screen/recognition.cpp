@@ -77,7 +77,7 @@ Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_v
     if (image.width == 0 || image.height == 0 || std::max(image.width, image.height) > max_dimension) {
         return Failure{"ImageLarge", {}};
     }
-    if (image.pixels.size() < static_cast<std::uint64_t>(image.width) * image.height * 4) {
+    if (!holds_pixels(image.pixels.size(), image.width, image.height)) {
         return failed("The picture holds fewer pixels than its size says.");
     }
 
