@@ -488,8 +488,8 @@ std::vector<Rect> monitor_work_areas(float scale) {
 
 }  // namespace
 
-std::optional<std::string> run_window_shell(const WindowOptions& options, ShellCallbacks callbacks) {
-    if (!glfwInit()) return glfw_error_or("the window system is not available");
+Result<> run_window_shell(const WindowOptions& options, ShellCallbacks callbacks) {
+    if (!glfwInit()) return failed(glfw_error_or("the window system is not available"));
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -509,9 +509,9 @@ std::optional<std::string> run_window_shell(const WindowOptions& options, ShellC
     const auto [width, height] = fit_window_size({options.width, options.height}, largest_monitor);
     GLFWwindow* window = glfwCreateWindow(pixels(width), pixels(height), options.title.c_str(), nullptr, nullptr);
     if (!window) {
-        std::string error = glfw_error_or("the window could not be created");
+        Failure failure = failed(glfw_error_or("the window could not be created"));
         glfwTerminate();
-        return error;
+        return failure;
     }
     set_window_icon(window);
     glfwSetWindowSizeLimits(window, pixels(MIN_WIDTH), pixels(MIN_HEIGHT), GLFW_DONT_CARE, GLFW_DONT_CARE);
@@ -554,7 +554,7 @@ std::optional<std::string> run_window_shell(const WindowOptions& options, ShellC
     ImGui::DestroyContext();
     glfwDestroyWindow(window);
     glfwTerminate();
-    return std::nullopt;
+    return Done{};
 }
 
 }  // namespace glimtra

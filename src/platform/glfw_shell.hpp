@@ -2,11 +2,11 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "main/app/app.hpp"
 #include "main/app/startup.hpp"
+#include "main/failure.hpp"
 
 struct GLFWwindow;
 
@@ -26,8 +26,8 @@ struct ShellCallbacks {
     std::function<void(const std::string&)> write_clipboard_text;
 };
 
-// Opens the window and runs frames until it closes; the shell's description of the failure when
-// the window cannot be created.
-std::optional<std::string> run_window_shell(const WindowOptions& options, ShellCallbacks callbacks);
+// Opens the window and runs frames until it closes; "Failed" with the window system's description
+// when the window cannot be created.
+Result<> run_window_shell(const WindowOptions& options, ShellCallbacks callbacks);
 
 }  // namespace glimtra

@@ -117,8 +117,9 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
         return app;
     };
 
-    if (auto error = run_window_shell(options, std::move(callbacks))) {
-        std::cerr << "Error: " << *error << '\n';
+    const auto shown = run_window_shell(options, std::move(callbacks));
+    if (const auto* failure = std::get_if<Failure>(&shown)) {
+        std::cerr << "Error: " << failure->args.front() << '\n';
         return 1;
     }
     return 0;

@@ -191,7 +191,7 @@ const auto PLAIN = [](const std::string& code) {
 
 TEST(LocaleTableParse, AcceptsTheEmbeddedForm) {
     auto parsed = LocaleTable::parse(document(PLAIN));
-    ASSERT_TRUE(std::holds_alternative<LocaleTable>(parsed)) << std::get<std::string>(parsed);
+    ASSERT_FALSE(is_failure(parsed)) << std::get<Failure>(parsed).args.front();
     const auto& parsed_table = std::get<LocaleTable>(parsed);
     EXPECT_EQ(parsed_table.texts("pt").format("Greeting", {"you"}), "hello pt you");
     EXPECT_EQ(parsed_table.texts("tr").text("Bye"), "bye");
@@ -245,8 +245,9 @@ TEST(LocaleTableParse, RejectsMalformedDocuments) {
     };
     for (const auto& [name, json, description] : cases) {
         const auto parsed = LocaleTable::parse(json);
-        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << name;
-        const std::string& error = std::get<std::string>(parsed);
+        ASSERT_TRUE(is_failure(parsed)) << name;
+        EXPECT_EQ(std::get<Failure>(parsed).key, "Failed") << name;
+        const std::string& error = std::get<Failure>(parsed).args.front();
         EXPECT_NE(error.find(description), std::string::npos) << name << ": " << error;
     }
 }

@@ -41,7 +41,7 @@ void spawn_job(App& app, Job job) {
             start_named_thread(std::move(work));
         }
     } catch (const std::system_error& error) {
-        set_status(app, Failure{"Failed", {error.code().message()}});
+        set_status(app, failed(error.code().message()));
         return;
     }
     app.jobs->running = std::move(outcome);
@@ -130,7 +130,7 @@ void take_job_outcome(App& app) {
     try {
         outcome = running.get();
     } catch (...) {
-        set_status(app, Failure{"Failed", {"Worker stopped"}});
+        set_status(app, failed("Worker stopped"));
         return;
     }
     std::visit([&app](auto&& value) { apply_outcome(app, std::move(value)); }, std::move(outcome));

@@ -21,8 +21,6 @@ struct Best {
     std::string_view code;
 };
 
-Failure failed(std::string text) { return Failure{"Failed", {std::move(text)}}; }
-
 // The catalogue code of a language tag's primary part, or empty when it names none.
 std::string_view catalogue_code(std::string_view tag) {
     const std::string_view primary = tag.substr(0, tag.find('-'));

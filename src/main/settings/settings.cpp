@@ -328,8 +328,7 @@ struct TemporaryFile {
 
 // A new file beside `primary`, named after it with a random part ("settings.3f09c2a1d4b7e865.tmp"),
 // created exclusively so that no other save, in this process or another, ever writes into it.
-// Returns the file or an errno.
-std::variant<TemporaryFile, int> create_temporary(const std::filesystem::path& primary) {
+Result<TemporaryFile> create_temporary(const std::filesystem::path& primary) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::uint64_t tag = (std::uint64_t{random()} << 32) ^ random();
@@ -339,33 +338,34 @@ std::variant<TemporaryFile, int> create_temporary(const std::filesystem::path& p
         path.replace_extension(std::string(hex.data()) + ".tmp");
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) return TemporaryFile{fd, std::move(path)};
-        if (errno != EEXIST) return errno;
+        if (errno != EEXIST) return failed(os_error(errno));
     }
-    return EEXIST;
+    return failed(os_error(EEXIST));
 }
 
 }  // namespace
 
-int replace_file(const std::filesystem::path& primary, std::string_view text) {
+Result<> replace_file(const std::filesystem::path& primary, std::string_view text) {
     auto created = create_temporary(primary);
-    if (const int* error = std::get_if<int>(&created)) return *error;
+    if (const auto* failure = std::get_if<Failure>(&created)) return *failure;
     const auto& [fd, temporary] = std::get<TemporaryFile>(created);
     if (!write_all(fd, text) || ::fsync(fd) != 0) {
         const int error = errno;
         ::close(fd);
         ::unlink(temporary.c_str());
-        return error;
+        return failed(os_error(error));
     }
     if (::close(fd) != 0 || ::rename(temporary.c_str(), primary.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        return error;
+        return failed(os_error(error));
     }
     const int folder = ::open(primary.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return errno;
+    if (folder < 0) return failed(os_error(errno));
     const int error = ::fsync(folder) == 0 ? 0 : errno;
     ::close(folder);
-    return error;
+    if (error != 0) return failed(os_error(error));
+    return Done{};
 }
 
 Settings default_settings() { return Settings{}; }
@@ -467,9 +467,8 @@ void save_settings(const Settings& settings, std::span<const std::string> proces
         report_save_failure(error.message());
         return;
     }
-    if (const int failure = replace_file(paths.primary, serialize_settings(settings))) {
-        report_save_failure(os_error(failure));
-    }
+    const auto saved = replace_file(paths.primary, serialize_settings(settings));
+    if (const auto* failure = std::get_if<Failure>(&saved)) report_save_failure(failure->args.front());
 }
 
 }  // namespace glimtra

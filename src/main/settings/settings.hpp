@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "main/failure.hpp"
+
 namespace glimtra {
 
 // The remembered window choices. Field order is the key order of the settings file.
@@ -71,7 +73,7 @@ Settings load_settings();
 void save_settings(const Settings& settings, std::span<const std::string> process_args);
 
 // Writes `text` to a new temporary file beside `primary` and durably renames it onto `primary`.
-// Returns 0 or an errno.
-int replace_file(const std::filesystem::path& primary, std::string_view text);
+// A failure is "Failed" with the system's description.
+Result<> replace_file(const std::filesystem::path& primary, std::string_view text);
 
 }  // namespace glimtra

@@ -175,17 +175,17 @@ std::string LocaleTexts::format(std::string_view key, const std::vector<std::str
     return result;
 }
 
-std::variant<LocaleTable, std::string> LocaleTable::parse(std::string_view json) {
+Result<LocaleTable> LocaleTable::parse(std::string_view json) {
     LocaleReader reader;
     const bool parsed = nlohmann::json::sax_parse(json.begin(), json.end(), &reader,
                                                   nlohmann::json::input_format_t::json, true);
-    if (!parsed) return reader.error.empty() ? std::string("invalid JSON") : reader.error;
+    if (!parsed) return failed(reader.error.empty() ? std::string("invalid JSON") : reader.error);
     if (reader.languages.size() != LANGUAGES.size()) {
-        return "the document has " + std::to_string(reader.languages.size()) +
-               " languages; expected the six codes tr, en, de, es, it, pt";
+        return failed("the document has " + std::to_string(reader.languages.size()) +
+                      " languages; expected the six codes tr, en, de, es, it, pt");
     }
     if (std::string inconsistency = check_consistency(reader.languages); !inconsistency.empty()) {
-        return inconsistency;
+        return failed(std::move(inconsistency));
     }
 
     LocaleTable table;
@@ -199,8 +199,8 @@ std::variant<LocaleTable, std::string> LocaleTable::parse(std::string_view json)
 
 LocaleTable LocaleTable::embedded() {
     auto parsed = parse(embedded_locale_document());
-    if (auto* description = std::get_if<std::string>(&parsed)) {
-        std::fprintf(stderr, "valid locale resources: %s\n", description->c_str());
+    if (auto* failure = std::get_if<Failure>(&parsed)) {
+        std::fprintf(stderr, "valid locale resources: %s\n", failure->args.front().c_str());
         std::abort();
     }
     return std::get<LocaleTable>(std::move(parsed));

@@ -3,8 +3,9 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "main/failure.hpp"
 
 namespace glimtra {
 
@@ -28,8 +29,8 @@ private:
 // Interface texts by interface-language code; holds exactly the six catalogue codes.
 class LocaleTable {
 public:
-    // Parses a document of the embedded form; on failure, the parser's description.
-    static std::variant<LocaleTable, std::string> parse(std::string_view json);
+    // Parses a document of the embedded form; "Failed" with the parser's description.
+    static Result<LocaleTable> parse(std::string_view json);
     // The table compiled into the program. Stops the program if it does not parse.
     static LocaleTable embedded();
 

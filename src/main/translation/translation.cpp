@@ -123,46 +123,50 @@ struct ServiceReply {
     std::optional<std::string> translated_text;  // nullopt: responseData absent or null
 };
 
-struct UnreadableReply {};
-
 // Nesting deeper than this is not a reply of the service and is refused before it is built.
-constexpr int MAX_JSON_DEPTH = 64;
+constexpr std::size_t MAX_JSON_DEPTH = 64;
 
-nlohmann::json parse_strict(const std::string& body) {
-    using Event = nlohmann::json::parse_event_t;
-    // One set of seen keys per open container (arrays get an unused one).
-    std::vector<std::set<std::string>> open_keys;
-    auto check = [&open_keys](int, Event event, nlohmann::json& parsed) {
-        switch (event) {
-            case Event::object_start:
-            case Event::array_start:
-                if (open_keys.size() >= static_cast<std::size_t>(MAX_JSON_DEPTH)) throw UnreadableReply{};
-                open_keys.emplace_back();
-                break;
-            case Event::object_end:
-            case Event::array_end:
-                open_keys.pop_back();
-                break;
-            case Event::key:
-                if (!open_keys.back().insert(parsed.get<std::string>()).second) throw UnreadableReply{};
-                break;
-            case Event::value:
-                break;
-        }
+// Parser events of a first pass over the body that stops at anything the service never sends:
+// malformed JSON, nesting deeper than MAX_JSON_DEPTH, a key given twice in one object.
+class StrictShape {
+public:
+    using json = nlohmann::json;
+
+    bool null() { return true; }
+    bool boolean(bool /*value*/) { return true; }
+    bool number_integer(json::number_integer_t /*value*/) { return true; }
+    bool number_unsigned(json::number_unsigned_t /*value*/) { return true; }
+    bool number_float(json::number_float_t /*value*/, const json::string_t& /*text*/) { return true; }
+    bool string(json::string_t& /*value*/) { return true; }
+    bool binary(json::binary_t& /*value*/) { return true; }
+    bool start_object(std::size_t /*size*/) { return open(); }
+    bool key(json::string_t& key) { return open_keys_.back().insert(key).second; }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t /*size*/) { return open(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                     const nlohmann::detail::exception& /*error*/) {
+        return false;
+    }
+
+private:
+    bool open() {
+        if (open_keys_.size() >= MAX_JSON_DEPTH) return false;
+        open_keys_.emplace_back();
         return true;
-    };
-    return nlohmann::json::parse(body, check);
-}
+    }
+    bool close() {
+        open_keys_.pop_back();
+        return true;
+    }
+
+    std::vector<std::set<std::string>> open_keys_;  // one set of seen keys per open container
+};
 
 std::optional<ServiceReply> read_reply(const std::string& body) {
-    nlohmann::json json;
-    try {
-        json = parse_strict(body);
-    } catch (const UnreadableReply&) {
-        return std::nullopt;
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
+    StrictShape shape;
+    if (!nlohmann::json::sax_parse(body, &shape)) return std::nullopt;
+    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
     if (!json.is_object()) return std::nullopt;
 
     ServiceReply reply;
