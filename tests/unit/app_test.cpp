@@ -15,6 +15,7 @@
 #include "main/app/jobs.hpp"
 #include "main/app/startup.hpp"
 #include "main/settings/last_region.hpp"
+#include "scripted_ocr.hpp"
 
 namespace glimtra {
 namespace {
@@ -90,30 +91,6 @@ private:
     std::shared_ptr<std::atomic<int>> requests_;
 };
 
-class ScriptedEngine final : public OcrEngine {
-public:
-    explicit ScriptedEngine(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-    std::variant<std::vector<std::string>, EngineError> recognize(const std::vector<std::uint8_t>&, std::uint32_t,
-                                                                  std::uint32_t) override {
-        return lines_;
-    }
-
-private:
-    std::vector<std::string> lines_;
-};
-
-// Only an English recognizer is installed.
-class EnglishOnlyOcr final : public OcrPlatform {
-public:
-    std::uint32_t max_image_dimension() const override { return 10000; }
-    std::variant<std::vector<std::string>, EngineError> available_languages() const override {
-        return std::vector<std::string>{"en"};
-    }
-    std::unique_ptr<OcrEngine> try_create(const std::string&) const override {
-        return std::make_unique<ScriptedEngine>(std::vector<std::string>{"Hello there"});
-    }
-};
-
 struct AppFixture : ::testing::Test {
     AppFixture() {
         app.locale_table = LocaleTable::embedded();
@@ -122,7 +99,10 @@ struct AppFixture : ::testing::Test {
             "https://service.invalid/get", [requests = requests]() -> std::variant<std::unique_ptr<HttpClient>, HttpError> {
                 return std::make_unique<ScriptedHttp>(requests);
             }};
-        app.jobs->services.ocr = std::make_shared<EnglishOnlyOcr>();
+        auto ocr = std::make_shared<testing_ocr::ScriptedPlatform>();  // only English is installed
+        ocr->tags = std::vector<std::string>{"en"};
+        ocr->otherwise = std::vector<std::string>{"Hello there"};
+        app.jobs->services.ocr = std::move(ocr);
         run_jobs_inline();
         auto owned = std::make_unique<FakeClipboard>();
         clipboard = owned.get();

@@ -8,65 +8,14 @@
 #include <vector>
 
 #include "main/screen/image_preparation.hpp"
+#include "scripted_ocr.hpp"
 
 namespace glimtra {
 namespace {
 
-using Reply = std::variant<std::vector<std::string>, EngineError>;
-
-// One recognition as the fake engines saw it.
-struct Call {
-    std::string tag;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> first_pixel;
-};
-
-class ScriptedEngine : public OcrEngine {
-public:
-    ScriptedEngine(std::string tag, std::vector<Reply>* replies, std::vector<Call>* calls)
-        : tag_(std::move(tag)), replies_(replies), calls_(calls) {}
-
-    Reply recognize(const std::vector<std::uint8_t>& bgra, std::uint32_t width, std::uint32_t height) override {
-        calls_->push_back({tag_, width, height, {bgra.begin(), bgra.begin() + 4}});
-        if (replies_->empty()) return std::vector<std::string>{};
-        Reply reply = replies_->front();
-        replies_->erase(replies_->begin());
-        return reply;
-    }
-
-private:
-    std::string tag_;
-    std::vector<Reply>* replies_;
-    std::vector<Call>* calls_;
-};
-
-// Languages in a fixed order; each tag answers from its own queue of replies, then with no lines.
-class ScriptedPlatform : public OcrPlatform {
-public:
-    std::uint32_t max_dimension = 10000;
-    std::variant<std::vector<std::string>, EngineError> tags = std::vector<std::string>{};
-    std::vector<std::string> unusable;  // try_create gives null for these
-    mutable std::map<std::string, std::vector<Reply>> replies;
-    mutable std::vector<Call> calls;
-    mutable std::vector<std::string> created;
-
-    std::uint32_t max_image_dimension() const override { return max_dimension; }
-    std::variant<std::vector<std::string>, EngineError> available_languages() const override { return tags; }
-    std::unique_ptr<OcrEngine> try_create(const std::string& tag) const override {
-        created.push_back(tag);
-        for (const auto& u : unusable) {
-            if (u == tag) return nullptr;
-        }
-        return std::make_unique<ScriptedEngine>(tag, &replies[tag], &calls);
-    }
-
-    std::vector<std::string> call_tags() const {
-        std::vector<std::string> out;
-        for (const auto& c : calls) out.push_back(c.tag);
-        return out;
-    }
-};
+using testing_ocr::Reply;
+using testing_ocr::ScriptedEngine;
+using testing_ocr::ScriptedPlatform;
 
 ScreenImage picture(std::uint32_t width = 4, std::uint32_t height = 2) {
     ScreenImage image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)};
@@ -269,8 +218,9 @@ TEST(RecognizeText, ShortPixelBufferFailsWithoutReading) {
 
 TEST(ReadWithEngine, JoinsLinesAsGiven) {
     std::vector<Reply> replies{lines({" a b", "", "cd "}), lines({}), EngineError{"nope"}};
-    std::vector<Call> calls;
-    ScriptedEngine engine("en", &replies, &calls);
+    const Reply otherwise = lines({});
+    std::vector<testing_ocr::Call> calls;
+    ScriptedEngine engine("en", &replies, &otherwise, &calls);
     EXPECT_EQ(std::get<std::string>(read_with_engine(engine, picture())), " a b\n\ncd ");
     EXPECT_EQ(std::get<std::string>(read_with_engine(engine, picture())), "");
     EXPECT_EQ(std::get<EngineError>(read_with_engine(engine, picture())).text, "nope");
