@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +64,51 @@ void expect_error(const std::variant<ClipboardImage, ClipboardError>& result,
     EXPECT_EQ(std::get<ClipboardError>(result).kind, kind);
     EXPECT_EQ(std::get<ClipboardError>(result).text, text);
 }
+
+// A program of its own (own connection, own thread) that takes CLIPBOARD with a fresh window and
+// hands each event to `handle` until it returns false or 5 s have passed; then its window leaves.
+// The constructor returns once the window owns the clipboard.
+class ClipboardOwnerThread {
+public:
+    using Handler = std::function<bool(Display* display, const XEvent& event)>;
+
+    explicit ClipboardOwnerThread(Handler handle) : thread_([this, handle = std::move(handle)] { run(handle); }) {
+        while (!owning_) std::this_thread::sleep_for(5ms);
+    }
+    ClipboardOwnerThread(const ClipboardOwnerThread&) = delete;
+    ClipboardOwnerThread& operator=(const ClipboardOwnerThread&) = delete;
+    ~ClipboardOwnerThread() { join(); }
+
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    void run(const Handler& handle) {
+        Display* display = XOpenDisplay(nullptr);
+        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False), window, CurrentTime);
+        XSync(display, False);
+        owning_ = true;
+        bool going_on = true;
+        const auto deadline = Clock::now() + 5s;
+        while (going_on && Clock::now() < deadline) {
+            while (going_on && XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                going_on = handle(display, event);
+            }
+            XFlush(display);
+            pollfd socket{ConnectionNumber(display), POLLIN, 0};
+            if (going_on) poll(&socket, 1, 20);
+        }
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+
+    std::atomic<bool> owning_{false};
+    std::thread thread_;
+};
 
 class X11ClipboardTest : public ::testing::Test {
 protected:
@@ -306,34 +352,16 @@ TEST_F(X11ClipboardTest, AnswersItsOwnTextWithoutAsking) {
 }
 
 TEST_F(X11ClipboardTest, OwnerLeavingBeforeItAnswersEndsTheWait) {
-    std::atomic<bool> owning{false};
     std::atomic<bool> asked{false};
-    std::thread owner_thread([&] {
-        Display* display = XOpenDisplay(nullptr);
-        const Window window =
-            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-        XSetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False), window, CurrentTime);
-        XSync(display, False);
-        owning = true;
-        const auto deadline = Clock::now() + 5s;
-        while (!asked && Clock::now() < deadline) {
-            while (XPending(display) > 0) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.type == SelectionRequest) asked = true;
-            }
-            pollfd socket{ConnectionNumber(display), POLLIN, 0};
-            if (!asked) poll(&socket, 1, 20);
-        }
-        XDestroyWindow(display, window);
-        XCloseDisplay(display);
+    ClipboardOwnerThread owner([&](Display*, const XEvent& event) {
+        if (event.type == SelectionRequest) asked = true;
+        return !asked;
     });
-    while (!owning) std::this_thread::sleep_for(5ms);
 
     const auto start = Clock::now();
     const auto result = clipboard_.get_image();
     const auto waited = Clock::now() - start;
-    owner_thread.join();
+    owner.join();
     EXPECT_TRUE(asked);
     expect_error(result, ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE);
     EXPECT_LT(waited, 1500ms);
@@ -341,66 +369,45 @@ TEST_F(X11ClipboardTest, OwnerLeavingBeforeItAnswersEndsTheWait) {
 
 TEST_F(X11ClipboardTest, OwnerLeavingDuringAnIncrementalTransferIsAnError) {
     // An owner that offers a PNG, starts sending it in pieces and leaves after the first.
-    std::atomic<bool> owning{false};
-    std::thread owner_thread([&] {
-        Display* display = XOpenDisplay(nullptr);
-        const Window window =
-            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-        const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    Window requestor = 0;
+    Atom property = None;
+    int deletions = 0;
+    ClipboardOwnerThread owner([&](Display* display, const XEvent& event) {
         const Atom targets = XInternAtom(display, "TARGETS", False);
-        const Atom incr = XInternAtom(display, "INCR", False);
         const Atom png = XInternAtom(display, "image/png", False);
-        XSetSelectionOwner(display, clipboard, window, CurrentTime);
-        XSync(display, False);
-        owning = true;
-        Window requestor = 0;
-        Atom property = None;
-        int deletions = 0;
-        const auto deadline = Clock::now() + 5s;
-        while (deletions < 2 && Clock::now() < deadline) {
-            while (XPending(display) > 0 && deletions < 2) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.type == SelectionRequest) {
-                    const XSelectionRequestEvent& request = event.xselectionrequest;
-                    if (request.target == targets) {
-                        const long offered[] = {static_cast<long>(targets), static_cast<long>(png)};
-                        XChangeProperty(display, request.requestor, request.property, XA_ATOM, 32,
-                                        PropModeReplace, reinterpret_cast<const unsigned char*>(offered), 2);
-                    } else {
-                        requestor = request.requestor;
-                        property = request.property;
-                        XSelectInput(display, requestor, PropertyChangeMask);
-                        const long size = 1 << 20;
-                        XChangeProperty(display, requestor, property, incr, 32, PropModeReplace,
-                                        reinterpret_cast<const unsigned char*>(&size), 1);
-                    }
-                    XEvent answer{};
-                    answer.xselection = {SelectionNotify, 0, True, display, request.requestor,
-                                         request.selection, request.target, request.property,
-                                         request.time};
-                    XSendEvent(display, request.requestor, False, 0, &answer);
-                } else if (event.type == PropertyNotify && event.xproperty.window == requestor &&
-                           event.xproperty.atom == property &&
-                           event.xproperty.state == PropertyDelete && ++deletions == 1) {
-                    const std::vector<std::uint8_t> piece(4096, 0x89);
-                    XChangeProperty(display, requestor, property, png, 8, PropModeReplace,
-                                    piece.data(), static_cast<int>(piece.size()));
-                }
+        if (event.type == SelectionRequest) {
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            if (request.target == targets) {
+                const long offered[] = {static_cast<long>(targets), static_cast<long>(png)};
+                XChangeProperty(display, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(offered), 2);
+            } else {
+                requestor = request.requestor;
+                property = request.property;
+                XSelectInput(display, requestor, PropertyChangeMask);
+                const long size = 1 << 20;
+                XChangeProperty(display, requestor, property, XInternAtom(display, "INCR", False), 32,
+                                PropModeReplace, reinterpret_cast<const unsigned char*>(&size), 1);
             }
-            XFlush(display);
-            pollfd socket{ConnectionNumber(display), POLLIN, 0};
-            poll(&socket, 1, 20);
+            XEvent answer{};
+            answer.xselection = {SelectionNotify, 0, True, display, request.requestor,
+                                 request.selection, request.target, request.property,
+                                 request.time};
+            XSendEvent(display, request.requestor, False, 0, &answer);
+        } else if (event.type == PropertyNotify && event.xproperty.window == requestor &&
+                   event.xproperty.atom == property && event.xproperty.state == PropertyDelete &&
+                   ++deletions == 1) {
+            const std::vector<std::uint8_t> piece(4096, 0x89);
+            XChangeProperty(display, requestor, property, png, 8, PropModeReplace, piece.data(),
+                            static_cast<int>(piece.size()));
         }
-        XDestroyWindow(display, window);
-        XCloseDisplay(display);
+        return deletions < 2;
     });
-    while (!owning) std::this_thread::sleep_for(5ms);
 
     const auto start = Clock::now();
     const auto result = clipboard_.get_image();
     const auto waited = Clock::now() - start;
-    owner_thread.join();
+    owner.join();
     expect_error(result, ClipboardError::Kind::Other,
                  "Unknown error while interacting with the clipboard: the clipboard owner went away "
                  "during the transfer");
