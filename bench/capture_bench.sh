@@ -25,20 +25,20 @@ overlay_shown() { xwininfo -root -children | grep -q '"Glimtra capture"'; }
 # The region of the screen as a PNG, the way a screenshot tool would hand it over.
 region_png() {
   xwd -silent -root | python3 - "$1" "${REGION[@]}" <<'PY'
-import struct, sys, zlib
+import struct, sys
+sys.path.insert(0, "tests/e2e")
+from write_png import write_rgb_png
 out, x0, y0, w, h = sys.argv[1], *map(int, sys.argv[2:])
 data = sys.stdin.buffer.read()
 f = struct.unpack(">25I", data[:100])
 header, order, line, colours = f[0], f[7], f[12], f[19]
 pixels = data[header + colours * 12:]
-raw = b""
+rgb = b""
 for y in range(y0, y0 + h):
     row = pixels[y * line + x0 * 4:y * line + (x0 + w) * 4]
-    raw += b"\0" + b"".join(bytes((row[i + 2], row[i + 1], row[i])) if order == 0 else bytes(row[i + 1:i + 4])
-                            for i in range(0, len(row), 4))
-chunk = lambda k, d: struct.pack(">I", len(d)) + k + d + struct.pack(">I", zlib.crc32(k + d) & 0xFFFFFFFF)
-open(out, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-                      + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+    rgb += b"".join(bytes((row[i + 2], row[i + 1], row[i])) if order == 0 else bytes(row[i + 1:i + 4])
+                    for i in range(0, len(row), 4))
+write_rgb_png(out, w, h, rgb)
 PY
 }
 settle() { wait_for 60 bash -c "! python3 tests/e2e/window_text.py $WIN -80 -1 | grep -qi reading"; sleep 0.3; }

@@ -62,13 +62,7 @@ printf 'paste 3840x2160 PNG: key press to the frame with the preview, median of 
   "$(median <"$E2E_TMP/paste")"
 
 # The spinner while Tesseract reads a large empty picture (every prepared variant is tried).
-python3 - "$E2E_TMP/blank.png" <<'PY'
-import struct, sys, zlib
-w, h = 4000, 1500
-raw = zlib.compress((b"\0" + b"\x30" * w * 3) * h)
-chunk = lambda k, d: struct.pack(">I", len(d)) + k + d + struct.pack(">I", zlib.crc32(k + d) & 0xFFFFFFFF)
-open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) + chunk(b"IDAT", raw) + chunk(b"IEND", b""))
-PY
+python3 tests/e2e/write_png.py "$E2E_TMP/blank.png" 4000 1500 48
 xclip -quiet -selection clipboard -t image/png -i "$E2E_TMP/blank.png" >/dev/null 2>&1 &
 E2E_PIDS+=($!)
 sleep 0.5

@@ -25,15 +25,7 @@ offer_clipboard() {
 }
 
 write_png() {  # write_png FILE WIDTH HEIGHT: a grey picture
-  python3 - "$@" <<'PY'
-import struct, sys, zlib
-path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-raw = zlib.compress((b"\0" + b"\x80" * width * 3) * height)
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-open(path, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-                       + chunk(b"IDAT", raw) + chunk(b"IEND", b""))
-PY
+  python3 "$(dirname "${BASH_SOURCE[0]}")/write_png.py" "$1" "$2" "$3" 128
 }
 
 start_fake_service
