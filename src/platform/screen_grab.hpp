@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "main/screen/screen_region.hpp"
 #include "main/screen/screen_image.hpp"
+#include "main/screen/screen_region.hpp"
 
 namespace glimtra {
 

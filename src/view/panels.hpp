@@ -3,8 +3,8 @@
 // The sections of the main panel, drawn in its layout order.
 
 #include "main/app/app.hpp"
-#include "main/text/locale.hpp"
 #include "main/app/window_shell.hpp"
+#include "main/text/locale.hpp"
 
 namespace glimtra::view {
 

@@ -1,9 +1,9 @@
 #include <string>
 
 #include "main/text/unicode_text.hpp"
+#include "main/text/unicode_text.hpp"
 #include "view/focus.hpp"
 #include "view/panels.hpp"
-#include "main/text/unicode_text.hpp"
 #include "view/theme.hpp"
 #include "view/widgets.hpp"
 

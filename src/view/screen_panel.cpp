@@ -4,9 +4,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "main/text/unicode_text.hpp"
 #include "view/focus.hpp"
 #include "view/panels.hpp"
-#include "main/text/unicode_text.hpp"
 #include "view/theme.hpp"
 #include "view/widgets.hpp"
 

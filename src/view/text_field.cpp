@@ -8,8 +8,8 @@
 #include <imgui_internal.h>
 
 #include "main/text/unicode_text.hpp"
-#include "view/fonts.hpp"
 #include "view/focus.hpp"
+#include "view/fonts.hpp"
 #include "view/text_layout.hpp"
 
 namespace glimtra::view {

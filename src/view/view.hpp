@@ -4,8 +4,8 @@
 // (or, for prepare_interface, once before the first frame) with the GUI context current.
 
 #include "main/app/app.hpp"
-#include "main/text/locale.hpp"
 #include "main/app/window_shell.hpp"
+#include "main/text/locale.hpp"
 
 namespace glimtra::view {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "main/translation/translation.hpp"
 #include "main/text/unicode_text.hpp"
+#include "main/translation/translation.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <span>
 
 #include "main/screen/image_preparation.hpp"
-#include "platform/image_decode.hpp"
 #include "main/screen/preview.hpp"
+#include "platform/image_decode.hpp"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include "main/screen/recognition.hpp"
 #include "platform/image_decode.hpp"
 #include "platform/tesseract_ocr.hpp"
 #include "png_writer.hpp"
-#include "main/screen/recognition.hpp"
 
 namespace glimtra {
 namespace {

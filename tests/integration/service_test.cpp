@@ -9,8 +9,8 @@
 #include <string>
 
 #include "integration/fake_service.hpp"
-#include "platform/curl_http.hpp"
 #include "main/translation/translation.hpp"
+#include "platform/curl_http.hpp"
 
 namespace glimtra {
 namespace {

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "main/app/status.hpp"
 #include "main/text/catalogue.hpp"
 #include "main/text/locale.hpp"
-#include "main/app/status.hpp"
 
 namespace glimtra {
 namespace {

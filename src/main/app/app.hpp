@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "main/app/clipboard.hpp"
-#include "main/screen/screen_region.hpp"
-#include "main/text/locale.hpp"
-#include "main/screen/screen_capture.hpp"
-#include "main/settings/settings.hpp"
 #include "main/app/status.hpp"
 #include "main/app/window_shell.hpp"
+#include "main/screen/screen_capture.hpp"
+#include "main/screen/screen_region.hpp"
+#include "main/settings/settings.hpp"
+#include "main/text/locale.hpp"
 
 namespace glimtra {
 

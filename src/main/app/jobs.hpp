@@ -8,11 +8,11 @@
 #include <string>
 #include <variant>
 
+#include "main/app/window_shell.hpp"
 #include "main/failure.hpp"
 #include "main/screen/recognition.hpp"
 #include "main/screen/screen_image.hpp"
 #include "main/translation/translation.hpp"
-#include "main/app/window_shell.hpp"
 
 namespace glimtra {
 

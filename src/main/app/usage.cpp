@@ -1,7 +1,7 @@
 #include "main/app/usage.hpp"
 
-#include "main/settings/settings.hpp"
 #include "main/app/version.hpp"
+#include "main/settings/settings.hpp"
 
 namespace glimtra {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "main/text/catalogue.hpp"
 #include "main/screen/image_preparation.hpp"
+#include "main/text/catalogue.hpp"
 #include "main/text/unicode_text.hpp"
 
 namespace glimtra {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "main/failure.hpp"
-#include "main/screen/screen_region.hpp"
 #include "main/screen/screen_image.hpp"
+#include "main/screen/screen_region.hpp"
 
 namespace glimtra {
 
