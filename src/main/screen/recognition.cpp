@@ -37,20 +37,20 @@ int order_key(std::string_view code, std::string_view source) {
     return 2;
 }
 
-// Reads `image` with every candidate in order; keeps the better text in `best`. Returns the
-// engine's error when one fails.
-std::optional<EngineError> read_all(const std::vector<EngineCandidate>& candidates,
-                                    const ScreenImage& image, std::optional<Best>& best) {
+// Reads `image` with every candidate in order; keeps the better text in `best`. "Failed" with the
+// engine's words when one fails.
+Result<> read_all(const std::vector<EngineCandidate>& candidates, const ScreenImage& image,
+                  std::optional<Best>& best) {
     for (const auto& candidate : candidates) {
         auto read = read_with_engine(*candidate.engine, image);
-        if (auto* error = std::get_if<EngineError>(&read)) return std::move(*error);
+        if (auto* error = std::get_if<EngineError>(&read)) return failed(std::move(error->text));
         auto& text = std::get<std::string>(read);
         if (is_blank(text)) continue;
         if (!best || score_text(text) > score_text(best->text)) {
             best = Best{std::move(text), candidate.code};
         }
     }
-    return std::nullopt;
+    return Done{};
 }
 
 }  // namespace
@@ -103,11 +103,12 @@ Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_v
     if (candidates.empty()) return Failure{"OcrMissing", {std::string(display_name(source))}};
 
     std::optional<Best> best;
-    if (auto error = read_all(candidates, image, best)) return failed(std::move(error->text));
+    if (auto read = read_all(candidates, image, best); is_failure(read)) return std::get<Failure>(std::move(read));
     if (!best) {
         for (const auto& threshold : PREPARATION_VARIANTS) {
             const ScreenImage prepared = prepare_variant(image, max_dimension, threshold);
-            if (auto error = read_all(candidates, prepared, best)) return failed(std::move(error->text));
+            auto read = read_all(candidates, prepared, best);
+            if (is_failure(read)) return std::get<Failure>(std::move(read));
         }
     }
     if (!best) return Failure{"NoText", {}};
