@@ -1,5 +1,6 @@
-# Region capture: global hotkeys, screen reads (MIT-SHM) and the selection overlay on X11.
+# Region capture: global hotkeys, screen reads (MIT-SHM) and the selection overlay (RENDER) on X11.
 pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext)
+pkg_check_modules(XRENDER REQUIRED IMPORTED_TARGET xrender)
 
 add_library(glimtra_capture STATIC
   src/platform/region_overlay.cpp
@@ -8,7 +9,7 @@ add_library(glimtra_capture STATIC
   src/platform/x11_screen_capture.cpp)
 target_include_directories(glimtra_capture PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})
 target_link_libraries(glimtra_capture PUBLIC glimtra_clipboard
-                                      PRIVATE PkgConfig::XEXT PkgConfig::X11 Threads::Threads)
+                                      PRIVATE PkgConfig::XEXT PkgConfig::XRENDER PkgConfig::X11 Threads::Threads)
 
 if(GLIMTRA_TESTS)
   # Puts a picture on the root window for tests/e2e/capture_test.sh.

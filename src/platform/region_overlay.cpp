@@ -2,6 +2,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -40,30 +41,18 @@ unsigned long pixel_of(Display* display, std::array<unsigned short, 3> rgb) {
                                         : WhitePixel(display, screen);
 }
 
-void dim(XImage& image) {
-    std::array<std::uint8_t, 256> scaled{};
-    for (unsigned v = 0; v < 256; ++v) scaled[v] = static_cast<std::uint8_t>(v * DIM_KEEP / 256);
-    const bool bytes_are_channels = image.bits_per_pixel == 32 && image.depth == 24 &&
-                                    (image.red_mask | image.green_mask | image.blue_mask) == 0xFFFFFF &&
-                                    (image.red_mask == 0xFF0000 || image.red_mask == 0xFF);
-    if (bytes_are_channels) {
-        for (int y = 0; y < image.height; ++y) {
-            auto* line = reinterpret_cast<std::uint8_t*>(image.data + std::size_t(y) * image.bytes_per_line);
-            for (std::size_t i = 0, end = std::size_t(image.width) * 4; i < end; ++i) line[i] = scaled[line[i]];
-        }
-        return;
-    }
-    // Any other layout: channel by channel through the masks.
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const unsigned long pixel = XGetPixel(&image, x, y);
-            unsigned long dimmed = pixel & ~(image.red_mask | image.green_mask | image.blue_mask);
-            for (const unsigned long mask : {image.red_mask, image.green_mask, image.blue_mask}) {
-                dimmed |= ((pixel & mask) / 256 * DIM_KEEP + (pixel & mask) % 256 * DIM_KEEP / 256) & mask;
-            }
-            XPutPixel(&image, x, y, dimmed);
-        }
-    }
+// Darkens `pixmap` in the server (translucent black over it), so no pixel crosses the socket.
+// Without the RENDER extension the overlay shows the screen undimmed; the frame still marks the
+// selection.
+void dim(Display* display, Pixmap pixmap, const ScreenRegion& size) {
+    int event_base = 0, error_base = 0;
+    if (!XRenderQueryExtension(display, &event_base, &error_base)) return;
+    XRenderPictFormat* format = XRenderFindVisualFormat(display, DefaultVisual(display, DefaultScreen(display)));
+    if (format == nullptr) return;
+    const Picture picture = XRenderCreatePicture(display, pixmap, format, 0, nullptr);
+    const XRenderColor shade{0, 0, 0, static_cast<unsigned short>((256 - DIM_KEEP) * 256)};
+    XRenderFillRectangle(display, PictOpOver, picture, &shade, 0, 0, size.width, size.height);
+    XRenderFreePicture(display, picture);
 }
 
 struct Box {
@@ -87,7 +76,7 @@ struct Box {
 
 class Overlay {
 public:
-    Overlay(Display* display, ScreenPixels& frozen, const ScreenRegion& screen)
+    Overlay(Display* display, const ScreenRegion& screen)
         : display_(display), screen_(screen), whole_{0, 0, static_cast<int>(screen.width), static_cast<int>(screen.height)} {
         const int number = DefaultScreen(display);
         const Window root = RootWindow(display, number);
@@ -95,11 +84,13 @@ public:
         original_ = XCreatePixmap(display, root, screen.width, screen.height, depth);
         dimmed_ = XCreatePixmap(display, root, screen.width, screen.height, depth);
         back_ = XCreatePixmap(display, root, screen.width, screen.height, depth);
-        gc_ = XCreateGC(display, original_, 0, nullptr);
-        frozen.put(original_, gc_);
-        dim(frozen.image());
-        frozen.put(dimmed_, gc_);
-        XCopyArea(display, dimmed_, back_, gc_, 0, 0, screen.width, screen.height, 0, 0);
+        // The screen as shown, windows included, copied within the server.
+        XGCValues values{};
+        values.subwindow_mode = IncludeInferiors;
+        gc_ = XCreateGC(display, original_, GCSubwindowMode, &values);
+        XCopyArea(display, root, original_, gc_, screen.x, screen.y, screen.width, screen.height, 0, 0);
+        XCopyArea(display, original_, dimmed_, gc_, 0, 0, screen.width, screen.height, 0, 0);
+        dim(display, dimmed_, screen);
 
         accent_ = pixel_of(display, ACCENT);
         label_fill_ = pixel_of(display, LABEL_FILL);
@@ -110,7 +101,7 @@ public:
 
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
-        attributes.background_pixmap = None;
+        attributes.background_pixmap = dimmed_;  // the server paints it as the window maps
         attributes.cursor = cursor_;
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
         window_ = XCreateWindow(display, root, screen.x, screen.y, screen.width, screen.height, 0, CopyFromParent,
@@ -118,7 +109,6 @@ public:
                                 CWOverrideRedirect | CWBackPixmap | CWCursor | CWEventMask, &attributes);
         XStoreName(display, window_, "Glimtra capture");
         XMapRaised(display, window_);
-        XCopyArea(display, back_, window_, gc_, 0, 0, screen.width, screen.height, 0, 0);
         XSync(display, False);
     }
 
@@ -281,8 +271,8 @@ private:
 
 }  // namespace
 
-CaptureResult select_on_overlay(Display* display, ScreenPixels& frozen, const ScreenRegion& screen) {
-    Overlay overlay(display, frozen, screen);
+CaptureResult select_on_overlay(Display* display, const ScreenRegion& screen) {
+    Overlay overlay(display, screen);
     if (auto refused = overlay.take_input()) return Failure{"CaptureError", {*refused}};
     const std::optional<ScreenRegion> region = overlay.run();
     if (!region) return CaptureCancelled{};

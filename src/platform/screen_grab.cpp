@@ -119,16 +119,6 @@ std::unique_ptr<ScreenPixels> ScreenPixels::read(Display* display, Drawable draw
     return pixels;
 }
 
-void ScreenPixels::put(Drawable pixmap, GC gc) {
-    const auto width = static_cast<unsigned>(image_->width), height = static_cast<unsigned>(image_->height);
-    if (shared_) {
-        XShmPutImage(display_, pixmap, gc, image_, 0, 0, 0, 0, width, height, False);
-        XSync(display_, False);  // the server has read the pixels before we touch them again
-    } else {
-        XPutImage(display_, pixmap, gc, image_, 0, 0, 0, 0, width, height);
-    }
-}
-
 ScreenImage ScreenPixels::rgba(const ScreenRegion& part) const {
     ScreenImage out{part.width, part.height, std::vector<std::uint8_t>(std::size_t{part.width} * part.height * 4)};
     // Pixmaps have no visual, so their images come without masks: the screen's visual has them.

@@ -23,10 +23,6 @@ public:
     // `area` of `drawable`; nothing when the server refuses. The area must lie inside the drawable.
     static std::unique_ptr<ScreenPixels> read(Display* display, Drawable drawable, const ScreenRegion& area);
 
-    XImage& image() { return *image_; }
-    bool shared() const { return shared_; }
-    // Copies the pixels into `pixmap` at (0, 0), through shared memory when they live there.
-    void put(Drawable pixmap, GC gc);
     // The part `part` (relative to this image) as straight RGBA, alpha 255.
     ScreenImage rgba(const ScreenRegion& part) const;
 

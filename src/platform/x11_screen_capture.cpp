@@ -27,11 +27,9 @@ public:
     CaptureResult select_region() override {
         if (display_ == nullptr) return capture_error("the X display cannot be opened");
         const ScreenRegion screen = root_area(display_);
-        // The screen is read before the overlay is drawn, with our window cut out.
+        // The screen is frozen before the overlay is drawn, with our window cut out.
         const HiddenWindow hidden(display_, own_window_, screen);
-        const auto frozen = ScreenPixels::read(display_, DefaultRootWindow(display_), screen);
-        if (!frozen) return capture_error("the screen could not be read");
-        return select_on_overlay(display_, *frozen, screen);
+        return select_on_overlay(display_, screen);
     }
 
     CaptureResult read_region(const ScreenRegion& region) override {
