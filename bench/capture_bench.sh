@@ -2,7 +2,7 @@
 # Region capture by hotkey, measured on the real window in a private 1920 x 1080 X server:
 #  - Ctrl + Alt + C to the frozen, dimmed screen on display;
 #  - releasing the button at the end of a drag to the frame that shows the preview;
-#  - Ctrl + Alt + R to the translation on screen, beside Ctrl + V of the same region as a PNG;
+#  - Ctrl + Alt + R to the recognized text, beside Ctrl + V of the same region as a PNG;
 #  - idle CPU of the program after a capture (the hotkeys wait in poll(), nothing polls).
 #   bench/capture_bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
@@ -24,24 +24,26 @@ overlay_shown() { xwininfo -root -children | grep -q '"Glimtra capture"'; }
 
 # The region of the screen as a PNG, the way a screenshot tool would hand it over.
 region_png() {
-  xwd -silent -root | python3 - "$1" "${REGION[@]}" <<'PY'
+  xwd -silent -root >"$E2E_TMP/root.xwd"
+  python3 - "$E2E_TMP/root.xwd" "$1" "${REGION[@]}" <<'PY'
 import struct, sys
 sys.path.insert(0, "tests/e2e")
 from write_png import write_rgb_png
-out, x0, y0, w, h = sys.argv[1], *map(int, sys.argv[2:])
-data = sys.stdin.buffer.read()
+dump, out, x0, y0, w, h = sys.argv[1], sys.argv[2], *map(int, sys.argv[3:])
+data = open(dump, "rb").read()
 f = struct.unpack(">25I", data[:100])
-header, order, line, colours = f[0], f[7], f[12], f[19]
+header, order, step, line, colours = f[0], f[7], f[11] // 8, f[12], f[19]  # 3 or 4 bytes a pixel
 pixels = data[header + colours * 12:]
 rgb = b""
 for y in range(y0, y0 + h):
-    row = pixels[y * line + x0 * 4:y * line + (x0 + w) * 4]
-    rgb += b"".join(bytes((row[i + 2], row[i + 1], row[i])) if order == 0 else bytes(row[i + 1:i + 4])
-                    for i in range(0, len(row), 4))
+    row = pixels[y * line + x0 * step:y * line + (x0 + w) * step]
+    rgb += b"".join(bytes((row[i + 2], row[i + 1], row[i])) if order == 0 else bytes(row[i + step - 3:i + step])
+                    for i in range(0, len(row), step))
 write_rgb_png(out, w, h, rgb)
 PY
 }
-settle() { wait_for 60 bash -c "! python3 tests/e2e/window_text.py $WIN -80 -1 | grep -qi reading"; sleep 0.3; }
+# Until the job that just started has its translation (a capture during a job is ignored).
+settle() { expect_status "Translation complete" 60; sleep 0.3; }
 
 start_fake_service
 mkdir -p "$(dirname "$SETTINGS_FILE")"
@@ -75,7 +77,21 @@ done
 printf 'button release to the preview on screen (%d runs): median %.1f ms, slowest %.1f ms (2 frames at 60 Hz = 33.3 ms)\n' \
   "$RUNS" "$(median <"$E2E_TMP/release")" "$(largest <"$E2E_TMP/release")"
 
-# Ctrl + Alt + R against Ctrl + V of the same region, to the translation on screen.
+# Ctrl + Alt + R against Ctrl + V of the same region, to the recognized text reaching the service
+# stand-in (the reply is on screen one request later, the same for both).
+to_query() {
+  python3 - "$SERVICE_LOG" "$1" <<'PY'
+import os, subprocess, sys, time
+log, keys = sys.argv[1], sys.argv[2]
+size = os.path.getsize(log)
+start = time.monotonic()
+subprocess.run(["xdotool", "key", keys], check=True)
+while os.path.getsize(log) == size:
+    if time.monotonic() - start > 60: sys.exit("no query within 60 s")
+    time.sleep(0.002)
+print(f"{(time.monotonic() - start) * 1000:.1f}")
+PY
+}
 for picture in 0 1; do
   "$BUILD/glimtra-root-picture" "${PICTURES[picture]}" "${REGION[0]}" "${REGION[1]}"
   region_png "$E2E_TMP/region$picture.png"
@@ -84,16 +100,18 @@ done
 for run in $(seq "$RUNS"); do
   picture=$((run % 2))
   "$BUILD/glimtra-root-picture" "${PICTURES[picture]}" "${REGION[0]}" "${REGION[1]}"
-  latency "$WIN" ctrl+alt+r 40 560 440 100 >>"$E2E_TMP/again"
+  to_query ctrl+alt+r >>"$E2E_TMP/again"
   settle
   xclip -quiet -selection clipboard -t image/png -i "$E2E_TMP/region$((1 - picture)).png" >/dev/null 2>&1 &
   xclip_pid=$!
+  E2E_PIDS+=("$xclip_pid")
+  xdotool windowactivate --sync "$WIN"   # Ctrl + V, unlike the hotkeys, goes to the focused window
   sleep 0.5
-  latency "$WIN" ctrl+v 40 560 440 100 >>"$E2E_TMP/paste"
+  to_query ctrl+v >>"$E2E_TMP/paste"
   settle
   kill "$xclip_pid" 2>/dev/null || true
 done
-printf 'to the translation on screen (%d runs each): Ctrl + Alt + R median %.1f ms; Ctrl + V of the same region median %.1f ms\n' \
+printf 'to the recognized text at the service (%d runs each): Ctrl + Alt + R median %.1f ms; Ctrl + V of the same region median %.1f ms\n' \
   "$RUNS" "$(median <"$E2E_TMP/again")" "$(median <"$E2E_TMP/paste")"
 
 # Idle: CPU time of the program over 5 s with nothing happening.
