@@ -41,20 +41,6 @@ unsigned long pixel_of(Display* display, std::array<unsigned short, 3> rgb) {
                                         : WhitePixel(display, screen);
 }
 
-// Darkens `pixmap` in the server (translucent black over it), so no pixel crosses the socket.
-// Without the RENDER extension the overlay shows the screen undimmed; the frame still marks the
-// selection.
-void dim(Display* display, Pixmap pixmap, const ScreenRegion& size) {
-    int event_base = 0, error_base = 0;
-    if (!XRenderQueryExtension(display, &event_base, &error_base)) return;
-    XRenderPictFormat* format = XRenderFindVisualFormat(display, DefaultVisual(display, DefaultScreen(display)));
-    if (format == nullptr) return;
-    const Picture picture = XRenderCreatePicture(display, pixmap, format, 0, nullptr);
-    const XRenderColor shade{0, 0, 0, static_cast<unsigned short>((256 - DIM_KEEP) * 256)};
-    XRenderFillRectangle(display, PictOpOver, picture, &shade, 0, 0, size.width, size.height);
-    XRenderFreePicture(display, picture);
-}
-
 struct Box {
     int x = 0, y = 0, width = 0, height = 0;
 
@@ -74,9 +60,24 @@ struct Box {
     }
 };
 
+// Darkens `pixmap` in the server (translucent black over it), so no pixel crosses the socket.
+// Without the RENDER extension the overlay shows the screen undimmed; the frame still marks the
+// selection.
+void dim(Display* display, Pixmap pixmap, const Box& area) {
+    int event_base = 0, error_base = 0;
+    if (!XRenderQueryExtension(display, &event_base, &error_base)) return;
+    XRenderPictFormat* format = XRenderFindVisualFormat(display, DefaultVisual(display, DefaultScreen(display)));
+    if (format == nullptr) return;
+    const Picture picture = XRenderCreatePicture(display, pixmap, format, 0, nullptr);
+    const XRenderColor shade{0, 0, 0, static_cast<unsigned short>((256 - DIM_KEEP) * 256)};
+    XRenderFillRectangle(display, PictOpOver, picture, &shade, area.x, area.y, static_cast<unsigned>(area.width),
+                         static_cast<unsigned>(area.height));
+    XRenderFreePicture(display, picture);
+}
+
 class Overlay {
 public:
-    Overlay(Display* display, const ScreenRegion& screen)
+    Overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden)
         : display_(display), screen_(screen), whole_{0, 0, static_cast<int>(screen.width), static_cast<int>(screen.height)} {
         const int number = DefaultScreen(display);
         const Window root = RootWindow(display, number);
@@ -84,13 +85,16 @@ public:
         original_ = XCreatePixmap(display, root, screen.width, screen.height, depth);
         dimmed_ = XCreatePixmap(display, root, screen.width, screen.height, depth);
         back_ = XCreatePixmap(display, root, screen.width, screen.height, depth);
-        // The screen as shown, windows included, copied within the server.
         XGCValues values{};
         values.subwindow_mode = IncludeInferiors;
         gc_ = XCreateGC(display, original_, GCSubwindowMode, &values);
-        XCopyArea(display, root, original_, gc_, screen.x, screen.y, screen.width, screen.height, 0, 0);
-        XCopyArea(display, original_, dimmed_, gc_, 0, 0, screen.width, screen.height, 0, 0);
-        dim(display, dimmed_, screen);
+        // The whole screen while the windows under ours repaint, then the place ours left.
+        freeze(whole_);
+        XFlush(display);
+        hidden.wait_until_repainted();
+        const ScreenRegion& gone = hidden.covered();
+        freeze(Box{gone.x - screen.x, gone.y - screen.y, static_cast<int>(gone.width), static_cast<int>(gone.height)}
+                   .intersected(whole_));
 
         accent_ = pixel_of(display, ACCENT);
         label_fill_ = pixel_of(display, LABEL_FILL);
@@ -197,6 +201,16 @@ public:
     const Box& selection() const { return selection_; }
 
 private:
+    // `area` of the screen as shown, windows included, copied and dimmed within the server.
+    void freeze(const Box& area) {
+        if (area.width <= 0 || area.height <= 0) return;
+        const auto width = static_cast<unsigned>(area.width), height = static_cast<unsigned>(area.height);
+        XCopyArea(display_, DefaultRootWindow(display_), original_, gc_, screen_.x + area.x, screen_.y + area.y, width,
+                  height, area.x, area.y);
+        XCopyArea(display_, original_, dimmed_, gc_, area.x, area.y, width, height, area.x, area.y);
+        dim(display_, dimmed_, area);
+    }
+
     void select(std::pair<int, int> anchor, std::pair<int, int> pointer) {
         const Box before = painted_;
         const int x = std::clamp(pointer.first, 0, whole_.width), y = std::clamp(pointer.second, 0, whole_.height);
@@ -271,8 +285,8 @@ private:
 
 }  // namespace
 
-CaptureResult select_on_overlay(Display* display, const ScreenRegion& screen) {
-    Overlay overlay(display, screen);
+CaptureResult select_on_overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden) {
+    Overlay overlay(display, screen, hidden);
     if (auto refused = overlay.take_input()) return Failure{"CaptureError", {*refused}};
     const std::optional<ScreenRegion> region = overlay.run();
     if (!region) return CaptureCancelled{};

@@ -198,8 +198,12 @@ HiddenWindow::HiddenWindow(Display* display, Window window, const ScreenRegion& 
         hidden_.push_back(std::move(before));
     }
     XSync(display, False);
-    if (!X11ErrorTrap::caught()) std::this_thread::sleep_for(REPAINT_SETTLE);
+    if (X11ErrorTrap::caught()) return;
+    covered_ = covered;
+    repainted_ = std::chrono::steady_clock::now() + REPAINT_SETTLE;
 }
+
+void HiddenWindow::wait_until_repainted() const { std::this_thread::sleep_until(repainted_); }
 
 HiddenWindow::~HiddenWindow() {
     if (hidden_.empty()) return;

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,6 +53,11 @@ public:
     HiddenWindow(const HiddenWindow&) = delete;
     HiddenWindow& operator=(const HiddenWindow&) = delete;
 
+    // Where our window was (with its frame); empty when it was left alone.
+    const ScreenRegion& covered() const { return covered_; }
+    // Returns once the windows that were under ours have had time to repaint.
+    void wait_until_repainted() const;
+
 private:
     struct Shaped {
         Window window;
@@ -59,6 +65,8 @@ private:
     };
     Display* display_;
     std::vector<Shaped> hidden_;
+    ScreenRegion covered_{};
+    std::chrono::steady_clock::time_point repainted_{};
 };
 
 }  // namespace glimtra

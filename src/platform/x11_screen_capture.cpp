@@ -29,7 +29,7 @@ public:
         const ScreenRegion screen = root_area(display_);
         // The screen is frozen before the overlay is drawn, with our window cut out.
         const HiddenWindow hidden(display_, own_window_, screen);
-        return select_on_overlay(display_, screen);
+        return select_on_overlay(display_, screen, hidden);
     }
 
     CaptureResult read_region(const ScreenRegion& region) override {
@@ -37,6 +37,7 @@ public:
         const ScreenRegion visible = clip_to_screen(display_, region);
         if (!region_is_usable(visible)) return CapturedRegion{visible, {}};
         const HiddenWindow hidden(display_, own_window_, visible);
+        hidden.wait_until_repainted();
         const auto pixels = ScreenPixels::read(display_, DefaultRootWindow(display_), visible);
         if (!pixels) return capture_error("the screen could not be read");
         return CapturedRegion{visible, pixels->rgba({0, 0, visible.width, visible.height})};

@@ -101,6 +101,19 @@ expect_status "Copied to clipboard" 3
 [[ $(cat "$REGION_FILE") == "$region_before" ]] || fail "a cancelled capture changed the region"
 pass "Escape, a right click and a 3 x 3 selection cancel"
 
+# Our own window over the picture never shows in the capture: what lies under it is read.
+"$BUILD_DIR/glimtra-root-picture" "$CAPTURES/en-chat-scene.png" "${PICTURE_AT[@]}"
+xdotool windowmove --sync "$WIN" 650 150
+sent_before=$(requests_sent)
+start_selection
+drag_screen "${REGION[@]}"
+expect_status "Translation complete" 60
+(( $(requests_sent) == sent_before + 1 )) || fail "the capture under our window sent no request"
+tail -n 1 "$SERVICE_LOG" | grep -q '^q=%5BKaya%5D%3A+are+you+coming+to+the+castle+tonight%3F%0A' ||
+  fail "under our window, sent $(tail -n 1 "$SERVICE_LOG")"
+xdotool windowmove --sync "$WIN" 0 0
+pass "our window over the region is not in the capture"
+
 # A second copy of the program finds the hotkeys taken, says so once, and still pastes.
 FIRST_PID=$APP_PID
 E2E_PIDS+=("$FIRST_PID")
