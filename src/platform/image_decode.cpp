@@ -44,8 +44,6 @@ bool has_signature(std::span<const std::uint8_t> bytes, ClipboardImageFormat for
     return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
 }
 
-bool held_whole(std::uint32_t width, std::uint32_t height) { return holds_pixels(MAX_DECODED_BYTES, width, height); }
-
 // ---- PNG (libpng, read row by row) ----
 
 struct PngSource {
@@ -134,14 +132,14 @@ private:
     bool interlaced_ = false;
 };
 
-std::variant<ClipboardImage, ClipboardError> decode_png(std::span<const std::uint8_t> bytes) {
+std::variant<ClipboardImage, ClipboardError> decode_png(std::span<const std::uint8_t> bytes, std::uint64_t max_decoded_bytes) {
     PngReader reader(bytes);
     if (!reader.read_header()) return read_failure(ClipboardImageFormat::Png);
     ClipboardImage image{reader.width(), reader.height(), {}, std::nullopt};
     if (image.width > MAX_PASTE_SIDE || image.height > MAX_PASTE_SIDE) return image;
     if (!reader.can_hold_pixels()) return read_failure(ClipboardImageFormat::Png);
 
-    if (held_whole(image.width, image.height)) {
+    if (holds_pixels(max_decoded_bytes, image.width, image.height)) {
         image.rgba.resize(std::size_t{image.width} * image.height * 4);
         std::vector<png_bytep> rows(image.height);
         for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = image.rgba.data() + y * image.width * 4;
@@ -310,12 +308,12 @@ ScreenImage bmp_preview(std::span<const std::uint8_t> bytes, const BmpLayout& la
     return builder.finish();
 }
 
-std::variant<ClipboardImage, ClipboardError> decode_bmp(std::span<const std::uint8_t> bytes) {
+std::variant<ClipboardImage, ClipboardError> decode_bmp(std::span<const std::uint8_t> bytes, std::uint64_t max_decoded_bytes) {
     const auto layout = bmp_layout(bytes);
     if (!layout) return read_failure(ClipboardImageFormat::Bmp);
     ClipboardImage image{layout->width, layout->height, {}, std::nullopt};
     if (image.width > MAX_PASTE_SIDE || image.height > MAX_PASTE_SIDE) return image;
-    if (!held_whole(image.width, image.height)) {
+    if (!holds_pixels(max_decoded_bytes, image.width, image.height)) {
         image.preview = bmp_preview(bytes, *layout);
         return image;
     }
@@ -334,12 +332,12 @@ std::variant<ClipboardImage, ClipboardError> decode_bmp(std::span<const std::uin
 }  // namespace
 
 std::variant<ClipboardImage, ClipboardError> decode_clipboard_image(
-    std::span<const std::uint8_t> bytes, ClipboardImageFormat format) {
+    std::span<const std::uint8_t> bytes, ClipboardImageFormat format, std::uint64_t max_decoded_bytes) {
     // The signature check keeps a BMP from being read as PNG and the other way round.
     if (!has_signature(bytes, format) || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         return read_failure(format);
     }
-    return format == ClipboardImageFormat::Png ? decode_png(bytes) : decode_bmp(bytes);
+    return format == ClipboardImageFormat::Png ? decode_png(bytes, max_decoded_bytes) : decode_bmp(bytes, max_decoded_bytes);
 }
 
 }  // namespace glimtra

@@ -20,8 +20,10 @@ inline constexpr std::uint64_t MAX_DECODED_BYTES = std::uint64_t{10000} * 10000 
 // are reduced to 8 bits). A picture with a side above MAX_PASTE_SIDE comes back with its
 // dimensions only; one larger than MAX_DECODED_BYTES with its dimensions and its preview.
 // Headers are checked in full first: data too short for the pixels it declares is an error
-// before anything large is allocated. Unreadable data is an error.
+// before anything large is allocated. Unreadable data is an error. Tests lower `max_decoded_bytes`
+// to reach the preview path with small pictures.
 std::variant<ClipboardImage, ClipboardError> decode_clipboard_image(
-    std::span<const std::uint8_t> bytes, ClipboardImageFormat format);
+    std::span<const std::uint8_t> bytes, ClipboardImageFormat format,
+    std::uint64_t max_decoded_bytes = MAX_DECODED_BYTES);
 
 }  // namespace glimtra

@@ -14,6 +14,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include "main/screen/preview.hpp"
 #include "png_writer.hpp"
 
 namespace glimtra {
@@ -279,6 +280,94 @@ TEST(DecodeClipboardImage, PreviewsBmpsTooLargeToHold) {
     // One row short, the same file is an error.
     bytes.resize(bytes.size() - STRIDE);
     expect_error(decode_clipboard_image(bytes, ClipboardImageFormat::Bmp), BMP_ERROR);
+}
+
+TEST(DecodeClipboardImage, PreviewsEveryBmpPixelLayoutLikeTheWholePicture) {
+    // A 64 x 48 picture of 8 x 8 blocks in eight colours, decoded once whole (stb_image) and once
+    // with the cap lowered below its size, which takes the preview path that reads the file's rows
+    // directly. The block colours survive every layout exactly, so the two previews must agree.
+    constexpr std::uint32_t WIDTH = 64, HEIGHT = 48, BLOCK = 8;
+    const std::uint8_t colours[8][3] = {{0, 0, 0},     {255, 0, 0},   {0, 255, 0},     {0, 0, 255},
+                                        {255, 255, 0}, {0, 255, 255}, {255, 0, 255},   {255, 255, 255}};
+    const auto colour_at = [&](std::uint32_t x, std::uint32_t y) {
+        return colours[(x / BLOCK + 3 * (y / BLOCK)) % 8];
+    };
+    struct Layout {
+        const char* name;
+        std::uint16_t bits;
+        bool bitfields;
+        std::uint32_t masks[3];  // red, green, blue when `bitfields`
+    };
+    const Layout layouts[] = {
+        {"24-bit", 24, false, {}},
+        {"32-bit", 32, false, {}},
+        {"16-bit 5-5-5", 16, false, {}},
+        {"16-bit bit fields 5-6-5", 16, true, {0xf800, 0x07e0, 0x001f}},
+        {"32-bit bit fields, blue high", 32, true, {0x0000ff00, 0x00ff0000, 0xff000000}},
+    };
+    for (const Layout& layout : layouts) {
+        for (const bool top_down : {false, true}) {
+            SCOPED_TRACE(std::string(layout.name) + (top_down ? ", top-down" : ", bottom-up"));
+            const std::uint32_t pixels_at = layout.bitfields ? 66 : 54;
+            const std::uint32_t stride = (WIDTH * layout.bits + 31) / 32 * 4;
+            const std::uint32_t signed_height = top_down ? 0 - HEIGHT : HEIGHT;
+            std::vector<std::uint8_t> bytes =
+                bmp_header(WIDTH, signed_height, layout.bitfields ? 3 : 0, layout.bits, pixels_at + stride * HEIGHT);
+            const auto put = [&](std::size_t at, std::uint32_t value, std::uint32_t count) {
+                for (std::uint32_t i = 0; i < count; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+            };
+            put(10, pixels_at, 4);
+            const std::uint32_t default_masks[3] = {layout.bits == 16 ? 0x7c00u : 0xff0000u,
+                                                    layout.bits == 16 ? 0x03e0u : 0xff00u,
+                                                    layout.bits == 16 ? 0x001fu : 0xffu};
+            const std::uint32_t* masks = layout.bitfields ? layout.masks : default_masks;
+            if (layout.bitfields) {
+                for (int c = 0; c < 3; ++c) put(54 + 4 * c, masks[c], 4);
+            }
+            for (std::uint32_t y = 0; y < HEIGHT; ++y) {
+                const std::uint32_t stored = top_down ? y : HEIGHT - 1 - y;
+                for (std::uint32_t x = 0; x < WIDTH; ++x) {
+                    const std::uint8_t* rgb = colour_at(x, y);
+                    std::uint32_t pixel = 0;
+                    for (int c = 0; c < 3; ++c) pixel |= rgb[c] ? masks[c] : 0;
+                    put(pixels_at + std::size_t{stored} * stride + x * (layout.bits / 8u), pixel, layout.bits / 8u);
+                }
+            }
+
+            const auto whole = decode_clipboard_image(bytes, ClipboardImageFormat::Bmp);
+            ASSERT_TRUE(std::holds_alternative<ClipboardImage>(whole));
+            const ClipboardImage& held = std::get<ClipboardImage>(whole);
+            ASSERT_EQ(held.rgba.size(), std::size_t{WIDTH} * HEIGHT * 4);
+            const std::uint64_t cap = std::uint64_t{WIDTH} * HEIGHT * 4 - 1;
+            const auto result = decode_clipboard_image(bytes, ClipboardImageFormat::Bmp, cap);
+            ASSERT_TRUE(std::holds_alternative<ClipboardImage>(result));
+            const ClipboardImage& image = std::get<ClipboardImage>(result);
+            EXPECT_EQ(image.width, WIDTH);
+            EXPECT_EQ(image.height, HEIGHT);
+            EXPECT_TRUE(image.rgba.empty());
+            ASSERT_TRUE(image.preview);
+            const ScreenImage expected = make_preview(ScreenImage{WIDTH, HEIGHT, held.rgba});
+            EXPECT_EQ(image.preview->width, expected.width);
+            EXPECT_EQ(image.preview->height, expected.height);
+            EXPECT_EQ(image.preview->pixels, expected.pixels);
+            // And the colours themselves, away from block edges: the top-left block is black, the
+            // one right of it red, the one below it blue (row order), the bottom-right one magenta.
+            const auto pixel_at = [&](std::uint32_t x, std::uint32_t y) {
+                const std::uint32_t px = x * image.preview->width / WIDTH, py = y * image.preview->height / HEIGHT;
+                const std::uint8_t* p = image.preview->pixels.data() + (std::size_t{py} * image.preview->width + px) * 4;
+                return std::vector<std::uint8_t>(p, p + 4);
+            };
+            EXPECT_EQ(pixel_at(4, 4), (std::vector<std::uint8_t>{0, 0, 0, 255}));
+            EXPECT_EQ(pixel_at(12, 4), (std::vector<std::uint8_t>{255, 0, 0, 255}));
+            EXPECT_EQ(pixel_at(4, 12), (std::vector<std::uint8_t>{0, 0, 255, 255}));
+            EXPECT_EQ(pixel_at(60, 44), (std::vector<std::uint8_t>{255, 0, 255, 255}));
+
+            // One row short, the file is refused on both paths.
+            bytes.resize(bytes.size() - stride);
+            expect_error(decode_clipboard_image(bytes, ClipboardImageFormat::Bmp, cap), BMP_ERROR);
+            expect_error(decode_clipboard_image(bytes, ClipboardImageFormat::Bmp), BMP_ERROR);
+        }
+    }
 }
 
 TEST(DecodeClipboardImage, AcceptsTheLongestSide) {
