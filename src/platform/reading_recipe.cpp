@@ -246,27 +246,22 @@ GreyImage reading_picture(GreyImage grey) {
     return busy ? flatten_background(grey) : grey;
 }
 
-Reading keep_confident_words(const std::vector<RecognizedWord>& words, float floor) {
-    Reading reading;
-    double weighted = 0, weight = 0;
+std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>& words, float floor) {
+    std::vector<std::string> lines;
     bool line_open = false;
     for (const auto& word : words) {
         if (word.starts_line) line_open = false;
-        const auto length = static_cast<double>(std::max<std::size_t>(word.text.size(), 1));
-        weighted += length * word.confidence;
-        weight += length;
         const int letters = letters_of(word.text);
         if (letters == 0 || (letters <= 2 && word.confidence < floor)) continue;
         if (!line_open) {
-            reading.lines.emplace_back();
+            lines.emplace_back();
             line_open = true;
         } else {
-            reading.lines.back() += ' ';
+            lines.back() += ' ';
         }
-        reading.lines.back() += word.text;
+        lines.back() += word.text;
     }
-    reading.confidence = weight > 0 ? weighted / weight : 0;
-    return reading;
+    return lines;
 }
 
 }  // namespace glimtra::recipe

@@ -80,11 +80,6 @@ struct RecognizedWord {
     bool starts_line = false;
 };
 
-struct Reading {
-    std::vector<std::string> lines;
-    double confidence = 0;  // mean word confidence, weighted by the words' lengths; 0 with no words
-};
-
 // Fragments (words of one or two letters or digits) less sure than this are dropped, and so are
 // words without any letter or digit: what Tesseract finds in pictures without text ("FY", "P|",
 // "_") is short and unsure. Longer words are kept however unsure: on hard captures they are
@@ -92,7 +87,7 @@ struct Reading {
 inline constexpr float WORD_CONFIDENCE_FLOOR = 30;
 
 // The lines of the words kept, separated by single spaces; lines left without words are
-// dropped. The confidence is that of all the words, kept or not.
-Reading keep_confident_words(const std::vector<RecognizedWord>& words, float floor = WORD_CONFIDENCE_FLOOR);
+// dropped.
+std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>& words, float floor = WORD_CONFIDENCE_FLOOR);
 
 }  // namespace glimtra::recipe

@@ -111,13 +111,13 @@ public:
         // A smooth ground that the preparation flattened to near white holds no text either.
         if (!recipe::has_contrast(picture)) return std::vector<std::string>{};
         const int resolution = SOURCE_RESOLUTION * static_cast<int>(picture.width / width);
-        auto reading = read(picture, resolution);
-        if (!reading) return EngineError{"Tesseract could not recognise the picture"};
-        return std::move(reading->lines);
+        auto lines = read(picture, resolution);
+        if (!lines) return EngineError{"Tesseract could not recognise the picture"};
+        return std::move(*lines);
     }
 
 private:
-    std::optional<recipe::Reading> read(const recipe::GreyImage& picture, int resolution) {
+    std::optional<std::vector<std::string>> read(const recipe::GreyImage& picture, int resolution) {
         api_->SetImage(picture.pixels.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 1,
                        static_cast<int>(picture.width));
         api_->SetSourceResolution(resolution);

@@ -171,14 +171,11 @@ TEST(ReadingRecipe, UnsureFragmentsAreDroppedUnsureWordsKept) {
         {"FY", 31, true},  // a line of junk only
         {"see", 88, true}, {"u", 90, false}, {"--", 95, false},
     };
-    const Reading reading = keep_confident_words(words, 50);
-    EXPECT_EQ(reading.lines, (std::vector<std::string>{"[Kaya]: firstiline here", "see u"}));
-    // Weighted by length: (7*91 + 3*20 + 10*30 + 4*96 + 2*31 + 3*88 + 1*90 + 2*95) / 32.
-    EXPECT_NEAR(reading.confidence, 1987.0 / 32, 1e-9);
+    EXPECT_EQ(keep_confident_words(words, 50), (std::vector<std::string>{"[Kaya]: firstiline here", "see u"}));
 
-    EXPECT_TRUE(keep_confident_words({{"P|", 12, true}, {"_", 30, false}, {"ça", 29, false}}).lines.empty());
-    EXPECT_EQ(keep_confident_words({{"çaç", 12, true}}).lines, std::vector<std::string>{"çaç"});
-    EXPECT_EQ(keep_confident_words({}).confidence, 0);
+    EXPECT_TRUE(keep_confident_words({{"P|", 12, true}, {"_", 30, false}, {"ça", 29, false}}).empty());
+    EXPECT_EQ(keep_confident_words({{"çaç", 12, true}}), std::vector<std::string>{"çaç"});
+    EXPECT_TRUE(keep_confident_words({}).empty());
 }
 
 }  // namespace
