@@ -46,8 +46,7 @@ PY
 settle() { expect_status "Translation complete" 60; sleep 0.3; }
 
 start_fake_service
-mkdir -p "$(dirname "$SETTINGS_FILE")"
-echo '{"AppLanguage": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
+write_settings
 "$BUILD/glimtra-root-picture" "${PICTURES[0]}" "${REGION[0]}" "${REGION[1]}"
 start_e2e_app
 

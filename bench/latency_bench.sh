@@ -20,10 +20,7 @@ source tests/e2e/lib.sh
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 latency() { "$BUILD/window-latency" "$WIN" "$@"; }
 
-start_fake_service
-mkdir -p "$(dirname "$SETTINGS_FILE")"
-echo '{"AppLanguage": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
-start_e2e_app
+start_service_and_app
 click_at 382 152   # reply mode
 click_at 260 410   # the message box
 xdotool type "hello"

@@ -46,8 +46,7 @@ copied_translation() {
 }
 
 start_fake_service
-mkdir -p "$(dirname "$SETTINGS_FILE")"
-echo '{"AppLanguage": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
+write_settings
 "$BUILD_DIR/glimtra-root-picture" "$CAPTURES/en-chat-scene.png" "${PICTURE_AT[@]}"
 xlogo -geometry 200x100+900+700 2>/dev/null &
 E2E_PIDS+=($!)

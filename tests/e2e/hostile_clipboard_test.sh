@@ -72,10 +72,7 @@ paste_key() {
   xdotool keyup ctrl+v
 }
 
-start_fake_service
-mkdir -p "$(dirname "$SETTINGS_FILE")"
-echo '{"AppLanguage": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
-start_e2e_app
+start_service_and_app
 click_at "${EMPTY_TITLE_BAR[@]}"
 click_at "${REPLY_MODE[@]}"
 click_at "${MESSAGE_BOX[@]}"

@@ -143,6 +143,19 @@ start_e2e_app() {
   start_app "$BUILD_DIR/glimtra-e2e" --service-endpoint "$SERVICE_ENDPOINT" --service-ca "$SERVICE_CA" "$@"
 }
 
+# A settings file for an English window at the screen's top left; the argument adds JSON members.
+write_settings() {
+  mkdir -p "$(dirname "$SETTINGS_FILE")"
+  echo "{\"AppLanguage\": \"en\", \"Left\": 0, \"Top\": 0${1:+, $1}}" >"$SETTINGS_FILE"
+}
+
+# The service stand-in, and the program talking to it in an English window at the top left.
+start_service_and_app() {
+  start_fake_service
+  write_settings
+  start_e2e_app "$@"
+}
+
 requests_sent() { wc -l <"$SERVICE_LOG"; }
 
 # The text of the last query as the service received it.

@@ -9,10 +9,7 @@ TRANSLATE_BUTTON=(260 532)
 COPY_BUTTON=(438 591)
 EMPTY_TITLE_BAR=(300 36)
 
-start_fake_service
-mkdir -p "$(dirname "$SETTINGS_FILE")"
-echo '{"AppLanguage": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
-start_e2e_app
+start_service_and_app
 click_at "${EMPTY_TITLE_BAR[@]}"
 
 # Ctrl + Enter in screen mode switches to reply mode and finds nothing to translate.
@@ -88,7 +85,7 @@ close_with_button
 wait_app_exit
 
 # Equal languages: the text itself, without a request.
-echo '{"AppLanguage": "en", "TextSource": "en", "TextTarget": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
+write_settings '"TextSource": "en", "TextTarget": "en"'
 sent=$(requests_sent)
 start_e2e_app
 click_at "${EMPTY_TITLE_BAR[@]}"

@@ -28,10 +28,7 @@ write_png() {  # write_png FILE WIDTH HEIGHT: a grey picture
   python3 "$(dirname "${BASH_SOURCE[0]}")/write_png.py" "$1" "$2" "$3" 128
 }
 
-start_fake_service
-mkdir -p "$(dirname "$SETTINGS_FILE")"
-echo '{"AppLanguage": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
-start_e2e_app
+start_service_and_app
 click_at "${EMPTY_TITLE_BAR[@]}"
 
 # Ctrl + V in reply mode: back to screen mode, read, translated.
@@ -101,7 +98,7 @@ wait_app_exit
 # does the same as Ctrl + V.
 mkdir -p "$E2E_TMP/tessdata"
 ln -s /usr/share/tesseract-ocr/5/tessdata/eng.traineddata "$E2E_TMP/tessdata/eng.traineddata"
-echo '{"AppLanguage": "en", "ImageSource": "de", "ImageTarget": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
+write_settings '"ImageSource": "de", "ImageTarget": "en"'
 offer_clipboard image/png "$CAPTURES/en-chat-scene.png"
 TESSDATA_PREFIX="$E2E_TMP/tessdata" start_e2e_app
 click_at "${SCREEN_PASTE_BUTTON[@]}"

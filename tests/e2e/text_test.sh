@@ -22,10 +22,7 @@ clear_message() {
   xdotool key ctrl+a BackSpace
 }
 
-start_fake_service
-mkdir -p "$(dirname "$SETTINGS_FILE")"
-echo '{"AppLanguage": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
-start_e2e_app
+start_service_and_app
 click_at "${REPLY_MODE[@]}"
 
 # Types text with no pause between keys, in one xdotool run. Line breaks are Return presses:
@@ -124,7 +121,7 @@ wait_app_exit
 
 # At the smallest size the translation lies below the fold: the wheel anywhere over the card
 # scrolls to it and back, and a new translation scrolls itself into view.
-echo '{"AppLanguage": "en", "Left": 0, "Top": 0, "Width": 480, "Height": 600}' >"$SETTINGS_FILE"
+write_settings '"Width": 480, "Height": 600'
 start_e2e_app
 click_at 350 152   # reply mode at this width
 card_shows() { window_band 190 540 | grep -qiF "$1"; }

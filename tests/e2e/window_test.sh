@@ -94,7 +94,7 @@ wait_app_exit
 pass "keep on top"
 
 # Choosing another interface language re-titles the window and re-words the status line.
-echo '{"AppLanguage": "en", "Left": 0, "Top": 0}' >"$SETTINGS_FILE"
+write_settings
 start_app "$APP"
 [[ $(xprop -id "$WIN" _NET_WM_NAME) == *'"Glimtra Translator · v2.1.0"' ]] || fail "start-up title"
 click_at 160 89    # the interface-language menu
