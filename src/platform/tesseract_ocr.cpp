@@ -27,6 +27,12 @@ constexpr int SOURCE_RESOLUTION = 96;
 // columns and drops short lines.
 constexpr auto PAGE_SEGMENTATION = tesseract::PSM_SINGLE_BLOCK;
 
+// Tesseract reads a line again inverted when its mean confidence is below this (its default is
+// 0.7). The picture it gets is already dark on light, so that second reading only helps against
+// junk, which it is very unsure of; at 0.7 it re-read most lines of unsmoothed fonts, doubling
+// their time.
+constexpr const char* INVERT_THRESHOLD = "0.5";
+
 struct Iso639 {
     std::string_view three;
     std::string_view two;
@@ -152,6 +158,7 @@ std::unique_ptr<tesseract::TessBaseAPI> load_language(const std::string& folder,
         return nullptr;
     }
     api->SetPageSegMode(PAGE_SEGMENTATION);
+    api->SetVariable("invert_threshold", INVERT_THRESHOLD);
     return api;
 }
 
