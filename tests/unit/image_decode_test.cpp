@@ -158,6 +158,39 @@ std::uint64_t peak_memory() {
     return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
 }
 
+// A picture too large to hold, decoded within 32 MB of peak memory: it must come as its
+// dimensions and a 320 x 320 preview only. `pixel_at` reads the preview.
+class LargePicture {
+public:
+    LargePicture(const std::vector<std::uint8_t>& bytes, ClipboardImageFormat format, std::uint32_t side) {
+        const std::uint64_t peak_before = peak_memory();
+        const auto result = decode_clipboard_image(bytes, format);
+        EXPECT_LT(peak_memory() - peak_before, std::uint64_t{32} << 20);
+        const auto* image = std::get_if<ClipboardImage>(&result);
+        if (image == nullptr) {
+            ADD_FAILURE() << "not decoded";
+            return;
+        }
+        EXPECT_EQ(image->width, side);
+        EXPECT_EQ(image->height, side);
+        EXPECT_TRUE(image->rgba.empty());
+        if (!image->preview || image->preview->width != 320 || image->preview->height != 320 ||
+            image->preview->pixels.size() != std::size_t{320} * 320 * 4) {
+            ADD_FAILURE() << "no 320 x 320 preview";
+            return;
+        }
+        preview_ = image->preview->pixels;
+    }
+    std::vector<std::uint8_t> pixel_at(std::uint32_t x, std::uint32_t y) const {
+        if (preview_.empty()) return {};
+        const std::uint8_t* p = preview_.data() + (std::size_t{y} * 320 + x) * 4;
+        return {p, p + 4};
+    }
+
+private:
+    std::vector<std::uint8_t> preview_;
+};
+
 // The BITMAPINFOHEADER of a 24-bit picture with no pixel data behind it.
 std::vector<std::uint8_t> bmp_header(std::uint32_t width, std::uint32_t height, std::uint32_t compression,
                                      std::uint16_t bits = 24, std::size_t size = 138) {
@@ -220,24 +253,11 @@ TEST(DecodeClipboardImage, PreviewsPicturesTooLargeToHold) {
         for (std::uint32_t x = 0; x < SIDE; x += 8) row[x / 8] = x < SIDE / 3 ? 0x00 : 0xFF;
     });
     ASSERT_FALSE(bytes.empty());
-    const std::uint64_t peak_before = peak_memory();
-    const auto result = decode_clipboard_image(bytes, ClipboardImageFormat::Png);
-    EXPECT_LT(peak_memory() - peak_before, std::uint64_t{32} << 20);
-    ASSERT_TRUE(std::holds_alternative<ClipboardImage>(result));
-    const auto& image = std::get<ClipboardImage>(result);
-    EXPECT_EQ(image.width, SIDE);
-    EXPECT_EQ(image.height, SIDE);
-    EXPECT_TRUE(image.rgba.empty());
-    ASSERT_TRUE(image.preview);
-    EXPECT_EQ(image.preview->width, 320u);
-    EXPECT_EQ(image.preview->height, 320u);
-    ASSERT_EQ(image.preview->pixels.size(), 320u * 320 * 4);
-    const auto pixel_at = [&](std::uint32_t x, std::uint32_t y) {
-        const std::uint8_t* p = image.preview->pixels.data() + (std::size_t{y} * 320 + x) * 4;
-        return std::vector<std::uint8_t>(p, p + 4);
-    };
-    EXPECT_EQ(pixel_at(10, 300), (std::vector<std::uint8_t>{0, 0, 0, 255}));
-    EXPECT_EQ(pixel_at(310, 5), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+    {
+        const LargePicture picture(bytes, ClipboardImageFormat::Png, SIDE);
+        EXPECT_EQ(picture.pixel_at(10, 300), (std::vector<std::uint8_t>{0, 0, 0, 255}));
+        EXPECT_EQ(picture.pixel_at(310, 5), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+    }
 
     // Cut short within the first pass, the same picture is an error rather than a partial preview.
     bytes.resize(bytes.size() / 200);
@@ -259,23 +279,12 @@ TEST(DecodeClipboardImage, PreviewsBmpsTooLargeToHold) {
         std::fill(row, row + STRIDE, std::uint8_t{0xFF});
         if (top_half) std::fill(row, row + STRIDE / 2, std::uint8_t{0x00});
     }
-    const std::uint64_t peak_before = peak_memory();
-    const auto result = decode_clipboard_image(bytes, ClipboardImageFormat::Bmp);
-    EXPECT_LT(peak_memory() - peak_before, std::uint64_t{32} << 20);
-    ASSERT_TRUE(std::holds_alternative<ClipboardImage>(result));
-    const auto& image = std::get<ClipboardImage>(result);
-    EXPECT_EQ(image.width, SIDE);
-    EXPECT_EQ(image.height, SIDE);
-    EXPECT_TRUE(image.rgba.empty());
-    ASSERT_TRUE(image.preview);
-    ASSERT_EQ(image.preview->pixels.size(), 320u * 320 * 4);
-    const auto pixel_at = [&](std::uint32_t x, std::uint32_t y) {
-        const std::uint8_t* p = image.preview->pixels.data() + (std::size_t{y} * 320 + x) * 4;
-        return std::vector<std::uint8_t>(p, p + 4);
-    };
-    EXPECT_EQ(pixel_at(10, 10), (std::vector<std::uint8_t>{0, 0, 0, 255}));
-    EXPECT_EQ(pixel_at(310, 10), (std::vector<std::uint8_t>{255, 255, 255, 255}));
-    EXPECT_EQ(pixel_at(10, 310), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+    {
+        const LargePicture picture(bytes, ClipboardImageFormat::Bmp, SIDE);
+        EXPECT_EQ(picture.pixel_at(10, 10), (std::vector<std::uint8_t>{0, 0, 0, 255}));
+        EXPECT_EQ(picture.pixel_at(310, 10), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+        EXPECT_EQ(picture.pixel_at(10, 310), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+    }
 
     // One row short, the same file is an error.
     bytes.resize(bytes.size() - STRIDE);
