@@ -21,8 +21,8 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 latency() { "$BUILD/window-latency" "$WIN" "$@"; }
 
 start_service_and_app
-click_at 382 152   # reply mode
-click_at 260 410   # the message box
+click_at "${REPLY_MODE[@]}"
+click_at "${MESSAGE_BOX[@]}"
 xdotool type "hello"
 
 : >"$E2E_TMP/first"; : >"$E2E_TMP/answer"; : >"$E2E_TMP/curl"
@@ -41,13 +41,13 @@ printf 'reply (median of %d): first frame after the key %.1f ms; translation on 
 
 # Paste of a 4K screenshot.
 "$BUILD/bench_paste_decode" "$E2E_TMP/4k.png" | sed 's/^/decode alone: /'
-click_at 136 152   # screen mode
+click_at "${SCREEN_MODE[@]}"
 : >"$E2E_TMP/paste"
 for _ in $(seq 3); do
   xclip -quiet -selection clipboard -t image/png -i "$E2E_TMP/4k.png" >/dev/null 2>&1 &
   xclip_pid=$!
   sleep 0.5
-  click_at 300 36
+  click_at "${EMPTY_TITLE_BAR[@]}"
   latency ctrl+v 40 295 440 70 >>"$E2E_TMP/paste"   # the paste area shows the preview
   wait_for 120 bash -c "! python3 tests/e2e/window_text.py $WIN -80 -1 | grep -qi reading"
   kill "$xclip_pid" 2>/dev/null || true
@@ -63,7 +63,7 @@ python3 tests/e2e/write_png.py "$E2E_TMP/blank.png" 4000 1500 48
 xclip -quiet -selection clipboard -t image/png -i "$E2E_TMP/blank.png" >/dev/null 2>&1 &
 E2E_PIDS+=($!)
 sleep 0.5
-click_at 300 36
+click_at "${EMPTY_TITLE_BAR[@]}"
 xdotool key ctrl+v
 sleep 0.5
 changes=$(latency x 14 845 30 30 --frames-ms 1000)

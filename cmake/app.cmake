@@ -50,11 +50,8 @@ if(GLIMTRA_TESTS)
   add_test(NAME core_boundary COMMAND bash ${CMAKE_SOURCE_DIR}/tests/boundary_test.sh ${CMAKE_SOURCE_DIR})
   set_tests_properties(core_boundary PROPERTIES LABELS unit)
 
-  # End-to-end tests drive the real window; they share one X server, so they run one at a time.
   foreach(name window reply screen capture text)
-    add_test(NAME e2e_${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/${name}_test.sh)
-    set_tests_properties(e2e_${name} PROPERTIES ENVIRONMENT "BUILD_DIR=${CMAKE_BINARY_DIR}"
-                         SKIP_RETURN_CODE 77 LABELS e2e RUN_SERIAL TRUE TIMEOUT 600)
+    glimtra_e2e_test(${name})
   endforeach()
 endif()
 

@@ -64,9 +64,7 @@ if(GLIMTRA_TESTS)
   endforeach()
   # The window at a doubled scale, its class and icon; in an X server of its own, since it
   # changes the server's resources.
-  add_test(NAME e2e_desktop COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/desktop_test.sh)
-  set_tests_properties(e2e_desktop PROPERTIES SKIP_RETURN_CODE 77 LABELS e2e RUN_SERIAL TRUE TIMEOUT 600
-    ENVIRONMENT "BUILD_DIR=${CMAKE_BINARY_DIR};GLIMTRA_WM_CLASS=${GLIMTRA_WM_CLASS}")
+  glimtra_e2e_test(desktop ENVIRONMENT "GLIMTRA_WM_CLASS=${GLIMTRA_WM_CLASS}")
 
   glimtra_test(unit_xft_dpi SOURCES tests/unit/xft_dpi_test.cpp src/platform/xft_dpi.cpp
                LIBS PkgConfig::X11 LABELS unit)

@@ -19,9 +19,7 @@ if(GLIMTRA_TESTS)
   endforeach()
 
   foreach(name hostile_clipboard session_end)
-    add_test(NAME e2e_${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/${name}_test.sh)
-    set_tests_properties(e2e_${name} PROPERTIES ENVIRONMENT "BUILD_DIR=${CMAKE_BINARY_DIR}"
-                         SKIP_RETURN_CODE 77 LABELS e2e RUN_SERIAL TRUE TIMEOUT 600)
+    glimtra_e2e_test(${name})
   endforeach()
 endif()
 

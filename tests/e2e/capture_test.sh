@@ -9,8 +9,6 @@ CAPTURES="$ROOT/bench/captures"
 # The chat pictures go here on the screen; the selection takes them with a small margin.
 PICTURE_AT=(700 300)
 REGION=(696 297 310 50)
-# Copy in the default 520 x 880 window with the preview of a 310 x 50 capture.
-COPY_AFTER_PREVIEW=(438 512)
 REGION_FILE="$LOCALAPPDATA/GlimtraTranslator/last-region.json"
 
 overlay_shown() { xwininfo -root -children | grep -q '"Glimtra capture"'; }
@@ -40,7 +38,7 @@ focus_other_program() {
 }
 
 copied_translation() {
-  click_at "${COPY_AFTER_PREVIEW[@]}"
+  click_at "${SCREEN_COPY_AFTER_PREVIEW[@]}"
   expect_status "Copied to clipboard"
   clipboard_text
 }

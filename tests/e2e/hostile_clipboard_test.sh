@@ -4,15 +4,6 @@
 # its own clipboard without asking itself.
 source "$(dirname "$0")/lib.sh"
 
-# Places in the default 520 x 880 window with the settings panel closed.
-EMPTY_TITLE_BAR=(300 36)
-SCREEN_MODE=(138 152)
-REPLY_MODE=(382 152)
-SCREEN_PASTE_BUTTON=(260 387)   # before the first picture
-MESSAGE_BOX=(260 410)
-CLEAR_BUTTON=(470 308)
-REPLY_COPY=(438 591)
-
 # One clipboard read may hold the window about 2 s (after the 300 ms look for a picture that
 # Ctrl + V takes); the rest is room for a loaded machine.
 HOSTILE_PING_LIMIT_MS=3500

@@ -32,6 +32,21 @@ wait_for() {
   done
 }
 
+# Places in the default 520 x 880 window with the settings panel closed: the title bar, the
+# language row and the mode buttons, then screen mode, then reply mode.
+EMPTY_TITLE_BAR=(300 36)
+LANGUAGE_MENU=(160 89)
+SETTINGS_BUTTON=(451 89)
+SCREEN_MODE=(138 152)
+REPLY_MODE=(382 152)
+SCREEN_PASTE_BUTTON=(260 387)        # before the first picture
+SCREEN_COPY_AFTER_PREVIEW=(438 512)  # with the preview of a wide chat capture
+CLEAR_BUTTON=(470 308)
+MESSAGE_BOX=(260 410)
+TRANSLATE_BUTTON=(260 532)
+REPLY_COPY=(438 591)
+TRANSLATION_BOX=(260 660)
+
 # Starts the program with the given arguments and waits for its window.
 # It runs in a folder of its own, so that files it should not write show up there.
 start_app() {

@@ -2,13 +2,6 @@
 # Reply mode in the real window against a local stand-in of the translation service.
 source "$(dirname "$0")/lib.sh"
 
-# Places in the default 520 x 880 window with the settings panel closed, reply mode.
-MESSAGE_BOX=(260 410)
-CLEAR_BUTTON=(470 308)
-TRANSLATE_BUTTON=(260 532)
-COPY_BUTTON=(438 591)
-EMPTY_TITLE_BAR=(300 36)
-
 start_service_and_app
 click_at "${EMPTY_TITLE_BAR[@]}"
 
@@ -22,7 +15,7 @@ click_at "${MESSAGE_BOX[@]}"
 xdotool type --delay 30 "Hello world"
 xdotool key ctrl+Return
 expect_status "Translation complete"
-click_at "${COPY_BUTTON[@]}"
+click_at "${REPLY_COPY[@]}"
 expect_status "Copied to clipboard"
 [[ $(clipboard_text) == "[tr|en] Hello world" ]] || fail "copied '$(clipboard_text)'"
 [[ $(tail -n 1 "$SERVICE_LOG") == "q=Hello+world&langpair=tr%7Cen" ]] || fail "sent $(tail -n 1 "$SERVICE_LOG")"
@@ -40,7 +33,7 @@ expect_status "Text cleared"
 xdotool type --delay 30 "Good morning"   # the clear button gave the message box the focus
 click_at "${TRANSLATE_BUTTON[@]}"
 expect_status "Translation complete"
-click_at "${COPY_BUTTON[@]}"
+click_at "${REPLY_COPY[@]}"
 [[ $(clipboard_text) == "[tr|en] Good morning" ]] || fail "copied '$(clipboard_text)'"
 pass "translate button"
 
@@ -52,7 +45,7 @@ expect_status "Translating text"
 xdotool type "x"
 expect_status "Text changed"
 sent=$(requests_sent)
-click_at "${COPY_BUTTON[@]}"   # nothing to copy: the button is dimmed and does nothing
+click_at "${REPLY_COPY[@]}"   # nothing to copy: the button is dimmed and does nothing
 expect_status "Text changed"
 pass "a reply for an edited message is discarded"
 
@@ -95,7 +88,7 @@ click_at "${MESSAGE_BOX[@]}"
 xdotool type --delay 30 "Stay as I am"
 xdotool key ctrl+Return
 expect_status "Source and target are the same"
-click_at "${COPY_BUTTON[@]}"
+click_at "${REPLY_COPY[@]}"
 [[ $(clipboard_text) == "Stay as I am" ]] || fail "copied '$(clipboard_text)'"
 [[ $(requests_sent) -eq $sent ]] || fail "equal languages sent a request"
 close_with_button

@@ -5,14 +5,6 @@ source "$(dirname "$0")/lib.sh"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 CAPTURES="$ROOT/bench/captures"
 
-# Places in the default 520 x 880 window with the settings panel closed.
-EMPTY_TITLE_BAR=(300 36)
-REPLY_MODE=(382 152)
-SCREEN_PASTE_BUTTON=(260 387)       # before the first picture
-SCREEN_COPY_AFTER_PREVIEW=(438 512) # with the preview of a wide chat capture
-MESSAGE_BOX=(260 410)
-REPLY_COPY=(438 591)
-
 XCLIP_PID=""
 # Puts a file on the clipboard with the given type; xclip keeps serving it in the background.
 offer_clipboard() {

@@ -3,13 +3,6 @@
 # selection, characters beyond U+FFFF, Tab and Escape, the resize grip's cursor.
 source "$(dirname "$0")/lib.sh"
 
-# Places in the default 520 x 880 window with the settings panel closed, reply mode.
-EMPTY_TITLE_BAR=(300 36)
-REPLY_MODE=(382 152)
-MESSAGE_BOX=(260 410)
-COPY_BUTTON=(438 591)
-TRANSLATION_BOX=(260 660)
-
 # Puts text on the clipboard; xclip keeps serving it in the background.
 offer_text() {
   printf '%s' "$1" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
@@ -53,7 +46,7 @@ type_fast "$message"
 xdotool key ctrl+Return
 expect_status "Translation complete"
 [[ $(last_query) == "$message" ]] || fail "sent '$(last_query)'"
-click_at "${COPY_BUTTON[@]}"
+click_at "${REPLY_COPY[@]}"
 expect_status "Copied to clipboard"
 copied=$(clipboard_text)
 [[ $copied == "[tr|en] $message" ]] || fail "copied '$copied'"
@@ -95,11 +88,11 @@ pass "Tab reaches and activates Translate and Copy"
 # Escape closes an open language menu without choosing, then the settings panel.
 band_shows() { window_band 100 300 | grep -qi "$1"; }
 band_lacks() { ! band_shows "$1"; }
-click_at 160 89   # the interface-language menu
+click_at "${LANGUAGE_MENU[@]}"
 wait_for 5 band_shows Deutsch || fail "the language menu did not open"
 xdotool key Escape
 wait_for 5 band_lacks Deutsch || fail "Escape left the menu open"
-click_at 451 89   # Settings
+click_at "${SETTINGS_BUTTON[@]}"
 wait_for 5 band_shows Keep || fail "no settings panel"
 xdotool key Escape
 wait_for 5 band_lacks Keep || fail "Escape left the settings panel open"

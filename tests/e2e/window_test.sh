@@ -97,7 +97,7 @@ pass "keep on top"
 write_settings
 start_app "$APP"
 [[ $(xprop -id "$WIN" _NET_WM_NAME) == *'"Glimtra Translator · v2.1.0"' ]] || fail "start-up title"
-click_at 160 89    # the interface-language menu
+click_at "${LANGUAGE_MENU[@]}"
 click_at 140 169   # its third entry, Deutsch
 wait_for 5 bash -c "xprop -id $WIN _NET_WM_NAME | grep -qF '\"Glimtra Übersetzer · v2.1.0\"'" ||
   fail "title after choosing German: $(xprop -id "$WIN" _NET_WM_NAME)"

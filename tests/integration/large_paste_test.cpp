@@ -2,21 +2,15 @@
 // then refused by the Tesseract engines by its size. Its own program, so that the peak memory
 // measured is this paste's alone.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include "main/screen/recognition.hpp"
 #include "platform/image_decode.hpp"
 #include "platform/tesseract_ocr.hpp"
+#include "peak_memory.hpp"
 #include "png_writer.hpp"
 
 namespace glimtra {
 namespace {
-
-std::uint64_t peak_memory() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
-}
 
 TEST(LargePaste, PreviewedThenRefusedByRecognitionWithLittleMemory) {
     constexpr std::uint32_t SIDE = 12000;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <stb_image_write.h>
 
 #include "main/screen/preview.hpp"
+#include "peak_memory.hpp"
 #include "png_writer.hpp"
 
 namespace glimtra {
@@ -151,12 +151,6 @@ TEST(DecodeClipboardImage, GivesOversizedDimensionsWithoutDecoding) {
     }
 }
 
-// Peak resident memory of this process so far, in bytes.
-std::uint64_t peak_memory() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
-}
 
 // A picture too large to hold, decoded within 32 MB of peak memory: it must come as its
 // dimensions and a 320 x 320 preview only. `pixel_at` reads the preview.
