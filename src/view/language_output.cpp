@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "main/text/unicode_text.hpp"
 #include "view/fonts.hpp"
 #include "view/panels.hpp"
 #include "view/theme.hpp"
@@ -17,7 +18,6 @@ constexpr float LABEL_SIZE = 13.0f;
 constexpr float ARROW_SIZE = 23.0f;
 constexpr float ARROW_DROP = 29.0f;
 constexpr std::string_view ARROW = "›";
-constexpr ImWchar ARROW_CODE = 0x203A;
 constexpr float MIDDLE_WIDTH = 30.0f;
 constexpr float OUTPUT_HEADING_SIZE = 15.0f;
 const ImVec2 COPY_BUTTON(94.0f, 32.0f);
@@ -34,7 +34,8 @@ bool language_column(const char* heading, const std::string& id, std::string& co
 // The arrow between the menus, its ink centred on theirs; it takes the room of a label.
 void draw_arrow(float menu_middle) {
     ImFont* arrow_font = font(ARROW_SIZE);
-    const ImFontGlyph* glyph = arrow_font->FindGlyph(ARROW_CODE);
+    const char32_t code = decode_utf8_at(ARROW, 0).value.value_or(0);
+    const ImFontGlyph* glyph = arrow_font->FindGlyph(static_cast<ImWchar>(code));
     const float scale = ARROW_SIZE / arrow_font->FontSize;
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const float top = IM_FLOOR(menu_middle - (glyph->Y0 + glyph->Y1) * 0.5f * scale + 0.5f);
