@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -93,12 +95,40 @@ std::vector<std::string> traineddata_names(const std::filesystem::path& folder, 
     return names;
 }
 
-// One loaded language. Loading takes a good part of a second, so the recognition core makes
-// only the engines it reads with.
+}  // namespace
+
+// Idle loaded models by language file name, at most one each.
+class TesseractPlatform::ModelPool {
+public:
+    std::unique_ptr<tesseract::TessBaseAPI> take(const std::string& language) {
+        const std::lock_guard lock(mutex_);
+        const auto idle = idle_.find(language);
+        if (idle == idle_.end()) return nullptr;
+        auto api = std::move(idle->second);
+        idle_.erase(idle);
+        return api;
+    }
+
+    // Kept unless another engine of this language came back first.
+    void give_back(const std::string& language, std::unique_ptr<tesseract::TessBaseAPI> api) {
+        const std::lock_guard lock(mutex_);
+        if (!idle_.contains(language)) idle_.emplace(language, std::move(api));
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::unique_ptr<tesseract::TessBaseAPI>> idle_;
+};
+
+namespace {
+
+// One loaded language, lent by the platform's pool and given back to it when dropped.
 class TesseractEngine : public OcrEngine {
 public:
-    explicit TesseractEngine(std::unique_ptr<tesseract::TessBaseAPI> api) : api_(std::move(api)) {}
-    ~TesseractEngine() override { api_->End(); }
+    TesseractEngine(std::shared_ptr<TesseractPlatform::ModelPool> pool, std::string language,
+                    std::unique_ptr<tesseract::TessBaseAPI> api)
+        : pool_(std::move(pool)), language_(std::move(language)), api_(std::move(api)) {}
+    ~TesseractEngine() override { pool_->give_back(language_, std::move(api_)); }
     TesseractEngine(const TesseractEngine&) = delete;
     TesseractEngine& operator=(const TesseractEngine&) = delete;
 
@@ -124,6 +154,9 @@ public:
 
 private:
     std::optional<std::vector<std::string>> read(const recipe::GreyImage& picture, int resolution) {
+        // What Tesseract learnt from earlier pictures (its adapted shapes, the words of the
+        // "document") would make a reading depend on what this model read before.
+        api_->ClearAdaptiveClassifier();
         api_->SetImage(picture.pixels.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 1,
                        static_cast<int>(picture.width));
         api_->SetSourceResolution(resolution);
@@ -145,6 +178,8 @@ private:
         return recipe::keep_confident_words(words);
     }
 
+    std::shared_ptr<TesseractPlatform::ModelPool> pool_;
+    std::string language_;
     std::unique_ptr<tesseract::TessBaseAPI> api_;
 };
 
@@ -176,7 +211,7 @@ std::string tesseract_language_tag(std::string_view name) {
 }
 
 TesseractPlatform::TesseractPlatform(std::optional<std::filesystem::path> tessdata)
-    : tessdata_(tessdata ? std::move(*tessdata) : default_tessdata()) {}
+    : tessdata_(tessdata ? std::move(*tessdata) : default_tessdata()), pool_(std::make_shared<ModelPool>()) {}
 
 std::uint32_t TesseractPlatform::max_image_dimension() const { return MAX_IMAGE_DIMENSION; }
 
@@ -202,9 +237,10 @@ std::unique_ptr<OcrEngine> TesseractPlatform::try_create(const std::string& tag)
     const auto name = std::find_if(names.begin(), names.end(),
                                    [&](const std::string& n) { return tesseract_language_tag(n) == tag; });
     if (error || name == names.end()) return nullptr;
-    auto api = load_language(tessdata_.string(), *name);
+    auto api = pool_->take(*name);
+    if (!api) api = load_language(tessdata_.string(), *name);
     if (!api) return nullptr;
-    return std::make_unique<TesseractEngine>(std::move(api));
+    return std::make_unique<TesseractEngine>(pool_, *name, std::move(api));
 }
 
 }  // namespace glimtra

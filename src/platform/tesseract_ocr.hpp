@@ -11,7 +11,10 @@
 
 namespace glimtra {
 
-// The recognizers are Tesseract's trained language files in one tessdata folder.
+// The recognizers are Tesseract's trained language files in one tessdata folder. Loading a
+// language takes about a tenth of a second, so the models an engine was made with are kept when
+// it is dropped (at most one idle model per language, shared by the copies of a platform) and
+// lent to the next engine of that language.
 class TesseractPlatform : public OcrPlatform {
 public:
     // Longest side accepted. Tesseract takes sides up to 32767 pixels, but recognition time and
@@ -29,8 +32,11 @@ public:
     std::variant<std::vector<std::string>, EngineError> available_languages() const override;
     std::unique_ptr<OcrEngine> try_create(const std::string& tag) const override;
 
+    class ModelPool;
+
 private:
     std::filesystem::path tessdata_;
+    std::shared_ptr<ModelPool> pool_;
 };
 
 // The language tag of a traineddata file's base name ("eng" gives "en", "chi_sim" gives

@@ -138,6 +138,33 @@ TEST(TesseractEngine, GivesLinesInReadingOrder) {
     EXPECT_TRUE(std::holds_alternative<EngineError>(wrong));
 }
 
+TEST(TesseractPlatform, ModelsKeptBetweenJobsReadAsFreshOnes) {
+    // The platform lends the models of dropped engines to the next ones: a picture reads the same
+    // whatever that model read before, and engines made while one is lent load their own.
+    const char* files[] = {"tiny.png", "two-lines.png", "dark-on-light.png", "light-on-dark.png"};
+    std::vector<std::string> fresh;
+    for (const char* file : files) {
+        const auto result = recognize_text(load(file), "en", TesseractPlatform(SYSTEM_TESSDATA));
+        ASSERT_FALSE(is_failure(result)) << file;
+        fresh.push_back(std::get<RecognitionResult>(result).text);
+    }
+    const TesseractPlatform platform(SYSTEM_TESSDATA);
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            const auto result = recognize_text(load(files[i]), "en", platform);
+            ASSERT_FALSE(is_failure(result)) << files[i];
+            EXPECT_EQ(std::get<RecognitionResult>(result).text, fresh[i]) << files[i] << ", round " << round;
+        }
+    }
+    const auto first = platform.try_create("en");
+    const auto second = platform.try_create("en");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    for (OcrEngine* engine : {first.get(), second.get()}) {
+        EXPECT_EQ(std::get<std::string>(read_with_engine(*engine, load(files[0]))), fresh[0]);
+    }
+}
+
 TEST(TesseractEngine, UnusableLanguageFileIsSkippedQuietly) {
     // A truncated Turkish file and an empty German one beside a good English file: English reads
     // the picture, the window shows the fallback note, and Tesseract says nothing on stderr.
