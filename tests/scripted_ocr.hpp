@@ -14,7 +14,7 @@
 
 namespace glimtra::testing_ocr {
 
-using Reply = std::variant<std::vector<std::string>, EngineError>;
+using Reply = PlatformResult<std::vector<std::string>>;
 
 // One recognition as the scripted engines saw it.
 struct Call {
@@ -50,7 +50,7 @@ private:
 class ScriptedPlatform : public OcrPlatform {
 public:
     std::uint32_t max_dimension = 10000;
-    std::variant<std::vector<std::string>, EngineError> tags = std::vector<std::string>{};
+    PlatformResult<std::vector<std::string>> tags = std::vector<std::string>{};
     std::vector<std::string> unusable;  // try_create gives null for these
     mutable std::map<std::string, std::vector<Reply>> replies;
     Reply otherwise = std::vector<std::string>{};
@@ -58,7 +58,7 @@ public:
     mutable std::vector<std::string> created;
 
     std::uint32_t max_image_dimension() const override { return max_dimension; }
-    std::variant<std::vector<std::string>, EngineError> available_languages() const override { return tags; }
+    PlatformResult<std::vector<std::string>> available_languages() const override { return tags; }
     std::unique_ptr<OcrEngine> try_create(const std::string& tag) const override {
         created.push_back(tag);
         for (const auto& u : unusable) {

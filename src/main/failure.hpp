@@ -23,13 +23,36 @@ inline Failure failed(std::string description) { return Failure{"Failed", {std::
 // The result of an operation that has nothing to give back but its success.
 struct Done {};
 
-// Every operation whose caller must react to a failure returns this. Each platform interface
-// reports its own error record instead (EngineError, ClipboardError, HttpError) and the core turns
-// it into a Failure where it calls the interface.
+// Every operation of the program whose caller must react to a failure returns this.
 template <class T = Done>
 using Result = std::variant<T, Failure>;
 
+// How a platform service (clipboard, recognizer, HTTP client, screen capture) says it failed: in
+// the words of the system or library, with what kind of failure it was where a caller tells kinds
+// apart. The program turns it into a Failure where it calls the service.
+struct PlatformError {
+    enum class Kind {
+        Other,
+        ContentNotAvailable,  // the clipboard holds nothing in a form we read
+        Setup,                // the service could not be set up
+        Send,                 // a request got no reply: name resolution, connection, TLS, time-out
+        Body,                 // a reply's body could not be read
+    };
+    Kind kind = Kind::Other;
+    std::string detail;  // may be empty
+    long status = 0;     // for Body: the HTTP status of the reply whose body failed
+
+    friend bool operator==(const PlatformError&, const PlatformError&) = default;
+};
+
+// Every platform operation whose caller must react to a failure returns this.
+template <class T = Done>
+using PlatformResult = std::variant<T, PlatformError>;
+
 template <class T>
 bool is_failure(const Result<T>& result) { return std::holds_alternative<Failure>(result); }
+
+template <class T>
+bool is_failure(const PlatformResult<T>& result) { return std::holds_alternative<PlatformError>(result); }
 
 }  // namespace glimtra

@@ -54,12 +54,12 @@ public:
         return ok;
     }
 
-    std::variant<HttpReply, HttpError> get(const std::string& url) override {
+    PlatformResult<HttpReply> get(const std::string& url) override {
         Transfer transfer;
         error_buffer_[0] = '\0';
         if (curl_easy_setopt(handle_, CURLOPT_URL, url.c_str()) != CURLE_OK ||
             curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &transfer) != CURLE_OK) {
-            return HttpError{HttpError::Kind::Builder, "could not set the request up"};
+            return PlatformError{PlatformError::Kind::Setup, "could not set the request up"};
         }
         const CURLcode code = curl_easy_perform(handle_);
         long status = 0;
@@ -69,8 +69,8 @@ public:
         std::string detail = error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(code);
         if (transfer.too_large) detail = "the reply body is larger than the allowed size";
         // Once a status line has arrived, what failed was the reading of the body.
-        if (status != 0) return HttpError{HttpError::Kind::Body, std::move(detail), status};
-        return HttpError{HttpError::Kind::Send, std::move(detail)};
+        if (status != 0) return PlatformError{PlatformError::Kind::Body, std::move(detail), status};
+        return PlatformError{PlatformError::Kind::Send, std::move(detail)};
     }
 
 private:
@@ -86,15 +86,15 @@ HttpClientFactory make_curl_client_factory(CurlOptions options) {
     static CURLcode global_init_code = CURLE_OK;
     std::call_once(global_init, [] { global_init_code = curl_global_init(CURL_GLOBAL_DEFAULT); });
 
-    return [options = std::move(options)]() -> std::variant<std::unique_ptr<HttpClient>, HttpError> {
-        if (global_init_code != CURLE_OK) return HttpError{HttpError::Kind::Builder, "libcurl is not initialised"};
+    return [options = std::move(options)]() -> PlatformResult<std::unique_ptr<HttpClient>> {
+        if (global_init_code != CURLE_OK) return PlatformError{PlatformError::Kind::Setup, "libcurl is not initialised"};
         if (!options.ca_file.empty() && !std::ifstream(options.ca_file)) {
-            return HttpError{HttpError::Kind::Builder, "cannot read the CA file " + options.ca_file};
+            return PlatformError{PlatformError::Kind::Setup, "cannot read the CA file " + options.ca_file};
         }
         CURL* handle = curl_easy_init();
-        if (handle == nullptr) return HttpError{HttpError::Kind::Builder, "cannot create a libcurl handle"};
+        if (handle == nullptr) return PlatformError{PlatformError::Kind::Setup, "cannot create a libcurl handle"};
         auto client = std::make_unique<CurlClient>(handle, options);
-        if (!client->configure()) return HttpError{HttpError::Kind::Builder, "libcurl refused an option"};
+        if (!client->configure()) return PlatformError{PlatformError::Kind::Setup, "libcurl refused an option"};
         return client;
     };
 }

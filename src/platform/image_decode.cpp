@@ -28,8 +28,8 @@ namespace {
 // Deflate packs at most 1032 bytes into one, so compressed data can never unpack to more.
 constexpr std::uint64_t MAX_DEFLATE_RATIO = 1032;
 
-ClipboardError read_failure(ClipboardImageFormat format) {
-    return {ClipboardError::Kind::Other,
+PlatformError read_failure(ClipboardImageFormat format) {
+    return {PlatformError::Kind::Other,
             format == ClipboardImageFormat::Png
                 ? "Unknown error while interacting with the clipboard: failed to read clipboard PNG data"
                 : "Unknown error while interacting with the clipboard: failed to read clipboard image data"};
@@ -132,7 +132,7 @@ private:
     bool interlaced_ = false;
 };
 
-std::variant<ClipboardImage, ClipboardError> decode_png(std::span<const std::uint8_t> bytes, std::uint64_t max_decoded_bytes) {
+PlatformResult<ClipboardImage> decode_png(std::span<const std::uint8_t> bytes, std::uint64_t max_decoded_bytes) {
     PngReader reader(bytes);
     if (!reader.read_header()) return read_failure(ClipboardImageFormat::Png);
     ClipboardImage image{reader.width(), reader.height(), {}, std::nullopt};
@@ -308,7 +308,7 @@ ScreenImage bmp_preview(std::span<const std::uint8_t> bytes, const BmpLayout& la
     return builder.finish();
 }
 
-std::variant<ClipboardImage, ClipboardError> decode_bmp(std::span<const std::uint8_t> bytes, std::uint64_t max_decoded_bytes) {
+PlatformResult<ClipboardImage> decode_bmp(std::span<const std::uint8_t> bytes, std::uint64_t max_decoded_bytes) {
     const auto layout = bmp_layout(bytes);
     if (!layout) return read_failure(ClipboardImageFormat::Bmp);
     ClipboardImage image{layout->width, layout->height, {}, std::nullopt};
@@ -331,7 +331,7 @@ std::variant<ClipboardImage, ClipboardError> decode_bmp(std::span<const std::uin
 
 }  // namespace
 
-std::variant<ClipboardImage, ClipboardError> decode_clipboard_image(
+PlatformResult<ClipboardImage> decode_clipboard_image(
     std::span<const std::uint8_t> bytes, ClipboardImageFormat format, std::uint64_t max_decoded_bytes) {
     // The signature check keeps a BMP from being read as PNG and the other way round.
     if (!has_signature(bytes, format) || bytes.size() > static_cast<std::size_t>(INT_MAX)) {

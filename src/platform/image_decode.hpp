@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <variant>
 
 #include "main/app/clipboard.hpp"
 
@@ -22,7 +21,7 @@ inline constexpr std::uint64_t MAX_DECODED_BYTES = std::uint64_t{10000} * 10000 
 // Headers are checked in full first: data too short for the pixels it declares is an error
 // before anything large is allocated. Unreadable data is an error. Tests lower `max_decoded_bytes`
 // to reach the preview path with small pictures.
-std::variant<ClipboardImage, ClipboardError> decode_clipboard_image(
+PlatformResult<ClipboardImage> decode_clipboard_image(
     std::span<const std::uint8_t> bytes, ClipboardImageFormat format,
     std::uint64_t max_decoded_bytes = MAX_DECODED_BYTES);
 

@@ -48,8 +48,8 @@ unsigned long write_text_through_shell(const std::string& text) {
 class SharedClipboard final : public Clipboard {
 public:
     explicit SharedClipboard(std::shared_ptr<X11Clipboard> clipboard) : clipboard_(std::move(clipboard)) {}
-    std::variant<ClipboardImage, ClipboardError> get_image() override { return clipboard_->get_image(); }
-    bool set_text(const std::string& text) override { return clipboard_->set_text(text); }
+    PlatformResult<ClipboardImage> get_image() override { return clipboard_->get_image(); }
+    PlatformResult<> set_text(const std::string& text) override { return clipboard_->set_text(text); }
 
 private:
     std::shared_ptr<X11Clipboard> clipboard_;

@@ -130,9 +130,9 @@ public:
     Overlay(const Overlay&) = delete;
     Overlay& operator=(const Overlay&) = delete;
 
-    // The pointer and the keyboard come to us alone while selecting; the error text when another
-    // program keeps either.
-    std::optional<std::string> take_input() {
+    // The pointer and the keyboard come to us alone while selecting; fails when another program
+    // keeps either.
+    PlatformResult<> take_input() {
         const auto deadline = std::chrono::steady_clock::now() + GRAB_PATIENCE;
         for (;;) {
             const int pointer = XGrabPointer(display_, window_, False,
@@ -141,11 +141,11 @@ public:
             const int keyboard = pointer == GrabSuccess
                                      ? XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime)
                                      : GrabNotViewable;
-            if (pointer == GrabSuccess && keyboard == GrabSuccess) return std::nullopt;
+            if (pointer == GrabSuccess && keyboard == GrabSuccess) return Done{};
             if (pointer == GrabSuccess) XUngrabPointer(display_, CurrentTime);
             if (std::chrono::steady_clock::now() >= deadline) {
-                return pointer != GrabSuccess ? "the pointer is held by another program"
-                                              : "the keyboard is held by another program";
+                return PlatformError{.detail = pointer != GrabSuccess ? "the pointer is held by another program"
+                                                                      : "the keyboard is held by another program"};
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -287,9 +287,9 @@ private:
 
 CaptureResult select_on_overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden) {
     Overlay overlay(display, screen, hidden);
-    if (auto refused = overlay.take_input()) return Failure{"CaptureError", {*refused}};
+    if (auto input = overlay.take_input(); is_failure(input)) return std::get<PlatformError>(std::move(input));
     const std::optional<ScreenRegion> region = overlay.run();
-    if (!region) return CaptureCancelled{};
+    if (!region) return std::nullopt;
     if (!region_is_usable(*region)) return CapturedRegion{*region, {}};
     return CapturedRegion{*region, overlay.pixels_of(overlay.selection())};
 }

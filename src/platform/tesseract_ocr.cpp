@@ -132,14 +132,13 @@ public:
     TesseractEngine(const TesseractEngine&) = delete;
     TesseractEngine& operator=(const TesseractEngine&) = delete;
 
-    std::variant<std::vector<std::string>, EngineError> recognize(const std::vector<std::uint8_t>& bgra,
-                                                                  std::uint32_t width,
-                                                                  std::uint32_t height) override {
+    PlatformResult<std::vector<std::string>> recognize(const std::vector<std::uint8_t>& bgra, std::uint32_t width,
+                                                       std::uint32_t height) override {
         if (width == 0 || height == 0 || width > TesseractPlatform::MAX_IMAGE_DIMENSION ||
             height > TesseractPlatform::MAX_IMAGE_DIMENSION || !holds_pixels(bgra.size(), width, height)) {
-            return EngineError{"Tesseract cannot read a picture of " + std::to_string(width) + " x " +
-                               std::to_string(height) + " pixels from " + std::to_string(bgra.size()) +
-                               " bytes"};
+            return PlatformError{.detail = "Tesseract cannot read a picture of " + std::to_string(width) + " x " +
+                                           std::to_string(height) + " pixels from " +
+                                           std::to_string(bgra.size()) + " bytes"};
         }
         const recipe::GreyImage grey = recipe::grey_from_bgra(bgra.data(), width, height);
         if (!recipe::has_contrast(grey)) return std::vector<std::string>{};
@@ -148,7 +147,7 @@ public:
         if (!recipe::has_contrast(picture)) return std::vector<std::string>{};
         const int resolution = SOURCE_RESOLUTION * static_cast<int>(picture.width / width);
         auto lines = read(picture, resolution);
-        if (!lines) return EngineError{"Tesseract could not recognise the picture"};
+        if (!lines) return PlatformError{.detail = "Tesseract could not recognise the picture"};
         return std::move(*lines);
     }
 
@@ -215,12 +214,12 @@ TesseractPlatform::TesseractPlatform(std::optional<std::filesystem::path> tessda
 
 std::uint32_t TesseractPlatform::max_image_dimension() const { return MAX_IMAGE_DIMENSION; }
 
-std::variant<std::vector<std::string>, EngineError> TesseractPlatform::available_languages() const {
+PlatformResult<std::vector<std::string>> TesseractPlatform::available_languages() const {
     std::error_code error;
     const std::vector<std::string> names = traineddata_names(tessdata_, error);
     if (error) {
-        return EngineError{"Cannot read the Tesseract language folder " + tessdata_.string() + ": " +
-                           error.message()};
+        return PlatformError{.detail = "Cannot read the Tesseract language folder " + tessdata_.string() + ": " +
+                                       error.message()};
     }
     std::vector<std::string> tags;
     for (const auto& name : names) {

@@ -29,7 +29,7 @@ public:
     std::uint32_t max_image_dimension() const override;
     // Tags ("en", "tr", "zh-Hans", ...) of the installed language files, sorted; data that is no
     // language (osd, equ) and historic or special variants are left out.
-    std::variant<std::vector<std::string>, EngineError> available_languages() const override;
+    PlatformResult<std::vector<std::string>> available_languages() const override;
     std::unique_ptr<OcrEngine> try_create(const std::string& tag) const override;
 
     class ModelPool;

@@ -54,8 +54,8 @@ std::string latin1_to_utf8(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
-ClipboardError not_available() { return {ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE}; }
-ClipboardError other(std::string text) { return {ClipboardError::Kind::Other, std::move(text)}; }
+PlatformError not_available() { return {PlatformError::Kind::ContentNotAvailable, NOT_AVAILABLE}; }
+PlatformError other(std::string text) { return {PlatformError::Kind::Other, std::move(text)}; }
 
 enum class Outcome { Done, Refused, Timeout, OwnerGone, TooLarge, XError };
 
@@ -249,7 +249,7 @@ bool X11Clipboard::offers_image() {
     return outcome == Outcome::Done && target != None;
 }
 
-std::variant<ClipboardImage, ClipboardError> X11Clipboard::get_image() {
+PlatformResult<ClipboardImage> X11Clipboard::get_image() {
     Connection* c = connection();
     if (c == nullptr) return other(NOT_SUPPORTED);
     X11ErrorTrap trap(c->display);
@@ -305,13 +305,13 @@ std::string X11Clipboard::get_text() {
     return {transfer.bytes.begin(), transfer.bytes.end()};
 }
 
-bool X11Clipboard::set_text(const std::string& text) {
-    if (!write_text_) return false;
+PlatformResult<> X11Clipboard::set_text(const std::string& text) {
+    if (!write_text_) return other(NOT_SUPPORTED);
     const unsigned long owner = write_text_(text);
-    if (owner == None) return false;
+    if (owner == None) return other(std::string(UNKNOWN) + "the clipboard could not be taken over");
     own_text_owner_ = owner;
     own_text_ = text;
-    return true;
+    return Done{};
 }
 
 }  // namespace glimtra

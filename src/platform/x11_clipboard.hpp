@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <variant>
 
 #include "main/app/clipboard.hpp"
 
@@ -27,8 +26,8 @@ public:
     X11Clipboard(const X11Clipboard&) = delete;
     X11Clipboard& operator=(const X11Clipboard&) = delete;
 
-    std::variant<ClipboardImage, ClipboardError> get_image() override;
-    bool set_text(const std::string& text) override;
+    PlatformResult<ClipboardImage> get_image() override;
+    PlatformResult<> set_text(const std::string& text) override;
 
     // Whether another program offers a picture on the clipboard; answers within about 300 ms.
     bool offers_image();

@@ -9,7 +9,7 @@
 namespace glimtra {
 namespace {
 
-Failure capture_error(std::string text) { return Failure{"CaptureError", {std::move(text)}}; }
+PlatformError capture_error(std::string text) { return PlatformError{.detail = std::move(text)}; }
 
 class X11ScreenCapture final : public ScreenCapture {
 public:

@@ -15,7 +15,7 @@ namespace {
 class ReplayClient : public glimtra::HttpClient {
 public:
     explicit ReplayClient(std::string body) : body_(std::move(body)) {}
-    std::variant<glimtra::HttpReply, glimtra::HttpError> get(const std::string&) override {
+    glimtra::PlatformResult<glimtra::HttpReply> get(const std::string&) override {
         return glimtra::HttpReply{200, body_};
     }
 
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string body(reinterpret_cast<const char*>(data), size);
     const glimtra::TranslationService service{
         "https://127.0.0.1/get",
-        [&body]() -> std::variant<std::unique_ptr<glimtra::HttpClient>, glimtra::HttpError> {
+        [&body]() -> glimtra::PlatformResult<std::unique_ptr<glimtra::HttpClient>> {
             return std::make_unique<ReplayClient>(body);
         }};
     const auto result = glimtra::translate("hello", "en", "tr", service);

@@ -135,7 +135,7 @@ TEST(TesseractEngine, GivesLinesInReadingOrder) {
         EXPECT_EQ(text.find('\n', newline + 1), std::string::npos) << text;
     }
     const auto wrong = engine->recognize(std::vector<std::uint8_t>(10, 0), 4, 4);
-    EXPECT_TRUE(std::holds_alternative<EngineError>(wrong));
+    EXPECT_TRUE(is_failure(wrong));
 }
 
 TEST(TesseractPlatform, ModelsKeptBetweenJobsReadAsFreshOnes) {

@@ -48,21 +48,21 @@ std::vector<std::uint8_t> noise(std::size_t bytes, std::uint32_t seed) {
     return out;
 }
 
-void expect_image(const std::variant<ClipboardImage, ClipboardError>& result, std::uint32_t width,
+void expect_image(const PlatformResult<ClipboardImage>& result, std::uint32_t width,
                   std::uint32_t height, const std::vector<std::uint8_t>& rgba) {
     ASSERT_TRUE(std::holds_alternative<ClipboardImage>(result))
-        << std::get<ClipboardError>(result).text;
+        << std::get<PlatformError>(result).detail;
     const auto& image = std::get<ClipboardImage>(result);
     EXPECT_EQ(image.width, width);
     EXPECT_EQ(image.height, height);
     EXPECT_TRUE(image.rgba == rgba);
 }
 
-void expect_error(const std::variant<ClipboardImage, ClipboardError>& result,
-                  ClipboardError::Kind kind, const std::string& text) {
-    ASSERT_TRUE(std::holds_alternative<ClipboardError>(result));
-    EXPECT_EQ(std::get<ClipboardError>(result).kind, kind);
-    EXPECT_EQ(std::get<ClipboardError>(result).text, text);
+void expect_error(const PlatformResult<ClipboardImage>& result,
+                  PlatformError::Kind kind, const std::string& text) {
+    ASSERT_TRUE(std::holds_alternative<PlatformError>(result));
+    EXPECT_EQ(std::get<PlatformError>(result).kind, kind);
+    EXPECT_EQ(std::get<PlatformError>(result).detail, text);
 }
 
 // A program of its own (own connection, own thread) that takes CLIPBOARD with a fresh window and
@@ -245,11 +245,11 @@ TEST_F(X11ClipboardTest, ReadsPngAndBmpPictures) {
 
 TEST_F(X11ClipboardTest, TextOrNothingIsNotAPicture) {
     EXPECT_FALSE(clipboard_.offers_image());
-    expect_error(clipboard_.get_image(), ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE);
+    expect_error(clipboard_.get_image(), PlatformError::Kind::ContentNotAvailable, NOT_AVAILABLE);
 
     serve(write_file("note.txt", {'h', 'i'}), "UTF8_STRING");
     EXPECT_FALSE(clipboard_.offers_image());
-    expect_error(clipboard_.get_image(), ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE);
+    expect_error(clipboard_.get_image(), PlatformError::Kind::ContentNotAvailable, NOT_AVAILABLE);
 }
 
 TEST_F(X11ClipboardTest, ReadsALargePictureSentInIncrements) {
@@ -268,7 +268,7 @@ TEST_F(X11ClipboardTest, CorruptPngIsAnError) {
     std::vector<std::uint8_t> bytes = png(32, 32, 4, noise(32 * 32 * 4, 3));
     for (std::size_t i = 50; i < bytes.size() - 12; ++i) bytes[i] ^= 0xa5;
     serve(write_file("corrupt.png", bytes), "image/png");
-    expect_error(clipboard_.get_image(), ClipboardError::Kind::Other,
+    expect_error(clipboard_.get_image(), PlatformError::Kind::Other,
                  "Unknown error while interacting with the clipboard: failed to read clipboard PNG data");
 }
 
@@ -279,7 +279,7 @@ TEST_F(X11ClipboardTest, GivesUpOnAnOwnerThatNeverAnswers) {
     EXPECT_LT(Clock::now() - start, 1s);
 
     start = Clock::now();
-    expect_error(clipboard_.get_image(), ClipboardError::Kind::Other, HELD);
+    expect_error(clipboard_.get_image(), PlatformError::Kind::Other, HELD);
     auto waited = Clock::now() - start;
     EXPECT_GT(waited, 1s);
     EXPECT_LT(waited, 3s);
@@ -305,7 +305,7 @@ TEST_F(X11ClipboardTest, ATricklingOwnerCostsOneReadDeadline) {
     serve_trickle("image/png", 300ms);
     EXPECT_TRUE(clipboard_.offers_image());
     auto start = Clock::now();
-    expect_error(clipboard_.get_image(), ClipboardError::Kind::Other, HELD);
+    expect_error(clipboard_.get_image(), PlatformError::Kind::Other, HELD);
     auto waited = Clock::now() - start;
     EXPECT_GT(waited, 1500ms);
     EXPECT_LT(waited, 3s);
@@ -326,7 +326,7 @@ TEST_F(X11ClipboardTest, DoesNotAskItsOwnWindow) {
     EXPECT_FALSE(own.offers_image());
     EXPECT_LT(Clock::now() - start, 200ms);  // asking would take its 300 ms deadline
     start = Clock::now();
-    expect_error(own.get_image(), ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE);
+    expect_error(own.get_image(), PlatformError::Kind::ContentNotAvailable, NOT_AVAILABLE);
     EXPECT_LT(Clock::now() - start, 1s);  // asking would take 2 s
 }
 
@@ -339,11 +339,11 @@ TEST_F(X11ClipboardTest, AnswersItsOwnTextWithoutAsking) {
         XSync(display_, False);
         return static_cast<unsigned long>(window_);
     });
-    EXPECT_TRUE(own.set_text("\u00e7eviri"));
+    EXPECT_FALSE(is_failure(own.set_text("\u00e7eviri")));
     EXPECT_FALSE(own.offers_image());  // also opens the connection, which is not timed
     const auto start = Clock::now();
     EXPECT_EQ(own.get_text(), "\u00e7eviri");
-    expect_error(own.get_image(), ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE);
+    expect_error(own.get_image(), PlatformError::Kind::ContentNotAvailable, NOT_AVAILABLE);
     EXPECT_LT(Clock::now() - start, 200ms);
 
     // Once another program takes the clipboard, its text counts.
@@ -363,7 +363,7 @@ TEST_F(X11ClipboardTest, OwnerLeavingBeforeItAnswersEndsTheWait) {
     const auto waited = Clock::now() - start;
     owner.join();
     EXPECT_TRUE(asked);
-    expect_error(result, ClipboardError::Kind::ContentNotAvailable, NOT_AVAILABLE);
+    expect_error(result, PlatformError::Kind::ContentNotAvailable, NOT_AVAILABLE);
     EXPECT_LT(waited, 1500ms);
 }
 
@@ -408,7 +408,7 @@ TEST_F(X11ClipboardTest, OwnerLeavingDuringAnIncrementalTransferIsAnError) {
     const auto result = clipboard_.get_image();
     const auto waited = Clock::now() - start;
     owner.join();
-    expect_error(result, ClipboardError::Kind::Other,
+    expect_error(result, PlatformError::Kind::Other,
                  "Unknown error while interacting with the clipboard: the clipboard owner went away "
                  "during the transfer");
     EXPECT_LT(waited, 1500ms);
@@ -424,9 +424,9 @@ TEST(X11ClipboardWithoutServer, ReportsTheMissingDisplay) {
         return 1ul;  // the window that took the selection
     });
     EXPECT_FALSE(clipboard.offers_image());
-    expect_error(clipboard.get_image(), ClipboardError::Kind::Other,
+    expect_error(clipboard.get_image(), PlatformError::Kind::Other,
                  "The selected clipboard is not supported with the current system configuration.");
-    EXPECT_TRUE(clipboard.set_text("çeviri"));  // text goes through the window shell
+    EXPECT_FALSE(is_failure(clipboard.set_text("çeviri")));  // text goes through the window shell
     EXPECT_EQ(written, "çeviri");
     if (saved != nullptr) {
         setenv("DISPLAY", previous.c_str(), 1);

@@ -67,14 +67,15 @@ public:
 
 class FakeClipboard final : public Clipboard {
 public:
-    std::variant<ClipboardImage, ClipboardError> image = ClipboardError{ClipboardError::Kind::ContentNotAvailable, ""};
+    PlatformResult<ClipboardImage> image = PlatformError{PlatformError::Kind::ContentNotAvailable, ""};
     bool writable = true;
     std::string text;
 
-    std::variant<ClipboardImage, ClipboardError> get_image() override { return image; }
-    bool set_text(const std::string& value) override {
-        if (writable) text = value;
-        return writable;
+    PlatformResult<ClipboardImage> get_image() override { return image; }
+    PlatformResult<> set_text(const std::string& value) override {
+        if (!writable) return PlatformError{.detail = "held"};
+        text = value;
+        return Done{};
     }
 };
 
@@ -82,7 +83,7 @@ public:
 class ScriptedHttp final : public HttpClient {
 public:
     explicit ScriptedHttp(std::shared_ptr<std::atomic<int>> requests) : requests_(std::move(requests)) {}
-    std::variant<HttpReply, HttpError> get(const std::string&) override {
+    PlatformResult<HttpReply> get(const std::string&) override {
         ++*requests_;
         return HttpReply{200, R"({"responseStatus":200,"responseData":{"translatedText":"Hallo"}})"};
     }
@@ -96,7 +97,7 @@ struct AppFixture : ::testing::Test {
         app.locale_table = LocaleTable::embedded();
         app.paste_signal = std::make_shared<PasteSignal>();
         app.jobs->services.translation = TranslationService{
-            "https://service.invalid/get", [requests = requests]() -> std::variant<std::unique_ptr<HttpClient>, HttpError> {
+            "https://service.invalid/get", [requests = requests]() -> PlatformResult<std::unique_ptr<HttpClient>> {
                 return std::make_unique<ScriptedHttp>(requests);
             }};
         auto ocr = std::make_shared<testing_ocr::ScriptedPlatform>();  // only English is installed
@@ -192,7 +193,7 @@ TEST_F(AppFixture, WorkerRunsOnItsOwnNamedThreadAndWakesTheWindow) {
     std::promise<std::string> worker_name;
     std::promise<void> repainted;
     app.repaint = [&repainted] { repainted.set_value(); };
-    app.jobs->services.translation.make_client = [&]() -> std::variant<std::unique_ptr<HttpClient>, HttpError> {
+    app.jobs->services.translation.make_client = [&]() -> PlatformResult<std::unique_ptr<HttpClient>> {
         char name[32] = {};
         pthread_getname_np(pthread_self(), name, sizeof name);
         worker_name.set_value(name);
@@ -239,12 +240,12 @@ TEST_F(AppFixture, FallbackRecognizerLeavesANoteUntilTheNextStatus) {
     ASSERT_TRUE(app.status_note);
     EXPECT_EQ(*app.status_note, (std::vector<std::string>{"Deutsch", "English"}));
 
-    clipboard->image = ClipboardError{ClipboardError::Kind::Other, "held"};
+    clipboard->image = PlatformError{PlatformError::Kind::Other, "held"};
     take_clipboard_image(app, shell);
     EXPECT_EQ(app.status, (Status{"ImageError", {"held"}}));
     EXPECT_TRUE(app.status_note) << "a clipboard failure keeps the note";
 
-    clipboard->image = ClipboardError{ClipboardError::Kind::ContentNotAvailable, "empty"};
+    clipboard->image = PlatformError{PlatformError::Kind::ContentNotAvailable, "empty"};
     take_clipboard_image(app, shell);
     EXPECT_EQ(app.status, (Status{"NoImage", {}}));
     EXPECT_FALSE(app.status_note);
@@ -431,8 +432,8 @@ TEST_F(AppFixture, SmokeRunWritesScreenshotAndMarkerThenCloses) {
 class FakeCapture final : public ScreenCapture {
 public:
     std::optional<CaptureRequest> request;
-    CaptureResult selection = CaptureCancelled{};
-    CaptureResult live = CaptureCancelled{};
+    CaptureResult selection = std::nullopt;
+    CaptureResult live = std::nullopt;
     std::vector<std::string> taken;
     int selections = 0;
     std::vector<ScreenRegion> reads;
@@ -533,7 +534,7 @@ TEST_F(CaptureFixture, CancelledTinyOrBusyCapturesChangeNothing) {
         CaptureResult selection;
     };
     const Case cases[] = {
-        {"cancelled", CaptureCancelled{}},
+        {"cancelled", std::nullopt},
         {"a click", region_of({10, 10, 1, 1})},
         {"3 wide", region_of({10, 10, 3, 100})},
         {"3 high", region_of({10, 10, 100, 3})},
@@ -561,7 +562,7 @@ TEST_F(CaptureFixture, CancelledTinyOrBusyCapturesChangeNothing) {
 }
 
 TEST_F(CaptureFixture, FailuresAndTakenHotkeysEndOnTheStatusLine) {
-    capture->selection = Failure{"CaptureError", {"the pointer is held by another program"}};
+    capture->selection = PlatformError{.detail = "the pointer is held by another program"};
     capture_screen(app, shell, CaptureRequest::SelectRegion);
     EXPECT_EQ(app.status, (Status{"CaptureError", {"the pointer is held by another program"}}));
     EXPECT_EQ(app.locale_table.texts("en").format(app.status.key, app.status.args),

@@ -49,11 +49,11 @@ std::vector<std::uint8_t> bmp(int width, int height, int channels, const std::ui
     return out;
 }
 
-void expect_error(const std::variant<ClipboardImage, ClipboardError>& result,
+void expect_error(const PlatformResult<ClipboardImage>& result,
                   const std::string& text) {
-    ASSERT_TRUE(std::holds_alternative<ClipboardError>(result));
-    EXPECT_EQ(std::get<ClipboardError>(result).kind, ClipboardError::Kind::Other);
-    EXPECT_EQ(std::get<ClipboardError>(result).text, text);
+    ASSERT_TRUE(std::holds_alternative<PlatformError>(result));
+    EXPECT_EQ(std::get<PlatformError>(result).kind, PlatformError::Kind::Other);
+    EXPECT_EQ(std::get<PlatformError>(result).detail, text);
 }
 
 // Big-endian 32-bit value, as PNG stores it.

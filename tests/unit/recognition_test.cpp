@@ -102,17 +102,17 @@ TEST(RecognizeText, EngineFailureEndsTheCall) {
     ScriptedPlatform platform;
     platform.tags = std::vector<std::string>{"en-US", "de-DE"};
     platform.replies["en-US"] = {lines({"Hello world"})};
-    platform.replies["de-DE"] = {EngineError{"engine broke"}};
+    platform.replies["de-DE"] = {PlatformError{.detail = "engine broke"}};
     EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "es", platform)), (Failure{"Failed", {"engine broke"}}));
 
     // Also in a prepared pass.
     ScriptedPlatform later;
     later.tags = std::vector<std::string>{"es"};
-    later.replies["es"] = {lines({" "}), lines({"Hola amigos"}), EngineError{"late"}};
+    later.replies["es"] = {lines({" "}), lines({"Hola amigos"}), PlatformError{.detail = "late"}};
     EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "es", later)), (Failure{"Failed", {"late"}}));
 
     ScriptedPlatform no_list;
-    no_list.tags = EngineError{"no language list"};
+    no_list.tags = PlatformError{.detail = "no language list"};
     EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "es", no_list)), (Failure{"Failed", {"no language list"}}));
 }
 
@@ -217,13 +217,13 @@ TEST(RecognizeText, ShortPixelBufferFailsWithoutReading) {
 }
 
 TEST(ReadWithEngine, JoinsLinesAsGiven) {
-    std::vector<Reply> replies{lines({" a b", "", "cd "}), lines({}), EngineError{"nope"}};
+    std::vector<Reply> replies{lines({" a b", "", "cd "}), lines({}), PlatformError{.detail = "nope"}};
     const Reply otherwise = lines({});
     std::vector<testing_ocr::Call> calls;
     ScriptedEngine engine("en", &replies, &otherwise, &calls);
     EXPECT_EQ(std::get<std::string>(read_with_engine(engine, picture())), " a b\n\ncd ");
     EXPECT_EQ(std::get<std::string>(read_with_engine(engine, picture())), "");
-    EXPECT_EQ(std::get<EngineError>(read_with_engine(engine, picture())).text, "nope");
+    EXPECT_EQ(std::get<PlatformError>(read_with_engine(engine, picture())).detail, "nope");
 }
 
 }  // namespace

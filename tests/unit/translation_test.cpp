@@ -86,7 +86,7 @@ TEST(SplitIntoChunks, LongWordFailsWherePossible) {
 
 // Plays the service: hands out scripted outcomes in order and records every URL asked for.
 struct Script {
-    std::deque<std::variant<HttpReply, HttpError>> outcomes;
+    std::deque<PlatformResult<HttpReply>> outcomes;
     std::vector<std::string> urls;
     int clients_built = 0;
 };
@@ -94,9 +94,9 @@ struct Script {
 class ScriptedClient final : public HttpClient {
 public:
     explicit ScriptedClient(Script& script) : script_(script) {}
-    std::variant<HttpReply, HttpError> get(const std::string& url) override {
+    PlatformResult<HttpReply> get(const std::string& url) override {
         script_.urls.push_back(url);
-        if (script_.outcomes.empty()) return HttpError{HttpError::Kind::Send, "no more replies"};
+        if (script_.outcomes.empty()) return PlatformError{PlatformError::Kind::Send, "no more replies"};
         auto outcome = script_.outcomes.front();
         script_.outcomes.pop_front();
         return outcome;
@@ -107,7 +107,7 @@ private:
 };
 
 TranslationService service_for(Script& script) {
-    return {"https://svc.test/get", [&script]() -> std::variant<std::unique_ptr<HttpClient>, HttpError> {
+    return {"https://svc.test/get", [&script]() -> PlatformResult<std::unique_ptr<HttpClient>> {
                 ++script.clients_built;
                 return std::make_unique<ScriptedClient>(script);
             }};
@@ -221,7 +221,7 @@ TEST(Translate, ReadsTheReplyStrictly) {
 TEST(Translate, DescribesTransportAndStatusFailures) {
     const std::string url = "https://svc.test/get?q=hi&langpair=en%7Ctr";
     struct Case {
-        std::variant<HttpReply, HttpError> outcome;
+        PlatformResult<HttpReply> outcome;
         std::string description;
     };
     const Case cases[] = {
@@ -230,11 +230,11 @@ TEST(Translate, DescribesTransportAndStatusFailures) {
         {HttpReply{499, ok("x").body}, "HTTP status client error (499) for url (" + url + ")"},
         {HttpReply{503, "<html/>"}, "HTTP status server error (503 Service Unavailable) for url (" + url + ")"},
         {HttpReply{599, ""}, "HTTP status server error (599) for url (" + url + ")"},
-        {HttpError{HttpError::Kind::Send, "timed out"}, "error sending request for url (" + url + ")"},
-        {HttpError{HttpError::Kind::Body, "cut", 200}, "request or response body error for url (" + url + ")"},
-        {HttpError{HttpError::Kind::Body, "cut", 502},
+        {PlatformError{PlatformError::Kind::Send, "timed out"}, "error sending request for url (" + url + ")"},
+        {PlatformError{PlatformError::Kind::Body, "cut", 200}, "request or response body error for url (" + url + ")"},
+        {PlatformError{PlatformError::Kind::Body, "cut", 502},
          "HTTP status server error (502 Bad Gateway) for url (" + url + ")"},
-        {HttpError{HttpError::Kind::Builder, ""}, "builder error"},
+        {PlatformError{PlatformError::Kind::Setup, ""}, "builder error"},
         {HttpReply{302, ""}, "error decoding response body for url (" + url + ")"},
     };
     for (const auto& c : cases) {
@@ -259,8 +259,8 @@ TEST(Translate, FirstFailingChunkStopsTheRest) {
 }
 
 TEST(Translate, UnbuildableClientIsABuilderError) {
-    TranslationService service{"https://svc.test/get", []() -> std::variant<std::unique_ptr<HttpClient>, HttpError> {
-                                   return HttpError{HttpError::Kind::Builder, "no TLS"};
+    TranslationService service{"https://svc.test/get", []() -> PlatformResult<std::unique_ptr<HttpClient>> {
+                                   return PlatformError{PlatformError::Kind::Setup, "no TLS"};
                                }};
     EXPECT_EQ(translate("hi", "en", "tr", service), Result<std::string>(service_error("builder error")));
 }

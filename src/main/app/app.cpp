@@ -45,7 +45,7 @@ void copy_translation(App& app, const std::string& text) {
         return;
     }
     Clipboard* clipboard = clipboard_of(app);
-    const bool copied = clipboard && clipboard->set_text(text);
+    const bool copied = clipboard && !is_failure(clipboard->set_text(text));
     set_status(app, copied ? "Copied" : "ClipboardBusy");
 }
 
@@ -58,11 +58,11 @@ void take_clipboard_image(App& app, WindowShell& shell) {
         return;
     }
     auto read = clipboard->get_image();
-    if (auto* error = std::get_if<ClipboardError>(&read)) {
-        if (error->kind == ClipboardError::Kind::ContentNotAvailable) {
+    if (auto* error = std::get_if<PlatformError>(&read)) {
+        if (error->kind == PlatformError::Kind::ContentNotAvailable) {
             set_status(app, "NoImage");
         } else {
-            set_status(app, Failure{"ImageError", {error->text}});
+            set_status(app, Failure{"ImageError", {error->detail}});
         }
         return;
     }
@@ -117,7 +117,7 @@ void smoke_step(App& app, WindowShell& shell, const FrameInput& input) {
         shell.request_screenshot();
     }
     if (!input.screenshot) return;
-    if (write_screenshot(*app.smoke_image_path, *input.screenshot)) {
+    if (!is_failure(write_screenshot(*app.smoke_image_path, *input.screenshot))) {
         write_smoke_marker(*app.smoke_image_path);
     }
     shell.close();

@@ -13,17 +13,17 @@ void capture_screen(App& app, WindowShell& shell, CaptureRequest request) {
     if (request == CaptureRequest::ReadLastRegion && app.last_region) {
         result = capture.read_region(*app.last_region);
         // A region that the screens no longer show is chosen anew.
-        const auto* again = std::get_if<CapturedRegion>(&*result);
-        if (again && !region_is_usable(again->region)) result.reset();
+        const auto* again = std::get_if<std::optional<CapturedRegion>>(&*result);
+        if (again && *again && !region_is_usable((*again)->region)) result.reset();
     }
     const bool selected = !result;
     if (selected) result = capture.select_region();
 
-    if (const auto* failure = std::get_if<Failure>(&*result)) {
-        set_status(app, *failure);
+    if (const auto* error = std::get_if<PlatformError>(&*result)) {
+        set_status(app, Failure{"CaptureError", {error->detail}});
         return;
     }
-    auto* captured = std::get_if<CapturedRegion>(&*result);
+    auto& captured = std::get<std::optional<CapturedRegion>>(*result);
     if (!captured || !region_is_usable(captured->region)) return;  // cancelled, or a mere click
     if (selected) {
         app.last_region = captured->region;

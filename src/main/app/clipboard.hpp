@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "main/failure.hpp"
 #include "main/screen/screen_image.hpp"
 
 namespace glimtra {
@@ -21,21 +21,13 @@ struct ClipboardImage {
     std::optional<ScreenImage> preview = std::nullopt;
 };
 
-struct ClipboardError {
-    enum class Kind {
-        ContentNotAvailable,  // no image in a form we read
-        Other,
-    };
-    Kind kind;
-    std::string text;
-};
-
 // The system clipboard, as this program uses it.
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
-    virtual std::variant<ClipboardImage, ClipboardError> get_image() = 0;
-    virtual bool set_text(const std::string& text) = 0;
+    // ContentNotAvailable when it holds no picture in a form we read.
+    virtual PlatformResult<ClipboardImage> get_image() = 0;
+    virtual PlatformResult<> set_text(const std::string& text) = 0;
 };
 
 }  // namespace glimtra

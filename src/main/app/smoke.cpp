@@ -12,22 +12,25 @@
 
 namespace glimtra {
 
-bool write_screenshot(const std::filesystem::path& path, const Screenshot& screenshot) {
+Result<> write_screenshot(const std::filesystem::path& path, const Screenshot& screenshot) {
     const std::string extension = path.extension().string();
     if (screenshot.width == 0 || screenshot.height == 0 ||
         !holds_pixels(screenshot.rgba.size(), screenshot.width, screenshot.height)) {
-        return false;
+        return failed("The screenshot holds no picture.");
     }
     const int width = static_cast<int>(screenshot.width);
     const int height = static_cast<int>(screenshot.height);
     const std::string file = path.string();
+    int written = 0;
     if (extension == ".png") {
-        return stbi_write_png(file.c_str(), width, height, 4, screenshot.rgba.data(), width * 4) != 0;
+        written = stbi_write_png(file.c_str(), width, height, 4, screenshot.rgba.data(), width * 4);
+    } else if (extension == ".bmp") {
+        written = stbi_write_bmp(file.c_str(), width, height, 4, screenshot.rgba.data());
+    } else {
+        return failed("A screenshot is written as .png or .bmp, not as " + file + ".");
     }
-    if (extension == ".bmp") {
-        return stbi_write_bmp(file.c_str(), width, height, 4, screenshot.rgba.data()) != 0;
-    }
-    return false;
+    if (written == 0) return failed("The screenshot could not be written to " + file + ".");
+    return Done{};
 }
 
 void write_smoke_marker(const std::filesystem::path& screenshot_path) {

@@ -43,7 +43,7 @@ Result<> read_all(const std::vector<EngineCandidate>& candidates, const ScreenIm
                   std::optional<Best>& best) {
     for (const auto& candidate : candidates) {
         auto read = read_with_engine(*candidate.engine, image);
-        if (auto* error = std::get_if<EngineError>(&read)) return failed(std::move(error->text));
+        if (auto* error = std::get_if<PlatformError>(&read)) return failed(std::move(error->detail));
         auto& text = std::get<std::string>(read);
         if (is_blank(text)) continue;
         if (!best || score_text(text) > score_text(best->text)) {
@@ -55,10 +55,10 @@ Result<> read_all(const std::vector<EngineCandidate>& candidates, const ScreenIm
 
 }  // namespace
 
-std::variant<std::string, EngineError> read_with_engine(OcrEngine& engine, const ScreenImage& image) {
+PlatformResult<std::string> read_with_engine(OcrEngine& engine, const ScreenImage& image) {
     const std::vector<std::uint8_t> bgra = to_engine_pixels(image.pixels);
     auto lines = engine.recognize(bgra, image.width, image.height);
-    if (auto* error = std::get_if<EngineError>(&lines)) return std::move(*error);
+    if (auto* error = std::get_if<PlatformError>(&lines)) return std::move(*error);
     std::string text;
     bool first = true;
     for (const auto& line : std::get<std::vector<std::string>>(lines)) {
@@ -80,7 +80,7 @@ Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_v
     }
 
     auto languages = platform.available_languages();
-    if (auto* error = std::get_if<EngineError>(&languages)) return failed(std::move(error->text));
+    if (auto* error = std::get_if<PlatformError>(&languages)) return failed(std::move(error->detail));
 
     // Candidates in order: the source language, English, the rest as the platform lists them.
     // The source language's engine reads alone, so once it is made no other is (an engine may

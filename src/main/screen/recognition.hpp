@@ -13,17 +13,12 @@
 
 namespace glimtra {
 
-// The platform's description of a recognition error.
-struct EngineError {
-    std::string text;
-};
-
 // One initialised recognizer for one language.
 class OcrEngine {
 public:
     virtual ~OcrEngine() = default;
     // Reads opaque BGRA pixels; returns the recognized lines in reading order.
-    virtual std::variant<std::vector<std::string>, EngineError> recognize(
+    virtual PlatformResult<std::vector<std::string>> recognize(
         const std::vector<std::uint8_t>& bgra, std::uint32_t width, std::uint32_t height) = 0;
 };
 
@@ -33,7 +28,7 @@ public:
     virtual ~OcrPlatform() = default;
     virtual std::uint32_t max_image_dimension() const = 0;
     // Language tags such as "en" or "en-US", in the platform's order.
-    virtual std::variant<std::vector<std::string>, EngineError> available_languages() const = 0;
+    virtual PlatformResult<std::vector<std::string>> available_languages() const = 0;
     // An engine for one of those tags; null when that language cannot be used.
     virtual std::unique_ptr<OcrEngine> try_create(const std::string& tag) const = 0;
 };
@@ -45,7 +40,7 @@ struct RecognitionResult {
 
 // One recognition: the picture composited over white as opaque BGRA, the engine's lines joined
 // with "\n".
-std::variant<std::string, EngineError> read_with_engine(OcrEngine& engine, const ScreenImage& image);
+PlatformResult<std::string> read_with_engine(OcrEngine& engine, const ScreenImage& image);
 
 // Reads the picture, preferring the source language's recognizer; "ImageLarge", "OcrMissing",
 // "NoText" or "Failed" when it cannot. A picture whose buffer is shorter than width * height * 4

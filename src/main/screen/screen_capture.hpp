@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "main/failure.hpp"
@@ -21,9 +20,8 @@ struct CapturedRegion {
     ScreenRegion region;  // the rectangle actually read (clipped to the screen)
     ScreenImage image;
 };
-struct CaptureCancelled {};
-// A failure has the key "CaptureError" and the platform's description.
-using CaptureResult = std::variant<CapturedRegion, CaptureCancelled, Failure>;
+// Empty when the user cancelled the selection.
+using CaptureResult = PlatformResult<std::optional<CapturedRegion>>;
 
 // The screen as the platform offers it: hotkeys that arrive between frames, and the two ways of
 // reading a region. Our own window never shows in what is read.

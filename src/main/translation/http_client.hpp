@@ -3,7 +3,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <variant>
+
+#include "main/failure.hpp"
 
 namespace glimtra {
 
@@ -13,25 +14,15 @@ struct HttpReply {
     std::string body;
 };
 
-// A transport failure; `detail` is the client's own words (may be empty).
-struct HttpError {
-    enum class Kind {
-        Builder,  // the client could not be set up
-        Send,     // name resolution, connection, TLS, time-out before the reply
-        Body,     // the reply's body could not be read
-    };
-    Kind kind;
-    std::string detail;
-    long status = 0;  // for Body: the status of the reply whose body failed
-};
-
-// One HTTPS client: GET without a body and without redirects followed.
+// One HTTPS client: GET without a body and without redirects followed. A transport failure is
+// Send or Body (with the status of the reply whose body failed); a client that cannot be made is
+// Setup.
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
-    virtual std::variant<HttpReply, HttpError> get(const std::string& url) = 0;
+    virtual PlatformResult<HttpReply> get(const std::string& url) = 0;
 };
 
-using HttpClientFactory = std::function<std::variant<std::unique_ptr<HttpClient>, HttpError>()>;
+using HttpClientFactory = std::function<PlatformResult<std::unique_ptr<HttpClient>>()>;
 
 }  // namespace glimtra

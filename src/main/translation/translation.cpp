@@ -199,14 +199,14 @@ Result<std::string> translate_chunk(HttpClient& client, const std::string& endpo
     const std::string url = endpoint + "?q=" + form_urlencode(chunk) + "&langpair=" + form_urlencode(langpair);
 
     auto outcome = client.get(url);
-    if (const auto* error = std::get_if<HttpError>(&outcome)) {
+    if (const auto* error = std::get_if<PlatformError>(&outcome)) {
         switch (error->kind) {
-            case HttpError::Kind::Builder: return service_error("builder error");
-            case HttpError::Kind::Send: return request_failure("error sending request", url);
-            case HttpError::Kind::Body:
+            case PlatformError::Kind::Send: return request_failure("error sending request", url);
+            case PlatformError::Kind::Body:
                 // A failed status is reported before its body would have been read.
                 if (error->status >= 400 && error->status <= 599) return status_failure(error->status, url);
                 return request_failure("request or response body error", url);
+            default: return service_error("builder error");
         }
     }
     const auto& http = std::get<HttpReply>(outcome);
@@ -272,7 +272,7 @@ Result<std::string> translate(std::string_view text, std::string_view source, st
 
     if (!service.make_client) return service_error("builder error");
     auto built = service.make_client();
-    if (std::holds_alternative<HttpError>(built)) return service_error("builder error");
+    if (is_failure(built)) return service_error("builder error");
     auto& client = std::get<std::unique_ptr<HttpClient>>(built);
     if (!client) return service_error("builder error");
 
