@@ -116,9 +116,7 @@ FIRST_PID=$APP_PID
 E2E_PIDS+=("$FIRST_PID")
 start_e2e_app
 expect_status "Shortcut taken by another program: Ctrl + Alt + C, Ctrl + Alt + R"
-xclip -quiet -selection clipboard -t image/png -i "$CAPTURES/en-chat-scene.png" >/dev/null 2>&1 &
-E2E_PIDS+=($!)
-sleep 0.5
+offer_clipboard image/png "$CAPTURES/en-chat-scene.png"
 xdotool key ctrl+v
 expect_status "Translation complete" 60
 pass "taken hotkeys are reported and paste keeps working"

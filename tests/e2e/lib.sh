@@ -140,6 +140,17 @@ status_dot() { python3 "$(dirname "${BASH_SOURCE[0]}")/window_text.py" --dot "$W
 
 clipboard_text() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
 
+XCLIP_PID=""
+# Puts a file on the clipboard with the given type; xclip keeps serving it in the background.
+offer_clipboard() {
+  [[ -n $XCLIP_PID ]] && kill "$XCLIP_PID" 2>/dev/null || true
+  xclip -quiet -selection clipboard -t "$1" -i "$2" >/dev/null 2>&1 &
+  XCLIP_PID=$!
+  E2E_PIDS+=("$XCLIP_PID")
+  wait_for 5 bash -c "xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qF '$1'" ||
+    fail "the clipboard does not offer $1"
+}
+
 # Starts the local stand-in of the translation service; sets SERVICE_ENDPOINT, SERVICE_CA and
 # SERVICE_LOG (one received query string a line).
 start_fake_service() {

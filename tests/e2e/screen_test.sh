@@ -5,17 +5,6 @@ source "$(dirname "$0")/lib.sh"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 CAPTURES="$ROOT/bench/captures"
 
-XCLIP_PID=""
-# Puts a file on the clipboard with the given type; xclip keeps serving it in the background.
-offer_clipboard() {
-  [[ -n $XCLIP_PID ]] && kill "$XCLIP_PID" 2>/dev/null || true
-  xclip -quiet -selection clipboard -t "$1" -i "$2" >/dev/null 2>&1 &
-  XCLIP_PID=$!
-  E2E_PIDS+=("$XCLIP_PID")
-  wait_for 5 bash -c "xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qF '$1'" ||
-    fail "the clipboard does not offer $1"
-}
-
 write_png() {  # write_png FILE WIDTH HEIGHT: a grey picture
   python3 "$(dirname "${BASH_SOURCE[0]}")/write_png.py" "$1" "$2" "$3" 128
 }
