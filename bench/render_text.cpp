@@ -6,7 +6,7 @@
 // or "bright" (a busy bright picture, no panel). In the text, "{rrggbb}" switches the colour of
 // what follows; the text without these marks is written to OUT with the extension ".txt".
 // EFFECTS, separated by commas: "shadow" (a dark drop shadow), "outline" (a dark outline),
-// "mono" (unsmoothed glyphs). A ".jpg" OUT is written as JPEG of quality 40.
+// "mono" (unsmoothed glyphs, with dropout control). A ".jpg" OUT is written as JPEG of quality 40.
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -50,6 +50,40 @@ std::vector<char32_t> decode(const std::string& s) {
         out.push_back(c.value.value_or(U'\uFFFD'));
         i += c.length;
     }
+    return out;
+}
+
+// Unsmoothed glyphs, drawn as a hinting rasteriser with dropout control draws them: a pixel is
+// set where the glyph covers at least half of it, and where a stroke thinner than a pixel has
+// none of the pixels it crosses in a row (or then in a column) set, the most covered of them
+// is set, so that no stroke vanishes. Without that control, the 1-pixel stems of a 12-pixel font fall apart
+// wherever they straddle two pixels.
+std::vector<unsigned char> unsmoothed(const std::vector<unsigned char>& coverage, int width, int height) {
+    std::vector<unsigned char> out(coverage.size());
+    for (std::size_t i = 0; i < coverage.size(); ++i) out[i] = coverage[i] >= 128 ? 255 : 0;
+    // Runs of touched pixels along rows (step 1) or columns (step `width`).
+    const auto keep_thin_strokes = [&](int lines, int length, int line_step, int step) {
+        for (int line = 0; line < lines; ++line) {
+            for (int start = 0; start < length;) {
+                const auto at = [&](int k) { return static_cast<std::size_t>(line * line_step + k * step); };
+                if (coverage[at(start)] == 0) {
+                    ++start;
+                    continue;
+                }
+                int end = start, most = start, sum = 0;
+                bool set = false;
+                for (; end < length && coverage[at(end)] > 0; ++end) {
+                    sum += coverage[at(end)];
+                    set = set || out[at(end)] != 0;
+                    if (coverage[at(end)] > coverage[at(most)]) most = end;
+                }
+                if (!set && sum >= 128) out[at(most)] = 255;
+                start = end;
+            }
+        }
+    };
+    keep_thin_strokes(height, width, width, 1);
+    keep_thin_strokes(width, height, 1, width);
     return out;
 }
 
@@ -163,12 +197,12 @@ int main(int argc, char** argv) {
                 if (gw > 0 && gh > 0) {
                     coverage.assign(static_cast<std::size_t>(gw) * gh, 0);
                     stbtt_MakeCodepointBitmapSubpixel(&font, coverage.data(), gw, gh, gw, scale, scale, shift, 0, code);
+                    if (mono) coverage = unsmoothed(coverage, gw, gh);
                     for (int gy = 0; gy < gh; ++gy) {
                         for (int gx = 0; gx < gw; ++gx) {
                             const int px = static_cast<int>(std::floor(x)) + x0 + gx, py = baseline + y0 + gy;
                             if (px < 0 || py < 0 || px >= width || py >= height) continue;
                             float a = coverage[static_cast<std::size_t>(gy) * gw + gx] / 255.0f;
-                            if (mono) a = a >= 0.5f ? 1.0f : 0.0f;
                             Colour& p = canvas[static_cast<std::size_t>(py) * width + px];
                             const Colour& c = ink ? *ink : line[k].colour;
                             p = {c.r * a + p.r * (1 - a), c.g * a + p.g * (1 - a), c.b * a + p.b * (1 - a),
