@@ -101,14 +101,10 @@ for run in $(seq "$RUNS"); do
   "$BUILD/glimtra-root-picture" "${PICTURES[picture]}" "${REGION[0]}" "${REGION[1]}"
   to_query ctrl+alt+r >>"$E2E_TMP/again"
   settle
-  xclip -quiet -selection clipboard -t image/png -i "$E2E_TMP/region$((1 - picture)).png" >/dev/null 2>&1 &
-  xclip_pid=$!
-  E2E_PIDS+=("$xclip_pid")
+  offer_clipboard image/png "$E2E_TMP/region$((1 - picture)).png"
   xdotool windowactivate --sync "$WIN"   # Ctrl + V, unlike the hotkeys, goes to the focused window
-  sleep 0.5
   to_query ctrl+v >>"$E2E_TMP/paste"
   settle
-  kill "$xclip_pid" 2>/dev/null || true
 done
 printf 'to the recognized text at the service (%d runs each): Ctrl + Alt + R median %.1f ms; Ctrl + V of the same region median %.1f ms\n' \
   "$RUNS" "$(median <"$E2E_TMP/again")" "$(median <"$E2E_TMP/paste")"

@@ -44,13 +44,10 @@ printf 'reply (median of %d): first frame after the key %.1f ms; translation on 
 click_at "${SCREEN_MODE[@]}"
 : >"$E2E_TMP/paste"
 for _ in $(seq 3); do
-  xclip -quiet -selection clipboard -t image/png -i "$E2E_TMP/4k.png" >/dev/null 2>&1 &
-  xclip_pid=$!
-  sleep 0.5
+  offer_clipboard image/png "$E2E_TMP/4k.png"
   click_at "${EMPTY_TITLE_BAR[@]}"
   latency ctrl+v 40 295 440 70 >>"$E2E_TMP/paste"   # the paste area shows the preview
   wait_for 120 bash -c "! python3 tests/e2e/window_text.py $WIN -80 -1 | grep -qi reading"
-  kill "$xclip_pid" 2>/dev/null || true
   # Back to the empty paste area for the next run: a fresh window.
   close_with_button; wait_app_exit
   start_e2e_app
@@ -60,9 +57,7 @@ printf 'paste 3840x2160 PNG: key press to the frame with the preview, median of 
 
 # The spinner while Tesseract reads a large empty picture (every prepared variant is tried).
 python3 tests/e2e/write_png.py "$E2E_TMP/blank.png" 4000 1500 48
-xclip -quiet -selection clipboard -t image/png -i "$E2E_TMP/blank.png" >/dev/null 2>&1 &
-E2E_PIDS+=($!)
-sleep 0.5
+offer_clipboard image/png "$E2E_TMP/blank.png"
 click_at "${EMPTY_TITLE_BAR[@]}"
 xdotool key ctrl+v
 sleep 0.5

@@ -9,10 +9,9 @@ namespace glimtra {
 
 // Freezes `screen` as it shows now, with `hidden` cut out (what lay under it once repainted), and
 // shows it slightly dimmed in an override-redirect window above every other, with a crosshair
-// pointer. A drag with the left button selects a rectangle, drawn
-// undimmed with a thin accent frame and its size; releasing the button takes it. Escape or the
-// right button cancels. Blocks until then. The
-// selection is read from the frozen picture.
+// pointer. A drag with the left button selects a rectangle, drawn undimmed with a thin accent
+// frame and its size; releasing the button takes it. Escape or the right button cancels. Blocks
+// until then. The selection is read from the frozen picture.
 CaptureResult select_on_overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden);
 
 }  // namespace glimtra
