@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 BUILD=$(cd "${1:-build}" && pwd)
 RUNS=${2:-9}
 cmake -S . -B "$BUILD" -DGLIMTRA_TESTS=ON -DGLIMTRA_TOOLS=ON >/dev/null
-cmake --build "$BUILD" --target glimtra-e2e fake-service window-latency bench_paste_decode >/dev/null
+cmake --build "$BUILD" --target glimtra-e2e fake-service window-latency bench_paste_decode glimtra-render-text >/dev/null
 [[ -n ${DISPLAY:-} ]] || exec scripts/with-display.sh "$0" "$@"
 export BUILD_DIR=$BUILD
 source tests/e2e/lib.sh
@@ -55,9 +55,16 @@ done
 printf 'paste 3840x2160 PNG: key press to the frame with the preview, median of 3: %.1f ms (3 frames at 60 Hz = 50 ms)\n' \
   "$(median <"$E2E_TMP/paste")"
 
-# The spinner while Tesseract reads a large empty picture (every prepared variant is tried).
-python3 tests/e2e/write_png.py "$E2E_TMP/blank.png" 4000 1500 48
-offer_clipboard image/png "$E2E_TMP/blank.png"
+# The spinner while Tesseract reads a long chat: 60 lines of 40 words, 1575 x 854 pixels, which
+# takes it several seconds. (A picture without text would not do: it is answered at once.)
+python3 -c "
+import random
+random.seed(1)
+words = 'the castle tonight trade see you tomorrow guild raid boss loot healer tank where are coming ready'.split()
+print('\n'.join(' '.join(random.choice(words) for _ in range(40)) for _ in range(60)))" >"$E2E_TMP/long.txt"
+"$BUILD/glimtra-render-text" "$E2E_TMP/long.png" /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 14 1e1e28 \
+  "$E2E_TMP/long.txt"
+offer_clipboard image/png "$E2E_TMP/long.png"
 click_at "${EMPTY_TITLE_BAR[@]}"
 xdotool key ctrl+v
 sleep 0.5
