@@ -14,7 +14,7 @@
 
 namespace glimtra::testing_ocr {
 
-using Reply = PlatformResult<std::vector<std::string>>;
+using Reply = PlatformResult<EngineReading>;
 
 // One recognition as the scripted engines saw it.
 struct Call {
@@ -22,6 +22,7 @@ struct Call {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint8_t> first_pixel;
+    ReadingControl control;
 };
 
 // Answers from its queue of replies, then with `otherwise`; records every call.
@@ -30,8 +31,9 @@ public:
     ScriptedEngine(std::string tag, std::vector<Reply>* replies, const Reply* otherwise, std::vector<Call>* calls)
         : tag_(std::move(tag)), replies_(replies), otherwise_(otherwise), calls_(calls) {}
 
-    Reply recognize(const std::vector<std::uint8_t>& bgra, std::uint32_t width, std::uint32_t height) override {
-        calls_->push_back({tag_, width, height, {bgra.begin(), bgra.begin() + 4}});
+    Reply recognize(const std::vector<std::uint8_t>& bgra, std::uint32_t width, std::uint32_t height,
+                    const ReadingControl& control) override {
+        calls_->push_back({tag_, width, height, {bgra.begin(), bgra.begin() + 4}, control});
         if (replies_->empty()) return *otherwise_;
         Reply reply = replies_->front();
         replies_->erase(replies_->begin());
@@ -53,7 +55,7 @@ public:
     PlatformResult<std::vector<std::string>> tags = std::vector<std::string>{};
     std::vector<std::string> unusable;  // try_create gives null for these
     mutable std::map<std::string, std::vector<Reply>> replies;
-    Reply otherwise = std::vector<std::string>{};
+    Reply otherwise = EngineReading{};
     mutable std::vector<Call> calls;
     mutable std::vector<std::string> created;
 

@@ -1,11 +1,13 @@
 #include "platform/tesseract_ocr.hpp"
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include "platform/reading_recipe.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -132,8 +134,8 @@ public:
     TesseractEngine(const TesseractEngine&) = delete;
     TesseractEngine& operator=(const TesseractEngine&) = delete;
 
-    PlatformResult<std::vector<std::string>> recognize(const std::vector<std::uint8_t>& bgra, std::uint32_t width,
-                                                       std::uint32_t height) override {
+    PlatformResult<EngineReading> recognize(const std::vector<std::uint8_t>& bgra, std::uint32_t width,
+                                            std::uint32_t height, const ReadingControl& control) override {
         if (width == 0 || height == 0 || width > TesseractPlatform::MAX_IMAGE_DIMENSION ||
             height > TesseractPlatform::MAX_IMAGE_DIMENSION || !holds_pixels(bgra.size(), width, height)) {
             return PlatformError{.detail = "Tesseract cannot read a picture of " + std::to_string(width) + " x " +
@@ -141,27 +143,41 @@ public:
                                            std::to_string(bgra.size()) + " bytes"};
         }
         const recipe::GreyImage grey = recipe::grey_from_bgra(bgra.data(), width, height);
-        if (!recipe::has_contrast(grey)) return std::vector<std::string>{};
+        if (!recipe::has_contrast(grey)) return EngineReading{};
         const recipe::GreyImage picture = recipe::reading_picture(grey);
         // A smooth ground that the preparation flattened to near white holds no text either.
-        if (!recipe::has_contrast(picture)) return std::vector<std::string>{};
+        if (!recipe::has_contrast(picture)) return EngineReading{};
         const int resolution = SOURCE_RESOLUTION * static_cast<int>(picture.width / width);
-        auto lines = read(picture, resolution);
-        if (!lines) return PlatformError{.detail = "Tesseract could not recognise the picture"};
-        return std::move(*lines);
+        return read(picture, resolution, control);
     }
 
 private:
-    std::optional<std::vector<std::string>> read(const recipe::GreyImage& picture, int resolution) {
+    PlatformResult<EngineReading> read(const recipe::GreyImage& picture, int resolution,
+                                       const ReadingControl& control) {
+        // Tesseract asks its monitor between words whether to stop: at the deadline, or when the
+        // cancel flag is set.
+        tesseract::ETEXT_DESC monitor;
+        monitor.end_time = control.deadline;
+        if (control.cancel != nullptr) {
+            monitor.cancel = [](void* flag, int) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
+            monitor.cancel_this = const_cast<std::atomic<bool>*>(control.cancel);
+        }
+        const auto stopped = [&] { return monitor.deadline_exceeded() || (control.cancel && control.cancel->load()); };
+        if (stopped()) return EngineReading{{}, true};
         // What Tesseract learnt from earlier pictures (its adapted shapes, the words of the
         // "document") would make a reading depend on what this model read before.
         api_->ClearAdaptiveClassifier();
         api_->SetImage(picture.pixels.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 1,
                        static_cast<int>(picture.width));
         api_->SetSourceResolution(resolution);
-        if (api_->Recognize(nullptr) != 0) {
+        const int status = api_->Recognize(&monitor);
+        if (stopped()) {
             api_->Clear();
-            return std::nullopt;
+            return EngineReading{{}, true};
+        }
+        if (status != 0) {
+            api_->Clear();
+            return PlatformError{.detail = "Tesseract could not recognise the picture"};
         }
         std::vector<recipe::RecognizedWord> words;
         std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
@@ -174,7 +190,7 @@ private:
         }
         it.reset();
         api_->Clear();
-        return recipe::keep_confident_words(words);
+        return EngineReading{recipe::keep_confident_words(words), false};
     }
 
     std::shared_ptr<TesseractPlatform::ModelPool> pool_;

@@ -6,12 +6,15 @@
 #include <stb_image.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "main/screen/recognition.hpp"
@@ -126,15 +129,15 @@ TEST(TesseractEngine, GivesLinesInReadingOrder) {
     const ScreenImage image = load("two-lines.png");
     for (int round = 0; round < 2; ++round) {  // the engine is reused between pictures
         const auto read = read_with_engine(*engine, image);
-        ASSERT_TRUE(std::holds_alternative<std::string>(read));
-        const std::string& text = std::get<std::string>(read);
+        ASSERT_TRUE(std::holds_alternative<std::optional<std::string>>(read));
+        const std::string& text = std::get<std::optional<std::string>>(read).value();
         const auto newline = text.find('\n');
         ASSERT_NE(newline, std::string::npos) << text;
         EXPECT_NE(text.substr(0, newline).find("first"), std::string::npos) << text;
         EXPECT_NE(text.substr(newline + 1).find("second"), std::string::npos) << text;
         EXPECT_EQ(text.find('\n', newline + 1), std::string::npos) << text;
     }
-    const auto wrong = engine->recognize(std::vector<std::uint8_t>(10, 0), 4, 4);
+    const auto wrong = engine->recognize(std::vector<std::uint8_t>(10, 0), 4, 4, {});
     EXPECT_TRUE(is_failure(wrong));
 }
 
@@ -161,7 +164,7 @@ TEST(TesseractPlatform, ModelsKeptBetweenJobsReadAsFreshOnes) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     for (OcrEngine* engine : {first.get(), second.get()}) {
-        EXPECT_EQ(std::get<std::string>(read_with_engine(*engine, load(files[0]))), fresh[0]);
+        EXPECT_EQ(std::get<std::optional<std::string>>(read_with_engine(*engine, load(files[0]))), fresh[0]);
     }
 }
 
@@ -221,6 +224,36 @@ TEST(TesseractPlatform, PicturesWithoutTextGiveNoText) {
         ASSERT_TRUE(is_failure(result)) << name << " read as \"" << std::get<RecognitionResult>(result).text << "\"";
         EXPECT_EQ(std::get<Failure>(result), (Failure{"NoText", {}})) << name;
     }
+}
+
+TEST(TesseractPlatform, ReadingStopsAtItsDeadlineOrWhenCancelled) {
+    // Noise keeps Tesseract busy for minutes; each way of stopping ends the reading within a
+    // moment.
+    std::uint32_t seed = 12345;
+    const ScreenImage noise = filled(1200, 500, [&seed](auto, auto) {
+        seed = seed * 1664525u + 1013904223u;
+        return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(seed >> 24), static_cast<std::uint8_t>(seed >> 16),
+                                           static_cast<std::uint8_t>(seed >> 8), 255};
+    });
+    const TesseractPlatform platform(SYSTEM_TESSDATA);
+    using Clock = std::chrono::steady_clock;
+    const auto slack = std::chrono::seconds(3);
+
+    auto start = Clock::now();
+    auto result = recognize_text(noise, "en", platform, nullptr, std::chrono::milliseconds(500));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500) + slack);
+    EXPECT_EQ(std::get<Failure>(result), (Failure{"NoText", {}}));
+
+    std::atomic<bool> cancel{false};
+    start = Clock::now();
+    std::thread canceller([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        cancel = true;
+    });
+    result = recognize_text(noise, "en", platform, &cancel);
+    canceller.join();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500) + slack);
+    EXPECT_EQ(std::get<Failure>(result), (Failure{"Changed", {}}));
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ struct AppFixture : ::testing::Test {
             }};
         auto ocr = std::make_shared<testing_ocr::ScriptedPlatform>();  // only English is installed
         ocr->tags = std::vector<std::string>{"en"};
-        ocr->otherwise = std::vector<std::string>{"Hello there"};
+        ocr->otherwise = EngineReading{{"Hello there"}};
         app.jobs->services.ocr = std::move(ocr);
         run_jobs_inline();
         auto owned = std::make_unique<FakeClipboard>();
@@ -205,6 +205,22 @@ TEST_F(AppFixture, WorkerRunsOnItsOwnNamedThreadAndWakesTheWindow) {
     ASSERT_EQ(repainted.get_future().wait_for(5s), std::future_status::ready);
     take_job_outcome(app);  // the outcome is sent before the repaint
     EXPECT_EQ(app.reply_translation, "Hallo");
+}
+
+TEST_F(AppFixture, CancelledReadingSendsNothing) {
+    std::packaged_task<void()> deferred;
+    app.jobs->services.start_thread = [&deferred](std::packaged_task<void()> work) { deferred = std::move(work); };
+    start_screen_job(app, ScreenImage{4, 4, std::vector<std::uint8_t>(64, 200)}, "en", "de");
+    cancel_reading(app);
+    deferred();  // the worker runs after the flag is set; the engine sees it
+    take_job_outcome(app);
+    const auto& calls = std::static_pointer_cast<const testing_ocr::ScriptedPlatform>(app.jobs->services.ocr)->calls;
+    ASSERT_FALSE(calls.empty());
+    ASSERT_NE(calls[0].control.cancel, nullptr);
+    EXPECT_TRUE(calls[0].control.cancel->load());
+    EXPECT_EQ(app.status, (Status{"Changed", {}}));
+    EXPECT_EQ(*requests, 0);
+    cancel_reading(app);  // no job: nothing happens
 }
 
 TEST_F(AppFixture, PasteReadsThePictureMakesThePreviewAndStartsAScreenJob) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,7 +25,8 @@ ScreenImage picture(std::uint32_t width = 4, std::uint32_t height = 2) {
     return image;
 }
 
-Reply lines(std::vector<std::string> texts) { return texts; }
+Reply lines(std::vector<std::string> texts) { return EngineReading{std::move(texts)}; }
+const Reply STOPPED = EngineReading{{}, true};
 
 RecognitionResult ok(const Result<RecognitionResult>& result) {
     EXPECT_FALSE(is_failure(result)) << (is_failure(result) ? std::get<Failure>(result).key : "");
@@ -221,9 +224,62 @@ TEST(ReadWithEngine, JoinsLinesAsGiven) {
     const Reply otherwise = lines({});
     std::vector<testing_ocr::Call> calls;
     ScriptedEngine engine("en", &replies, &otherwise, &calls);
-    EXPECT_EQ(std::get<std::string>(read_with_engine(engine, picture())), " a b\n\ncd ");
-    EXPECT_EQ(std::get<std::string>(read_with_engine(engine, picture())), "");
+    using Text = std::optional<std::string>;
+    EXPECT_EQ(std::get<Text>(read_with_engine(engine, picture())), " a b\n\ncd ");
+    EXPECT_EQ(std::get<Text>(read_with_engine(engine, picture())), "");
     EXPECT_EQ(std::get<PlatformError>(read_with_engine(engine, picture())).detail, "nope");
+}
+
+TEST(RecognizeText, EveryReadingGetsTheCallsDeadlineAndCancelFlag) {
+    ScriptedPlatform platform;
+    platform.tags = std::vector<std::string>{"en"};
+    const std::atomic<bool> cancel{false};
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "en", platform, &cancel, std::chrono::seconds(7))),
+              (Failure{"NoText", {}}));
+    ASSERT_EQ(platform.calls.size(), 5u);
+    for (const auto& call : platform.calls) {
+        EXPECT_EQ(call.control.cancel, &cancel);
+        EXPECT_GE(call.control.deadline, before + std::chrono::seconds(7));
+        EXPECT_LE(call.control.deadline, std::chrono::steady_clock::now() + std::chrono::seconds(7));
+        EXPECT_EQ(call.control.deadline, platform.calls[0].control.deadline);
+    }
+}
+
+TEST(RecognizeText, StoppedReadingEndsTheCall) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> tags;
+        std::vector<Reply> english, italian;
+        bool cancelled;
+        Result<RecognitionResult> expected;
+    };
+    const Case cases[] = {
+        // Out of time on the picture as pasted: no variants are tried.
+        {"deadline first", {"en"}, {STOPPED}, {}, false, Failure{"NoText", {}}},
+        {"deadline in a variant", {"en"}, {lines({}), lines({}), STOPPED}, {}, false, Failure{"NoText", {}}},
+        // What was read before the deadline is kept; the next engine is not asked.
+        {"deadline keeps the best", {"en", "it"}, {lines({"Hello there"})}, {STOPPED}, false,
+         RecognitionResult{"Hello there", std::nullopt}},
+        // Cancelled: whatever was read, the request is gone.
+        {"cancelled", {"en", "it"}, {lines({"Hello there"})}, {STOPPED}, true, Failure{"Changed", {}}},
+    };
+    for (const auto& c : cases) {
+        ScriptedPlatform platform;
+        platform.tags = c.tags;
+        platform.replies["en"] = c.english;
+        platform.replies["it"] = c.italian;
+        const std::atomic<bool> cancel{c.cancelled};
+        const auto result = recognize_text(picture(), "en-x", platform, &cancel);
+        if (const auto* failure = std::get_if<Failure>(&c.expected)) {
+            ASSERT_TRUE(is_failure(result)) << c.what;
+            EXPECT_EQ(std::get<Failure>(result), *failure) << c.what;
+        } else {
+            ASSERT_FALSE(is_failure(result)) << c.what;
+            EXPECT_EQ(std::get<RecognitionResult>(result).text, "Hello there") << c.what;
+        }
+        EXPECT_EQ(platform.calls.size(), c.english.size() + c.italian.size()) << c.what;
+    }
 }
 
 }  // namespace

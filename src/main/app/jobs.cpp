@@ -91,7 +91,7 @@ JobOutcome run_job(Job job, const JobServices& services) {
                             reply->request_id, reply->source == reply->target};
     }
     auto& screen = std::get<ScreenJob>(job);
-    auto recognition = recognize_text(screen.image, screen.source, *services.ocr);
+    auto recognition = recognize_text(screen.image, screen.source, *services.ocr, screen.cancel.get());
     screen.image = {};  // the picture is no longer needed while the service is asked
     std::optional<Result<std::string>> translation;
     if (auto* recognized = std::get_if<RecognitionResult>(&recognition)) {
@@ -120,7 +120,13 @@ void request_reply_translation(App& app) {
 }
 
 void start_screen_job(App& app, ScreenImage image, std::string source, std::string target) {
-    spawn_job(app, ScreenJob{std::move(image), std::move(source), std::move(target)});
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    app.jobs->reading_cancel = cancel;
+    spawn_job(app, ScreenJob{std::move(image), std::move(source), std::move(target), std::move(cancel)});
+}
+
+void cancel_reading(App& app) {
+    if (app.jobs->reading_cancel) app.jobs->reading_cancel->store(true);
 }
 
 void take_job_outcome(App& app) {
@@ -128,6 +134,7 @@ void take_job_outcome(App& app) {
     if (!running.valid() || running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     JobOutcome outcome;
     try {
+        app.jobs->reading_cancel.reset();
         outcome = running.get();
     } catch (...) {
         set_status(app, failed("Worker stopped"));

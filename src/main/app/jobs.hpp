@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -22,6 +23,7 @@ struct ScreenJob {
     ScreenImage image;
     std::string source;
     std::string target;
+    std::shared_ptr<std::atomic<bool>> cancel;  // set from the interface thread to stop the reading
 };
 
 struct ReplyJob {
@@ -65,9 +67,14 @@ JobOutcome run_job(Job job, const JobServices& services);
 struct AppJobs {
     JobServices services;
     std::future<JobOutcome> running;  // valid while a job is in flight
+    std::shared_ptr<std::atomic<bool>> reading_cancel;  // the running screen job's flag
 };
 
 void start_screen_job(App& app, ScreenImage image, std::string source, std::string target);
+// Asks the running screen job to stop reading its picture (Tesseract stops at its next word).
+// Nothing is sent to the translation service after that; the job's outcome is "Changed".
+// Safe to call at any time, also without a job.
+void cancel_reading(App& app);
 void take_job_outcome(App& app);
 
 }  // namespace glimtra

@@ -38,30 +38,34 @@ int order_key(std::string_view code, std::string_view source) {
 }
 
 // Reads `image` with every candidate in order; keeps the better text in `best`. "Failed" with the
-// engine's words when one fails.
-Result<> read_all(const std::vector<EngineCandidate>& candidates, const ScreenImage& image,
-                  std::optional<Best>& best) {
+// engine's words when one fails; false when a reading was stopped.
+Result<bool> read_all(const std::vector<EngineCandidate>& candidates, const ScreenImage& image,
+                      const ReadingControl& control, std::optional<Best>& best) {
     for (const auto& candidate : candidates) {
-        auto read = read_with_engine(*candidate.engine, image);
+        auto read = read_with_engine(*candidate.engine, image, control);
         if (auto* error = std::get_if<PlatformError>(&read)) return failed(std::move(error->detail));
-        auto& text = std::get<std::string>(read);
-        if (is_blank(text)) continue;
-        if (!best || score_text(text) > score_text(best->text)) {
-            best = Best{std::move(text), candidate.code};
+        auto& text = std::get<std::optional<std::string>>(read);
+        if (!text) return false;
+        if (is_blank(*text)) continue;
+        if (!best || score_text(*text) > score_text(best->text)) {
+            best = Best{std::move(*text), candidate.code};
         }
     }
-    return Done{};
+    return true;
 }
 
 }  // namespace
 
-PlatformResult<std::string> read_with_engine(OcrEngine& engine, const ScreenImage& image) {
+PlatformResult<std::optional<std::string>> read_with_engine(OcrEngine& engine, const ScreenImage& image,
+                                                            const ReadingControl& control) {
     const std::vector<std::uint8_t> bgra = to_engine_pixels(image.pixels);
-    auto lines = engine.recognize(bgra, image.width, image.height);
-    if (auto* error = std::get_if<PlatformError>(&lines)) return std::move(*error);
+    auto reading = engine.recognize(bgra, image.width, image.height, control);
+    if (auto* error = std::get_if<PlatformError>(&reading)) return std::move(*error);
+    const auto& read = std::get<EngineReading>(reading);
+    if (read.stopped) return std::nullopt;
     std::string text;
     bool first = true;
-    for (const auto& line : std::get<std::vector<std::string>>(lines)) {
+    for (const auto& line : read.lines) {
         if (!first) text += '\n';
         text += line;
         first = false;
@@ -70,7 +74,9 @@ PlatformResult<std::string> read_with_engine(OcrEngine& engine, const ScreenImag
 }
 
 Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_view source,
-                                         const OcrPlatform& platform) {
+                                         const OcrPlatform& platform, const std::atomic<bool>* cancel,
+                                         std::chrono::milliseconds time_limit) {
+    const ReadingControl control{std::chrono::steady_clock::now() + time_limit, cancel};
     const std::uint32_t max_dimension = platform.max_image_dimension();
     if (image.width == 0 || image.height == 0 || std::max(image.width, image.height) > max_dimension) {
         return Failure{"ImageLarge", {}};
@@ -103,14 +109,17 @@ Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_v
     if (candidates.empty()) return Failure{"OcrMissing", {std::string(display_name(source))}};
 
     std::optional<Best> best;
-    if (auto read = read_all(candidates, image, best); is_failure(read)) return std::get<Failure>(std::move(read));
+    auto read = read_all(candidates, image, control, best);
+    const auto going = [&read] { return std::get_if<bool>(&read) != nullptr && std::get<bool>(read); };
     if (!best) {
         for (const auto& threshold : PREPARATION_VARIANTS) {
+            if (!going()) break;
             const ScreenImage prepared = prepare_variant(image, max_dimension, threshold);
-            auto read = read_all(candidates, prepared, best);
-            if (is_failure(read)) return std::get<Failure>(std::move(read));
+            read = read_all(candidates, prepared, control, best);
         }
     }
+    if (is_failure(read)) return std::get<Failure>(std::move(read));
+    if (cancel != nullptr && cancel->load()) return Failure{"Changed", {}};
     if (!best) return Failure{"NoText", {}};
 
     RecognitionResult result{std::move(best->text), std::nullopt};

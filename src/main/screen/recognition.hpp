@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,13 +15,29 @@
 
 namespace glimtra {
 
+// How long a whole recognition may take before it gives up. A screenful of chat reads in a
+// few seconds; a picture of noise could keep Tesseract busy for minutes.
+inline constexpr std::chrono::milliseconds READING_TIME_LIMIT{15000};
+
+// How one reading may end early: at `deadline`, or as soon as another thread sets `*cancel`.
+struct ReadingControl {
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// What one reading gave.
+struct EngineReading {
+    std::vector<std::string> lines;  // in reading order
+    bool stopped = false;            // cut short by the deadline or the cancel flag; no lines
+};
+
 // One initialised recognizer for one language.
 class OcrEngine {
 public:
     virtual ~OcrEngine() = default;
-    // Reads opaque BGRA pixels; returns the recognized lines in reading order.
-    virtual PlatformResult<std::vector<std::string>> recognize(
-        const std::vector<std::uint8_t>& bgra, std::uint32_t width, std::uint32_t height) = 0;
+    // Reads opaque BGRA pixels.
+    virtual PlatformResult<EngineReading> recognize(const std::vector<std::uint8_t>& bgra, std::uint32_t width,
+                                                    std::uint32_t height, const ReadingControl& control) = 0;
 };
 
 // The recognizers installed on this machine.
@@ -39,13 +57,16 @@ struct RecognitionResult {
 };
 
 // One recognition: the picture composited over white as opaque BGRA, the engine's lines joined
-// with "\n".
-PlatformResult<std::string> read_with_engine(OcrEngine& engine, const ScreenImage& image);
+// with "\n"; nullopt when the reading was stopped.
+PlatformResult<std::optional<std::string>> read_with_engine(OcrEngine& engine, const ScreenImage& image,
+                                                            const ReadingControl& control = {});
 
 // Reads the picture, preferring the source language's recognizer; "ImageLarge", "OcrMissing",
 // "NoText" or "Failed" when it cannot. A picture whose buffer is shorter than width * height * 4
-// gives "Failed".
+// gives "Failed". The reading stops once `time_limit` has passed (the best text found by then,
+// or "NoText"), or when another thread sets `*cancel` ("Changed": the job's request is gone).
 Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_view source,
-                                         const OcrPlatform& platform);
+                                         const OcrPlatform& platform, const std::atomic<bool>* cancel = nullptr,
+                                         std::chrono::milliseconds time_limit = READING_TIME_LIMIT);
 
 }  // namespace glimtra
