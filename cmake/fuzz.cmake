@@ -23,6 +23,7 @@ function(glimtra_fuzz_target name)
 endfunction()
 
 glimtra_fuzz_target(settings LIBS glimtra_settings)
+glimtra_fuzz_target(last_region LIBS glimtra_settings)
 glimtra_fuzz_target(reply LIBS glimtra_translation)
 glimtra_fuzz_target(chunker LIBS glimtra_translation)
 glimtra_fuzz_target(utf8 LIBS glimtra_text)

@@ -18,7 +18,7 @@ if(GLIMTRA_TESTS)
     set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   endforeach()
 
-  foreach(name hostile_clipboard session_end)
+  foreach(name hostile_clipboard hostile_files session_end)
     glimtra_e2e_test(${name})
   endforeach()
 endif()

@@ -5,7 +5,7 @@
 # as crash-*, leak-*, timeout-* or oom-* and printed. Turn every finding into a regression case:
 # a seed in tests/fuzz/corpus/NAME once it is fixed, or a unit test.
 #   scripts/fuzz.sh [SECONDS-PER-TARGET [NAME...]]      default: 600 s, every target
-#   NAME: settings reply chunker utf8 picture
+#   NAME: settings last_region reply chunker utf8 picture
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

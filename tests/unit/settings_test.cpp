@@ -285,42 +285,69 @@ TEST_F(SettingsFileTest, PrimaryFileWinsOverFallbackAndDefaultsComeLast) {
     EXPECT_EQ(glimtra::load_settings(), glimtra::default_settings()) << "both unusable";
 }
 
-// Whatever sits at the primary path, loading comes back at once; only a regular file of at most
-// a mebibyte (through a link or not) is read, anything else leaves the fallback's record.
+// Whatever sits at the path of a file the program reads, loading comes back at once; only a
+// regular file of at most a mebibyte (through a link or not) is read, anything else counts as
+// missing: the settings fall back to window.json's record, the last region to none.
 TEST_F(SettingsFileTest, OnlySmallRegularFilesAreRead) {
     write(fallback(), R"({"AppLanguage": "it"})");
-    const std::string german = R"({"AppLanguage": "de"})";
-    const auto padded = [&](std::size_t size) { return german + std::string(size - german.size(), ' '); };
-    struct Case {
+    struct Reader {
         const char* name;
-        std::function<void()> make_primary;
-        std::string language;
+        fs::path path;
+        std::string good;
+        std::function<std::string()> load;  // what was read, in short
+        std::string missing;
     };
-    const Case cases[] = {
-        {"regular file of exactly the limit", [&] { write(primary(), padded(glimtra::MAX_SETTINGS_FILE_BYTES)); }, "de"},
-        {"regular file one byte over", [&] { write(primary(), padded(glimtra::MAX_SETTINGS_FILE_BYTES + 1)); }, "it"},
-        {"link to a regular file",
-         [&] {
-             write(root_ / "elsewhere.json", german);
-             fs::create_symlink(root_ / "elsewhere.json", primary());
-         },
-         "de"},
-        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", primary()); }, "it"},
-        {"FIFO without a writer", [&] { ASSERT_EQ(::mkfifo(primary().c_str(), 0600), 0); }, "it"},
-        {"directory", [&] { fs::create_directory(primary()); }, "it"},
+    const auto region_text = [] {
+        const auto region = glimtra::load_last_region();
+        return region ? glimtra::serialize_last_region(*region) : std::string("none");
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove_all(primary());
-        c.make_primary();
-        auto loading = std::async(std::launch::async, [] { return glimtra::load_settings(); });
-        if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-            // Release a reader stuck on the FIFO so that the test can end, then fail.
-            const int fd = ::open(primary().c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-            ADD_FAILURE() << "loading hangs";
+    const Reader readers[] = {
+        {"settings", primary(), R"({"AppLanguage": "de"})", [] { return glimtra::load_settings().app_language; },
+         "it"},
+        {"last region", folder() / "last-region.json", R"({"Left":1,"Top":2,"Width":30,"Height":40})", region_text,
+         "none"},
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        const fs::path& path = reader.path;
+        const auto padded = [&](std::size_t size) { return reader.good + std::string(size - reader.good.size(), ' '); };
+        write(path, reader.good);
+        const std::string good = reader.load();
+        ASSERT_NE(good, reader.missing);
+        struct Case {
+            const char* name;
+            std::function<void()> make;
+            bool read;
+        };
+        const Case cases[] = {
+            {"regular file of exactly the limit", [&] { write(path, padded(glimtra::MAX_SMALL_FILE_BYTES)); }, true},
+            {"regular file one byte over", [&] { write(path, padded(glimtra::MAX_SMALL_FILE_BYTES + 1)); }, false},
+            {"link to a regular file",
+             [&] {
+                 write(root_ / "elsewhere.json", reader.good);
+                 fs::create_symlink(root_ / "elsewhere.json", path);
+             },
+             true},
+            {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path); }, false},
+            {"FIFO without a writer", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, false},
+            {"directory", [&] { fs::create_directory(path); }, false},
+            {"a mebibyte of open brackets", [&] { write(path, std::string(glimtra::MAX_SMALL_FILE_BYTES, '[')); },
+             false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            fs::remove_all(path);
+            c.make();
+            auto loading = std::async(std::launch::async, reader.load);
+            if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                // Release a reader stuck on the FIFO so that the test can end, then fail.
+                const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+                ADD_FAILURE() << "loading hangs";
+            }
+            EXPECT_EQ(loading.get(), c.read ? good : reader.missing);
         }
-        EXPECT_EQ(loading.get().app_language, c.language);
+        fs::remove_all(path);
     }
 }
 

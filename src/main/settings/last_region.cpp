@@ -1,11 +1,11 @@
 #include "main/settings/last_region.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "main/settings/settings.hpp"
+#include "main/settings/small_file.hpp"
 
 namespace glimtra {
 namespace {
@@ -36,8 +36,9 @@ std::filesystem::path last_region_path() {
 }
 
 std::optional<ScreenRegion> parse_last_region(std::string_view text) {
-    const json document = json::parse(text.begin(), text.end(), nullptr, false);
-    if (!document.is_object()) return std::nullopt;
+    const auto parsed = parse_small_json(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const json& document = *parsed;
     const auto x = whole_number<std::int32_t>(document, "Left");
     const auto y = whole_number<std::int32_t>(document, "Top");
     const auto width = whole_number<std::uint32_t>(document, "Width");
@@ -58,10 +59,9 @@ std::string serialize_last_region(const ScreenRegion& region) {
 }
 
 std::optional<ScreenRegion> load_last_region() {
-    std::ifstream file(last_region_path(), std::ios::binary);
-    if (!file) return std::nullopt;
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    return parse_last_region(text);
+    const auto text = read_small_file(last_region_path());
+    if (!text) return std::nullopt;
+    return parse_last_region(*text);
 }
 
 void save_last_region(const ScreenRegion& region) {

@@ -2,24 +2,16 @@
 
 #include "main/text/catalogue.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <set>
-#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -266,107 +258,16 @@ std::string json_optional_float(const std::optional<float>& value) {
     return value ? json_float(*value) : "null";
 }
 
-// The whole content, or nullopt on a read error or when it is longer than `limit` (a file that
-// grew since it was measured).
-std::optional<std::string> read_at_most(int fd, std::size_t limit) {
-    std::string content;
-    std::array<char, 4096> buffer{};
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (count == 0) return content;
-        content.append(buffer.data(), static_cast<std::size_t>(count));
-        if (content.size() > limit) return std::nullopt;
-    }
-}
-
-// Only a regular file of at most MAX_SETTINGS_FILE_BYTES is read. Opening does not block, so a
-// FIFO or a device at the path is refused at once instead of hanging or flooding the start.
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> content;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        status.st_size <= static_cast<off_t>(MAX_SETTINGS_FILE_BYTES)) {
-        content = read_at_most(fd, MAX_SETTINGS_FILE_BYTES);
-    }
-    ::close(fd);
-    return content;
-}
-
 float clamp_float(float value, float low, float high) {
     if (!(value >= low)) return low;  // NaN too
     return value > high ? high : value;
 }
 
-std::string os_error(int error) { return std::error_code(error, std::system_category()).message(); }
-
 void report_save_failure(const std::string& description) {
     std::cerr << ("Could not save window settings: " + description + "\n") << std::flush;
 }
 
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t count = ::write(fd, data.data(), data.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
-struct TemporaryFile {
-    int fd = -1;
-    std::filesystem::path path;
-};
-
-// A new file beside `primary`, named after it with a random part ("settings.3f09c2a1d4b7e865.tmp"),
-// created exclusively so that no other save, in this process or another, ever writes into it.
-Result<TemporaryFile> create_temporary(const std::filesystem::path& primary) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::uint64_t tag = (std::uint64_t{random()} << 32) ^ random();
-        std::array<char, 17> hex{};
-        std::snprintf(hex.data(), hex.size(), "%016llx", static_cast<unsigned long long>(tag));
-        auto path = primary;
-        path.replace_extension(std::string(hex.data()) + ".tmp");
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) return TemporaryFile{fd, std::move(path)};
-        if (errno != EEXIST) return failed(os_error(errno));
-    }
-    return failed(os_error(EEXIST));
-}
-
 }  // namespace
-
-Result<> replace_file(const std::filesystem::path& primary, std::string_view text) {
-    auto created = create_temporary(primary);
-    if (const auto* failure = std::get_if<Failure>(&created)) return *failure;
-    const auto& [fd, temporary] = std::get<TemporaryFile>(created);
-    if (!write_all(fd, text) || ::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return failed(os_error(error));
-    }
-    if (::close(fd) != 0 || ::rename(temporary.c_str(), primary.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return failed(os_error(error));
-    }
-    const int folder = ::open(primary.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return failed(os_error(errno));
-    const int error = ::fsync(folder) == 0 ? 0 : errno;
-    ::close(folder);
-    if (error != 0) return failed(os_error(error));
-    return Done{};
-}
 
 Settings default_settings() { return Settings{}; }
 
@@ -448,7 +349,7 @@ std::string serialize_settings(const Settings& settings) {
 Settings load_settings() {
     const SettingsPaths paths = settings_paths();
     for (const auto& path : {paths.primary, paths.fallback}) {
-        const auto content = read_file(path);
+        const auto content = read_small_file(path, MAX_SETTINGS_FILE_BYTES);
         if (!content) continue;
         if (auto settings = parse_settings(*content)) return repair_settings(std::move(*settings));
     }

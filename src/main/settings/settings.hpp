@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "main/failure.hpp"
+#include "main/settings/small_file.hpp"
 
 namespace glimtra {
 
@@ -37,8 +38,8 @@ inline constexpr float MAX_HEIGHT = 1400.0f;
 
 // A real settings file is a few hundred bytes one level deep; anything larger or deeper than
 // these is not one of ours and is unusable.
-inline constexpr std::size_t MAX_SETTINGS_FILE_BYTES = 1024 * 1024;
-inline constexpr std::size_t MAX_SETTINGS_DEPTH = 64;
+inline constexpr std::size_t MAX_SETTINGS_FILE_BYTES = MAX_SMALL_FILE_BYTES;
+inline constexpr std::size_t MAX_SETTINGS_DEPTH = MAX_JSON_DEPTH;
 
 inline constexpr std::string_view SETTINGS_FOLDER_NAME = "GlimtraTranslator";
 inline constexpr std::string_view PRIMARY_FILE_NAME = "settings.json";
@@ -71,9 +72,5 @@ Settings load_settings();
 // two copies at once never mix: the last complete one wins. A failure prints one line to stderr
 // and leaves the previous primary file in place.
 void save_settings(const Settings& settings, std::span<const std::string> process_args);
-
-// Writes `text` to a new temporary file beside `primary` and durably renames it onto `primary`.
-// A failure is "Failed" with the system's description.
-Result<> replace_file(const std::filesystem::path& primary, std::string_view text);
 
 }  // namespace glimtra

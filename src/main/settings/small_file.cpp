@@ -1,0 +1,199 @@
+#include "main/settings/small_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace glimtra {
+namespace {
+
+using nlohmann::json;
+
+// The whole content, or nullopt on a read error or when it is longer than `limit` (a file that
+// grew since it was measured).
+std::optional<std::string> read_at_most(int fd, std::size_t limit) {
+    std::string content;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (count == 0) return content;
+        content.append(buffer.data(), static_cast<std::size_t>(count));
+        if (content.size() > limit) return std::nullopt;
+    }
+}
+
+// Builds a document from parser events, refusing a key given twice and nesting beyond the limit
+// before either costs memory or time.
+class BoundedDocument {
+public:
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    BoundedDocument(json& root, std::size_t max_depth) : root_(root), max_depth_(max_depth) {}
+
+    bool null() { return place(nullptr) != nullptr; }
+    bool boolean(bool value) { return place(value) != nullptr; }
+    bool number_integer(number_integer_t value) { return place(value) != nullptr; }
+    bool number_unsigned(number_unsigned_t value) { return place(value) != nullptr; }
+    bool number_float(number_float_t value, const string_t& /*text*/) { return place(value) != nullptr; }
+    bool string(string_t& value) { return place(std::move(value)) != nullptr; }
+    bool binary(binary_t& /*value*/) { return false; }
+
+    bool start_object(std::size_t /*size*/) { return open(json::object()); }
+    bool key(string_t& key) {
+        json& object = *open_.back();
+        if (object.contains(key)) return false;
+        pending_ = &object[key];
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t /*size*/) { return open(json::array()); }
+    bool end_array() { return close(); }
+
+    bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                     const nlohmann::detail::exception& /*error*/) {
+        return false;
+    }
+
+private:
+    // Only the open containers are remembered, and a container only grows while none of its
+    // children is open, so the remembered addresses stay valid.
+    json* place(json value) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        json& parent = *open_.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return &parent.back();
+        }
+        *pending_ = std::move(value);
+        return pending_;
+    }
+
+    bool open(json container) {
+        if (open_.size() >= max_depth_) return false;
+        open_.push_back(place(std::move(container)));
+        return true;
+    }
+
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    json& root_;
+    std::size_t max_depth_;
+    std::vector<json*> open_;
+    json* pending_ = nullptr;
+};
+
+std::string os_error(int error) { return std::error_code(error, std::system_category()).message(); }
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t count = ::write(fd, data.data(), data.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+struct TemporaryFile {
+    int fd = -1;
+    std::filesystem::path path;
+};
+
+// A new file beside `target`, named after it with a random part ("settings.3f09c2a1d4b7e865.tmp"),
+// created exclusively so that no other save, in this process or another, ever writes into it.
+Result<TemporaryFile> create_temporary(const std::filesystem::path& target) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::uint64_t tag = (std::uint64_t{random()} << 32) ^ random();
+        std::array<char, 17> hex{};
+        std::snprintf(hex.data(), hex.size(), "%016llx", static_cast<unsigned long long>(tag));
+        auto path = target;
+        path.replace_extension(std::string(hex.data()) + ".tmp");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) return TemporaryFile{fd, std::move(path)};
+        if (errno != EEXIST) return failed(os_error(errno));
+    }
+    return failed(os_error(EEXIST));
+}
+
+}  // namespace
+
+std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t max_bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> content;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::uintmax_t>(status.st_size) <= max_bytes) {
+        content = read_at_most(fd, max_bytes);
+    }
+    ::close(fd);
+    return content;
+}
+
+std::optional<json> parse_small_json(std::string_view text, std::size_t max_depth) {
+    json document;
+    BoundedDocument builder(document, max_depth);
+    try {
+        if (!json::sax_parse(text.begin(), text.end(), &builder)) return std::nullopt;
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+    return document;
+}
+
+std::optional<json> read_small_json_file(const std::filesystem::path& path) {
+    const auto content = read_small_file(path);
+    if (!content) return std::nullopt;
+    return parse_small_json(*content);
+}
+
+Result<> replace_file(const std::filesystem::path& target, std::string_view text) {
+    auto created = create_temporary(target);
+    if (const auto* failure = std::get_if<Failure>(&created)) return *failure;
+    const auto& [fd, temporary] = std::get<TemporaryFile>(created);
+    if (!write_all(fd, text) || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return failed(os_error(error));
+    }
+    if (::close(fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return failed(os_error(error));
+    }
+    const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return failed(os_error(errno));
+    const int error = ::fsync(folder) == 0 ? 0 : errno;
+    ::close(folder);
+    if (error != 0) return failed(os_error(error));
+    return Done{};
+}
+
+}  // namespace glimtra

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main/failure.hpp"
+
+namespace glimtra {
+
+// The files the program keeps for itself (settings, last region and the like) are a few hundred
+// bytes a few levels deep. Whatever sits at their paths is read through here, so that a FIFO, a
+// device, a huge file or a deeply nested document counts as unusable at once instead of hanging,
+// flooding or freezing the program.
+inline constexpr std::size_t MAX_SMALL_FILE_BYTES = 1024 * 1024;
+inline constexpr std::size_t MAX_JSON_DEPTH = 64;
+
+// The whole content of a regular file (a link to one counts) of at most `max_bytes`; nullopt when
+// it is missing, unreadable, larger, or anything but a regular file. Opening never blocks.
+std::optional<std::string> read_small_file(const std::filesystem::path& path,
+                                           std::size_t max_bytes = MAX_SMALL_FILE_BYTES);
+
+// One JSON value and nothing after it, with arrays and objects nested at most `max_depth` deep and
+// no key given twice in any object; nullopt for anything else (invalid UTF-8 included).
+std::optional<nlohmann::json> parse_small_json(std::string_view text,
+                                               std::size_t max_depth = MAX_JSON_DEPTH);
+
+// read_small_file, then parse_small_json.
+std::optional<nlohmann::json> read_small_json_file(const std::filesystem::path& path);
+
+// Writes `text` to a new temporary file beside `target` and durably renames it onto `target`,
+// so that an interrupted write never leaves a half-written file. A failure is "Failed" with the
+// system's description.
+Result<> replace_file(const std::filesystem::path& target, std::string_view text);
+
+}  // namespace glimtra
