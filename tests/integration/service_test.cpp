@@ -67,7 +67,7 @@ TEST_F(ServiceTest, SendsTheChunksInOrderAndJoinsTheTranslations) {
 
     const std::string first(300, 'a');
     const std::string second(300, 'b');
-    EXPECT_EQ(run(first + "\n" + second), Result<std::string>("[en|tr] " + first + " [en|tr] " + second));
+    EXPECT_EQ(run(first + "\n" + second), Result<std::string>("[en|tr] " + first + "\n[en|tr] " + second));
     const auto received = service_.received();
     ASSERT_EQ(received.size(), 3u);
     EXPECT_EQ(received[1], "/get?q=" + first + "&langpair=en%7Ctr");

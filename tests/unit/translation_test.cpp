@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -15,10 +16,23 @@ const Failure LONG_WORD{"LongWord", {}};
 const Failure EMPTY_RESPONSE{"EmptyResponse", {}};
 Failure service_error(std::string text) { return Failure{"ServiceError", {std::move(text)}}; }
 
+// The chunks' texts.
 std::vector<std::string> chunks_of(std::string_view text) {
     auto result = split_into_chunks(text);
     EXPECT_FALSE(is_failure(result)) << "for " << text;
-    return is_failure(result) ? std::vector<std::string>{} : std::get<std::vector<std::string>>(result);
+    std::vector<std::string> texts;
+    if (!is_failure(result)) {
+        for (const Chunk& chunk : std::get<std::vector<Chunk>>(result)) texts.push_back(chunk.text);
+    }
+    return texts;
+}
+
+// The chunks joined as their translations are: the text again, with each cut's white space
+// reduced to its line breaks or one space.
+std::string rejoined(const std::vector<Chunk>& chunks) {
+    std::string joined;
+    for (const Chunk& chunk : chunks) joined += chunk.text + chunk.joint;
+    return joined;
 }
 
 TEST(SplitIntoChunks, CutsAtWhiteSpaceWithinTheByteLimit) {
@@ -81,7 +95,49 @@ TEST(SplitIntoChunks, LongWordFailsWherePossible) {
     std::string accented;
     for (int i = 0; i < 241; ++i) accented += "\u00e9";
     for (const std::string& text : {w481, "short words first " + w481, w481 + " after", accented})
-        EXPECT_EQ(split_into_chunks(text), (Result<std::vector<std::string>>{LONG_WORD})) << text.size();
+        EXPECT_EQ(split_into_chunks(text), (Result<std::vector<Chunk>>{LONG_WORD})) << text.size();
+}
+
+TEST(SplitIntoChunks, EndsAtALineBreakThenASentenceThenWhiteSpace) {
+    const std::string line95 = std::string(94, 'l') + ".";
+    const std::string words = "word word word word word word word word word word word word word word ";  // 70 bytes
+    std::string six_sentences;  // 420 bytes without a sentence end
+    for (int i = 0; i < 6; ++i) six_sentences += words;
+    struct Case {
+        std::string text;
+        std::vector<Chunk> chunks;
+    };
+    const std::string l4 = line95 + "\n" + line95 + "\n" + line95 + "\n" + line95;  // 383 bytes
+    const Case cases[] = {
+        // Ten lines: the cut falls after the fifth line, and the line break survives it.
+        {l4 + "\n" + line95 + "\n" + l4 + "\n" + line95,
+         {{l4 + "\n" + line95, "\n"}, {l4 + "\n" + line95, ""}}},
+        // A paragraph break at the cut stays two line breaks; white space around it goes.
+        {std::string(300, 'a') + " \n\n\t" + std::string(300, 'b'),
+         {{std::string(300, 'a'), "\n\n"}, {std::string(300, 'b'), ""}}},
+        {std::string(300, 'a') + "\r\n" + std::string(300, 'b'),
+         {{std::string(300, 'a'), "\r\n"}, {std::string(300, 'b'), ""}}},
+        // An early line break wins over a later sentence end and later spaces; then the sentence end.
+        {"Hi!\n" + six_sentences + "end. " + six_sentences,
+         {{"Hi!", "\n"}, {six_sentences + "end.", " "}, {six_sentences.substr(0, 419), ""}}},
+        // Without a line break, the last sentence end in reach, closing marks included.
+        {"One (really?) " + six_sentences + "two \"three.\" " + six_sentences,
+         {{"One (really?) " + six_sentences + "two \"three.\"", " "}, {six_sentences.substr(0, 419), ""}}},
+        {"Tamam\u3002 " + six_sentences + six_sentences,
+         {{"Tamam\u3002", " "}, {six_sentences + words.substr(0, 59), " "}, {six_sentences.substr(0, 359), ""}}},
+        // Neither: the last white space in reach, as before.
+        {six_sentences + six_sentences, {{six_sentences + words.substr(0, 59), " "}, {six_sentences.substr(0, 359), ""}}},
+    };
+    for (const auto& c : cases) {
+        const auto result = split_into_chunks(c.text);
+        ASSERT_FALSE(is_failure(result)) << c.text.substr(0, 40);
+        const auto& chunks = std::get<std::vector<Chunk>>(result);
+        EXPECT_EQ(chunks, c.chunks) << "for \"" << c.text.substr(0, 40) << "\"";
+        std::size_t breaks = 0;
+        for (const Chunk& chunk : chunks) EXPECT_LE(chunk.text.size(), MAX_CHUNK_BYTES);
+        for (const char ch : rejoined(chunks)) breaks += ch == '\n';
+        EXPECT_EQ(breaks, static_cast<std::size_t>(std::count(c.text.begin(), c.text.end(), '\n')));
+    }
 }
 
 // Plays the service: hands out scripted outcomes in order and records every URL asked for.
@@ -140,7 +196,7 @@ TEST(Translate, SendsEachChunkFormEncodedAndJoinsTheResults) {
     script = {};
     script.outcomes = {ok("one"), ok(" two ")};
     const std::string text = std::string(300, 'a') + "\n" + std::string(299, 'b') + "*-._~!é&=+";
-    EXPECT_EQ(translate(text, "de", "it", service_for(script)), Result<std::string>("one  two "));
+    EXPECT_EQ(translate(text, "de", "it", service_for(script)), Result<std::string>("one\n two "));
     ASSERT_EQ(script.urls.size(), 2u);
     EXPECT_EQ(script.clients_built, 1);
     EXPECT_EQ(script.urls[0], "https://svc.test/get?q=" + std::string(300, 'a') + "&langpair=de%7Cit");

@@ -23,6 +23,26 @@ bool is_white_space(char32_t c) { return uc_is_property_white_space(c); }
 
 bool is_alphabetic(char32_t c) { return uc_is_property_alphabetic(c); }
 
+bool is_line_break(char32_t c) {
+    return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool ends_sentence(std::string_view text) {
+    const uc_general_category_t closing =
+        uc_general_category_or(UC_CLOSE_PUNCTUATION, UC_FINAL_QUOTE_PUNCTUATION);
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::uint8_t* end = begin + text.size();
+    while (end > begin) {
+        ucs4_t c = 0;
+        const std::uint8_t* previous = u8_prev(&c, end, begin);
+        if (previous == nullptr) return false;
+        if (uc_is_property_sentence_terminal(c) || c == 0x2026) return true;
+        if (c != '"' && c != '\'' && !uc_is_general_category(c, closing)) return false;
+        end = previous;
+    }
+    return false;
+}
+
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
     if (from.empty()) return std::string(text);
     std::string result;

@@ -25,6 +25,13 @@ bool is_alphabetic(char32_t c);
 
 inline bool is_white_space(const Utf8Char& c) { return c.value && is_white_space(*c.value); }
 
+// Line feed, carriage return, vertical tab, form feed, next line, line and paragraph separators.
+bool is_line_break(char32_t c);
+
+// True when `text` ends like a sentence: a sentence-ending mark (. ! ? 。 and the like) or an
+// ellipsis, perhaps followed by closing quotes and brackets.
+bool ends_sentence(std::string_view text);
+
 // `text` with every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 

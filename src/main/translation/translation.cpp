@@ -13,8 +13,8 @@
 namespace glimtra {
 namespace {
 
-// The text without white space at its end, and also at its start when `both_ends`.
-std::string_view trim(std::string_view text, bool both_ends) {
+// The text without white space at either end.
+std::string_view trim(std::string_view text) {
     std::size_t start = text.size();
     std::size_t end = 0;
     for (std::size_t pos = 0; pos < text.size();) {
@@ -26,10 +26,8 @@ std::string_view trim(std::string_view text, bool both_ends) {
         pos += c.length;
     }
     if (start > end) return {};
-    return both_ends ? text.substr(start, end - start) : text.substr(0, end);
+    return text.substr(start, end - start);
 }
-
-std::string_view trim_end(std::string_view text) { return trim(text, false); }
 
 // The URL standard's application/x-www-form-urlencoded byte serializer.
 std::string form_urlencode(std::string_view text) {
@@ -219,45 +217,64 @@ Result<std::string> translate_chunk(HttpClient& client, const std::string& endpo
     return decode_html_references(*reply->translated_text);
 }
 
+// Where a chunk may end: before a run of white space, [end, next).
+struct Cut {
+    std::size_t end = 0;
+    std::size_t next = 0;
+    enum Rank { Space, Sentence, LineBreak } rank = Space;
+};
+
+// The best place to end a chunk that starts `text` and holds at most MAX_CHUNK_BYTES: the last
+// line break in reach, else the last sentence end, else the last white space. None when the
+// first word alone is too long.
+std::optional<Cut> best_cut(std::string_view text) {
+    std::optional<Cut> best;
+    std::size_t pos = 0;
+    while (pos < text.size() && pos <= MAX_CHUNK_BYTES) {
+        Utf8Char c = decode_utf8_at(text, pos);
+        if (!is_white_space(c)) {
+            pos += c.length;
+            continue;
+        }
+        Cut cut{pos, pos, ends_sentence(text.substr(0, pos)) ? Cut::Sentence : Cut::Space};
+        for (; cut.next < text.size() && is_white_space(c); c = decode_utf8_at(text, cut.next)) {
+            if (is_line_break(*c.value)) cut.rank = Cut::LineBreak;
+            cut.next += c.length;
+        }
+        if (cut.end > 0 && (!best || cut.rank >= best->rank)) best = cut;
+        pos = cut.next;
+    }
+    return best;
+}
+
+// What joins the translations on both sides of a cut: its line breaks, or one space.
+std::string joint_for(std::string_view white_space) {
+    std::string joint;
+    for (std::size_t pos = 0; pos < white_space.size();) {
+        const Utf8Char c = decode_utf8_at(white_space, pos);
+        if (is_line_break(*c.value)) joint.append(white_space.substr(pos, c.length));
+        pos += c.length;
+    }
+    return joint.empty() ? " " : joint;
+}
+
 }  // namespace
 
-Result<std::vector<std::string>> split_into_chunks(std::string_view text) {
-    const std::string_view trimmed = trim(text, true);
-
-    std::vector<std::string> chunks;
-    std::string current;
-    auto close_chunk = [&] {
-        if (!current.empty()) chunks.emplace_back(trim_end(current));
-        current.clear();
-    };
-    // A piece is a word with the one white-space character that ends it, or white space alone.
-    auto take_piece = [&](std::string_view piece, std::size_t space_length) -> bool {
-        const std::string_view word = piece.substr(0, piece.size() - space_length);
-        if (word.size() > MAX_CHUNK_BYTES) return false;
-        if (current.size() + word.size() > MAX_CHUNK_BYTES) close_chunk();
-        if (current.empty() && word.empty()) return true;  // white space at a chunk boundary
-        if (current.size() + piece.size() <= MAX_CHUNK_BYTES) {
-            current += piece;
-        } else {
-            // White space that no longer fits ends the chunk: the next word must not be glued on.
-            current += word;
-            close_chunk();
+Result<std::vector<Chunk>> split_into_chunks(std::string_view text) {
+    const std::string_view trimmed = trim(text);
+    std::vector<Chunk> chunks;
+    std::size_t start = 0;  // always at a character that is not white space
+    while (start < trimmed.size()) {
+        const std::string_view rest = trimmed.substr(start);
+        if (rest.size() <= MAX_CHUNK_BYTES) {
+            chunks.push_back({std::string(rest), ""});
+            break;
         }
-        return true;
-    };
-
-    std::size_t piece_start = 0;
-    for (std::size_t pos = 0; pos < trimmed.size();) {
-        const Utf8Char c = decode_utf8_at(trimmed, pos);
-        pos += c.length;
-        if (is_white_space(c)) {
-            if (!take_piece(trimmed.substr(piece_start, pos - piece_start), c.length)) return Failure{"LongWord", {}};
-            piece_start = pos;
-        }
+        const std::optional<Cut> cut = best_cut(rest);
+        if (!cut) return Failure{"LongWord", {}};
+        chunks.push_back({std::string(rest.substr(0, cut->end)), joint_for(rest.substr(cut->end, cut->next - cut->end))});
+        start += cut->next;
     }
-    if (piece_start < trimmed.size() && !take_piece(trimmed.substr(piece_start), 0)) return Failure{"LongWord", {}};
-
-    close_chunk();
     return chunks;
 }
 
@@ -267,7 +284,7 @@ Result<std::string> translate(std::string_view text, std::string_view source, st
 
     auto split = split_into_chunks(text);
     if (auto* failure = std::get_if<Failure>(&split)) return std::move(*failure);
-    const auto& chunks = std::get<std::vector<std::string>>(split);
+    const auto& chunks = std::get<std::vector<Chunk>>(split);
 
     if (!service.make_client) return service_error("builder error");
     auto built = service.make_client();
@@ -277,9 +294,9 @@ Result<std::string> translate(std::string_view text, std::string_view source, st
 
     std::string joined;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
-        auto result = translate_chunk(*client, service.endpoint, chunks[i], source, target);
+        auto result = translate_chunk(*client, service.endpoint, chunks[i].text, source, target);
         if (auto* failure = std::get_if<Failure>(&result)) return std::move(*failure);
-        if (i > 0) joined += ' ';
+        if (i > 0) joined += chunks[i - 1].joint;
         joined += std::get<std::string>(result);
     }
     return joined;

@@ -19,8 +19,19 @@ struct TranslationService {
     HttpClientFactory make_client;
 };
 
-// Cuts a text at white space into chunks of at most MAX_CHUNK_BYTES; "LongWord" for a longer word.
-Result<std::vector<std::string>> split_into_chunks(std::string_view text);
+// One request's worth of a text, and what joins its translation to the next chunk's: the line
+// breaks of the white space cut between them, or one space when it held none.
+struct Chunk {
+    std::string text;
+    std::string joint;  // empty for the last chunk
+
+    friend bool operator==(const Chunk&, const Chunk&) = default;
+};
+
+// Cuts a trimmed text into chunks of at most MAX_CHUNK_BYTES that start and end at a word, each
+// ending at the last line break in reach, else the last sentence end, else the last white space.
+// A text that fits is one chunk, its inner white space kept. "LongWord" for a longer word.
+Result<std::vector<Chunk>> split_into_chunks(std::string_view text);
 
 // The translated text, or a "LongWord", "ServiceError" or "EmptyResponse" failure. Equal codes
 // return the text unchanged without a request.
