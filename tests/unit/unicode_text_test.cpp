@@ -77,3 +77,66 @@ TEST(UnicodeText, CharacterProperties) {
 
 }  // namespace
 }  // namespace glimtra
+
+namespace glimtra {
+namespace {
+
+// The clusters of `text` found by stepping forward, and the same found stepping back, joined by "|".
+std::pair<std::string, std::string> clusters_both_ways(std::string_view text) {
+    std::string forward;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t next = next_grapheme(text, pos);
+        forward += (pos ? "|" : "") + std::string(text.substr(pos, next - pos));
+        pos = next;
+    }
+    std::string backward;
+    for (std::size_t pos = text.size(); pos > 0;) {
+        const std::size_t previous = previous_grapheme(text, pos);
+        backward = std::string(text.substr(previous, pos - previous)) + (pos < text.size() ? "|" : "") + backward;
+        pos = previous;
+    }
+    return {forward, backward};
+}
+
+TEST(UnicodeText, StepsByGraphemeCluster) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"cafe\u0301!", "c|a|f|e\u0301|!"},                                // combining accent
+        {"I\u0307stanbul", "I\u0307|s|t|a|n|b|u|l"},                       // Turkish İ written with a dot above
+        {"\U0001F44D\U0001F3FD.", "\U0001F44D\U0001F3FD|."},               // skin tone
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467 ", "\U0001F468\u200D\U0001F469\u200D\U0001F467| "},
+        {"\U0001F1F9\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1F9", "\U0001F1F9\U0001F1F7|\U0001F1E9\U0001F1EA|\U0001F1F9"},
+        {"\u2764\uFE0F\u2605", "\u2764\uFE0F|\u2605"},                     // variation selector
+        {"1\uFE0F\u20E3x", "1\uFE0F\u20E3|x"},                             // keycap
+        {"a\r\nb\n\n", "a|\r\n|b|\n|\n"},
+        {"a\u200D\U0001F600", "a\u200D|\U0001F600"},                       // a joiner joins pictographs only
+        {"\xff\xcc\x81\xe2\x80", "\xff|\xcc\x81|\xe2|\x80"},               // malformed bytes stand alone
+        {"\u1100\u1161\u11A8!", "\u1100\u1161\u11A8|!"},                   // Hangul syllable from jamo
+    };
+    for (const auto& [text, clusters] : cases) {
+        const auto [forward, backward] = clusters_both_ways(text);
+        EXPECT_EQ(forward, clusters) << text;
+        EXPECT_EQ(backward, clusters) << text;
+    }
+    EXPECT_EQ(next_grapheme("ab", 2), 2u);
+    EXPECT_EQ(previous_grapheme("ab", 0), 0u);
+}
+
+TEST(UnicodeText, FindsTheWordAroundAnOffset) {
+    const std::string_view text = "TEAM, (READY?) don't \U0001F44D\U0001F3FD go\nnext";
+    const auto word_at = [&](std::size_t offset) {
+        const auto [first, second] = word_segment(text, offset);
+        return std::string(text.substr(first, second - first));
+    };
+    EXPECT_EQ(word_at(1), "TEAM");
+    EXPECT_EQ(word_at(4), ",");
+    EXPECT_EQ(word_at(9), "READY");
+    EXPECT_EQ(word_at(13), ")");
+    EXPECT_EQ(word_at(17), "don't");
+    EXPECT_EQ(word_at(text.find("go") + 1), "go");
+    EXPECT_EQ(word_at(text.find('\n')), "go");  // the end of a line: the word before it
+    EXPECT_EQ(word_at(text.size()), "next");
+    EXPECT_EQ(word_segment("", 0), std::make_pair(std::size_t{0}, std::size_t{0}));
+}
+
+}  // namespace
+}  // namespace glimtra

@@ -1,7 +1,11 @@
 #include "main/text/unicode_text.hpp"
 
 #include <unictype.h>
+#include <unigbrk.h>
 #include <unistr.h>
+#include <uniwbrk.h>
+
+#include <vector>
 
 namespace glimtra {
 
@@ -41,6 +45,87 @@ bool ends_sentence(std::string_view text) {
         end = previous;
     }
     return false;
+}
+
+namespace {
+
+const std::uint8_t* bytes_of(std::string_view text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
+
+// Where the line holding the character before `offset` starts: grapheme clusters never span
+// a line feed, so boundaries can be found from there.
+std::size_t line_start_before(std::string_view text, std::size_t offset) {
+    if (offset < 2) return 0;
+    const std::size_t feed = text.rfind('\n', offset - 2);
+    return feed == std::string_view::npos ? 0 : feed + 1;
+}
+
+}  // namespace
+
+std::size_t next_grapheme(std::string_view text, std::size_t offset) {
+    // The rules of Unicode's extended grapheme clusters (UAX #29). libunistring's own stepping
+    // looks at two characters at a time, so it splits flags and emoji joined by U+200D.
+    if (offset >= text.size()) return text.size();
+    Utf8Char c = decode_utf8_at(text, offset);
+    if (!c.value) return offset + 1;
+    int before = uc_graphemeclusterbreak_property(*c.value);
+    int regional_run = before == GBP_RI ? 1 : 0;
+    // An extended pictographic, then extensions, then perhaps a joiner: the next pictographic stays.
+    bool pictographic = uc_is_property_extended_pictographic(*c.value);
+    bool joined = false;
+    std::size_t pos = offset + c.length;
+    for (; pos < text.size(); pos += c.length) {
+        c = decode_utf8_at(text, pos);
+        if (!c.value) break;
+        int after = uc_graphemeclusterbreak_property(*c.value);
+        if (after == GBP_EM) after = GBP_EXTEND;
+        if (before == GBP_CR && after == GBP_LF) {  // each empty branch keeps the cluster going
+        } else if (before == GBP_CR || before == GBP_LF || before == GBP_CONTROL || after == GBP_CR ||
+                   after == GBP_LF || after == GBP_CONTROL) {
+            break;
+        } else if ((before == GBP_L && (after == GBP_L || after == GBP_V || after == GBP_LV || after == GBP_LVT)) ||
+                   ((before == GBP_LV || before == GBP_V) && (after == GBP_V || after == GBP_T)) ||
+                   ((before == GBP_LVT || before == GBP_T) && after == GBP_T)) {
+        } else if (after == GBP_EXTEND || after == GBP_ZWJ || after == GBP_SPACINGMARK || before == GBP_PREPEND) {
+        } else if (joined && uc_is_property_extended_pictographic(*c.value)) {
+        } else if (before == GBP_RI && after == GBP_RI && regional_run % 2 == 1) {
+        } else {
+            break;
+        }
+        joined = pictographic && after == GBP_ZWJ;
+        if (after != GBP_EXTEND) pictographic = uc_is_property_extended_pictographic(*c.value);
+        regional_run = after == GBP_RI ? regional_run + 1 : 0;
+        before = after;
+    }
+    return pos;
+}
+
+std::size_t previous_grapheme(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    // Counted forward: only from a known boundary are flag pairs and joined emoji certain.
+    std::size_t boundary = line_start_before(text, offset);
+    for (std::size_t next = next_grapheme(text, boundary); next < offset; next = next_grapheme(text, next)) {
+        boundary = next;
+    }
+    return std::min(boundary, offset);
+}
+
+std::pair<std::size_t, std::size_t> word_segment(std::string_view text, std::size_t offset) {
+    if (text.empty()) return {0, 0};
+    // At the end of a line or of the text, the piece before it.
+    const bool at_end = offset >= text.size() || text[offset] == '\n' || text[offset] == '\r';
+    if (at_end && offset > 0 && text[offset - 1] != '\n') offset = previous_grapheme(text, offset);
+    offset = std::min(offset, text.size() - 1);
+    // Word boundaries never span a line feed either: look at this line only.
+    const std::size_t line_begin = offset == 0 ? 0 : line_start_before(text, offset + 1);
+    const std::size_t feed = text.find('\n', offset);
+    const std::size_t line_end = feed == std::string_view::npos ? text.size() : std::max(feed, offset + 1);
+    std::vector<char> breaks(line_end - line_begin);
+    u8_wordbreaks(bytes_of(text) + line_begin, breaks.size(), breaks.data());
+    std::size_t first = offset - line_begin;
+    while (first > 0 && breaks[first] == 0) --first;
+    std::size_t second = offset - line_begin + 1;
+    while (second < breaks.size() && breaks[second] == 0) ++second;
+    return {line_begin + first, line_begin + second};
 }
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {

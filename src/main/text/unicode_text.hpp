@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace glimtra {
 
@@ -31,6 +32,17 @@ bool is_line_break(char32_t c);
 // True when `text` ends like a sentence: a sentence-ending mark (. ! ? 。 and the like) or an
 // ellipsis, perhaps followed by closing quotes and brackets.
 bool ends_sentence(std::string_view text);
+
+// Steps over one extended grapheme cluster (what a reader sees as one character: a letter with
+// its accents, an emoji with its modifiers and joined parts, a flag, CR LF). From the text's ends
+// they stay where they are; a malformed byte is a cluster of its own.
+std::size_t next_grapheme(std::string_view text, std::size_t offset);
+std::size_t previous_grapheme(std::string_view text, std::size_t offset);
+
+// The piece of text between the Unicode word boundaries around `offset`, as [first, second): a
+// word without the punctuation beside it, a punctuation mark, a run of spaces. Empty only for an
+// empty text; at the end of the text, the piece before it.
+std::pair<std::size_t, std::size_t> word_segment(std::string_view text, std::size_t offset);
 
 // `text` with every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
