@@ -14,7 +14,11 @@ target_link_libraries(glimtra_app PUBLIC glimtra_text glimtra_settings glimtra_t
 file(GLOB GLIMTRA_VIEW_SOURCES CONFIGURE_DEPENDS src/view/*.cpp)
 add_library(glimtra_view STATIC ${GLIMTRA_VIEW_SOURCES})
 target_include_directories(glimtra_view PUBLIC ${GLIMTRA_SRC_INCLUDE})
-target_link_libraries(glimtra_view PUBLIC glimtra_app glimtra_imgui)
+# Colour emoji are read from the system's colour emoji font with FreeType and shaped with HarfBuzz.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
+target_link_libraries(glimtra_view PUBLIC glimtra_app glimtra_imgui
+                                   PRIVATE PkgConfig::FREETYPE PkgConfig::HARFBUZZ glimtra_stb)
 target_compile_definitions(glimtra_view PRIVATE
   GLIMTRA_FONT_FILE="${GLIMTRA_FONT_FILE}")
 
@@ -50,7 +54,7 @@ if(GLIMTRA_TESTS)
   add_test(NAME core_boundary COMMAND bash ${CMAKE_SOURCE_DIR}/tests/boundary_test.sh ${CMAKE_SOURCE_DIR})
   set_tests_properties(core_boundary PROPERTIES LABELS unit)
 
-  foreach(name window reply screen capture text)
+  foreach(name window reply screen capture text shape)
     glimtra_e2e_test(${name})
   endforeach()
 endif()

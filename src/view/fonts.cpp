@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "view/emoji.hpp"
+
 // The font file is linked into the program's read-only data; nothing is read at run time.
 asm(".pushsection .rodata\n"
     ".global glimtra_embedded_font\n"
@@ -22,14 +24,31 @@ namespace glimtra::view {
 namespace {
 
 constexpr std::array<float, 9> SIZES{12, 13, 14, 15, 16, 17, 21, 22, 23};
+constexpr float TEXT_FIELD_SIZE = 17.0f;
 
-// Latin-1 and Latin Extended-A (the six languages), general punctuation (— … ’ · ‹ ›), arrows.
-constexpr ImWchar GLYPH_RANGES[] = {
+// The interface's own texts: Latin-1 and Latin Extended-A (the six languages), general
+// punctuation (— … ’ · ‹ ›), the euro and lira signs, arrows.
+constexpr ImWchar INTERFACE_RANGES[] = {
     0x0020, 0x017F,
     0x2010, 0x2027,
     0x2030, 0x203A,
     0x20AC, 0x20AC,
+    0x20BA, 0x20BA,
     0x2190, 0x2193,
+    0,
+};
+
+// What people write in chats, for the text fields: every glyph of the font in these blocks.
+constexpr ImWchar CHAT_RANGES[] = {
+    0x0020, 0x036F,  // Latin-1, Latin Extended-A and -B, IPA, modifier letters, combining marks
+    0x0370, 0x052F,  // Greek, Cyrillic
+    0x1DC0, 0x1EFF,  // combining marks supplement, Latin Extended Additional (ẞ, ạ, ỹ)
+    0x2000, 0x22FF,  // punctuation, super- and subscripts, currency (₺ €), letter-like (™), arrows, maths
+    0x2300, 0x23FF,  // technical
+    0x2460, 0x27BF,  // enclosed, box drawing, geometric shapes, symbols and dingbats (♥ ★ ✓)
+    0x2C60, 0x2C7F,  // Latin Extended-C
+    0xA720, 0xA7FF,  // Latin Extended-D
+    0xFFFD, 0xFFFD,
     0,
 };
 
@@ -45,12 +64,14 @@ void load_fonts(float pixel_scale) {
         config.FontDataOwnedByAtlas = false;
         config.OversampleH = 2;
         config.OversampleV = 1;
+        const ImWchar* ranges = size == TEXT_FIELD_SIZE ? CHAT_RANGES : INTERFACE_RANGES;
         ImFont* baked = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(glimtra_embedded_font),
-                                                       length, size * pixel_scale, &config, GLYPH_RANGES);
+                                                       length, size * pixel_scale, &config, ranges);
         baked->Scale = 1.0f / pixel_scale;
         if (size == BODY_SIZE) body = baked;
     }
     io.Fonts->TexGlyphPadding = 1;
+    emoji::reserve(*io.Fonts, pixel_scale);
     io.FontDefault = body;
 }
 

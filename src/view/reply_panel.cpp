@@ -1,9 +1,10 @@
 #include <string>
+#include <utility>
 
-#include "main/text/unicode_text.hpp"
 #include "main/text/unicode_text.hpp"
 #include "view/focus.hpp"
 #include "view/panels.hpp"
+#include "view/text_field.hpp"
 #include "view/theme.hpp"
 #include "view/widgets.hpp"
 
@@ -15,8 +16,8 @@ const ImVec2 CLEAR_BUTTON(30.0f, 28.0f);
 constexpr float MESSAGE_HEIGHT = 132.0f;
 constexpr float TRANSLATE_HEIGHT = 44.0f;
 
-// True when the clear button was clicked.
-bool draw_heading(App& app, const LocaleTexts& texts) {
+// True when the clear button was clicked; the message it cleared goes to `cleared`.
+bool draw_heading(App& app, const LocaleTexts& texts, std::string& cleared) {
     CentredRow row;
     const std::string_view heading = texts.text("YourMessage");
     row.place(0.0f, text_size(heading, HEADING_SIZE).y);
@@ -26,6 +27,7 @@ bool draw_heading(App& app, const LocaleTexts& texts) {
     const bool clicked = styled_button("×##clear", ButtonStyle::Secondary, CLEAR_BUTTON.x, CLEAR_BUTTON.y);
     hover_text(texts.text("Clear"));
     if (clicked) {
+        cleared = std::move(app.reply_input);
         app.reply_input.clear();
         ++app.reply_request_counter;
         app.reply_translation.clear();
@@ -34,10 +36,14 @@ bool draw_heading(App& app, const LocaleTexts& texts) {
     return clicked;
 }
 
-void draw_message_box(App& app, const LocaleTexts& texts, bool take_focus) {
+void draw_message_box(App& app, const LocaleTexts& texts, bool was_cleared, std::string cleared) {
     FramedBox box(TEXT_BOX_LOOK);
     ImGui::BeginChild("reply-scroll", ImVec2(0.0f, MESSAGE_HEIGHT));
-    if (take_focus) focus::take(ImGui::GetID("##reply-input"));
+    if (was_cleared) {
+        const ImGuiID field = ImGui::GetID("##reply-input");
+        keep_for_undo(field, std::move(cleared), app.reply_input);
+        focus::take(field);
+    }
     if (text_field("##reply-input", app.reply_input, texts.text("InputHint"), BOX_TEXT_LOOK)) {
         ++app.reply_request_counter;
         app.reply_translation.clear();
@@ -48,8 +54,9 @@ void draw_message_box(App& app, const LocaleTexts& texts, bool take_focus) {
 }  // namespace
 
 void draw_reply_panel(App& app, bool busy, const LocaleTexts& texts) {
-    const bool cleared = draw_heading(app, texts);
-    draw_message_box(app, texts, cleared);
+    std::string cleared;
+    const bool was_cleared = draw_heading(app, texts, cleared);
+    draw_message_box(app, texts, was_cleared, std::move(cleared));
     gap(12.0f);
     {
         DisabledScope disabled(busy || is_blank(app.reply_input));

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "main/text/unicode_text.hpp"
+#include "view/emoji.hpp"
 #include "view/focus.hpp"
 #include "view/fonts.hpp"
 #include "view/text_layout.hpp"
@@ -36,33 +37,73 @@ struct FieldState {
     std::vector<Snapshot> undo;
     std::vector<Snapshot> redo;
     EditKind last_edit = EditKind::None;
+    bool scroll_again = false;  // the scrolling area learns a changed height one frame late
 };
 
 FieldState state;
 
+// The text fields' font at one size. What it cannot draw: an emoji sequence is a picture of its
+// own (see emoji.hpp); of any other cluster, the characters the font has are drawn, a missing
+// first character is one box, and missing joiners, selectors and marks after it draw nothing.
 class Face {
 public:
     explicit Face(float size) : font_(view::font(size)), size_(size), scale_(size / font_->FontSize) {}
 
-    float advance(char32_t c) const {
-        if (c == '\t') return 4.0f * advance(' ');
-        if (const ImFontGlyph* glyph = glyph_of(c)) return glyph->AdvanceX * scale_;
-        return PLACEHOLDER_WIDTH * size_;
+    float advance(std::string_view cluster) const {
+        const Utf8Char first = decode_utf8_at(cluster, 0);
+        if (!first.value) return placeholder_width();
+        if (first.length == cluster.size() && *first.value < 0x2000) return char_advance(*first.value, true);
+        if (is_emoji_cluster(cluster)) return emoji::advance(size_);
+        float width = 0.0f;
+        for (std::size_t pos = 0; pos < cluster.size();) {
+            const Utf8Char c = decode_utf8_at(cluster, pos);
+            width += char_advance(c.value.value_or(0xFFFD), pos == 0);
+            pos += c.length;
+        }
+        return width;
     }
 
-    // Tabs and the characters the font has.
-    bool has_glyph(char32_t c) const { return c == '\t' || glyph_of(c) != nullptr; }
+    // True when the toolkit can draw `cluster` as it is: every character has a glyph.
+    bool plain(std::string_view cluster) const {
+        for (std::size_t pos = 0; pos < cluster.size();) {
+            const Utf8Char c = decode_utf8_at(cluster, pos);
+            if (!c.value || (c.value != U'\t' && glyph_of(*c.value) == nullptr)) return false;
+            pos += c.length;
+        }
+        return cluster.size() == 1 || !is_emoji_cluster(cluster);
+    }
 
-    void draw_placeholder(ImDrawList* draw_list, ImVec2 pos, char32_t c, ImU32 colour) const {
-        const float w = advance(c);
-        draw_list->AddRect(ImVec2(IM_FLOOR(pos.x) + 1.5f, IM_FLOOR(pos.y + size_ * 0.15f) + 0.5f),
-                           ImVec2(IM_FLOOR(pos.x + w) - 1.5f, IM_FLOOR(pos.y + size_ * 0.9f) - 0.5f), colour);
+    // Draws a cluster that is not plain.
+    void draw_cluster(ImDrawList* draw_list, ImVec2 pos, std::string_view cluster, ImU32 colour, ImU32 box) const {
+        if (is_emoji_cluster(cluster)) {
+            emoji::draw(draw_list, pos, size_, cluster, box);
+            return;
+        }
+        for (std::size_t at = 0; at < cluster.size();) {
+            const Utf8Char c = decode_utf8_at(cluster, at);
+            if (c.value && glyph_of(*c.value) != nullptr) {
+                draw_list->AddText(font_, size_, pos, colour, cluster.data() + at, cluster.data() + at + c.length);
+            } else if (at == 0 && !(c.value && is_invisible(*c.value))) {
+                emoji::draw_box(draw_list, pos, placeholder_width(), size_, box);
+            }
+            pos.x += char_advance(c.value.value_or(0xFFFD), at == 0);
+            at += c.length;
+        }
     }
 
     ImFont* font() const { return font_; }
     float size() const { return size_; }
 
 private:
+    float placeholder_width() const { return PLACEHOLDER_WIDTH * size_; }
+
+    // One character's width; after the first of a cluster, one the font lacks takes no room.
+    float char_advance(char32_t c, bool first) const {
+        if (c == '\t') return 4.0f * char_advance(' ', true);
+        if (const ImFontGlyph* glyph = glyph_of(c)) return glyph->AdvanceX * scale_;
+        return first && !is_invisible(c) ? placeholder_width() : 0.0f;
+    }
+
     const ImFontGlyph* glyph_of(char32_t c) const {
         if (c < 0x20 || c == 0x7F || c > 0xFFFF) return nullptr;
         return font_->FindGlyphNoFallback(static_cast<ImWchar>(c));
@@ -98,11 +139,11 @@ std::string pasted_text() {
     return pasted;
 }
 
-// An offset into a text that may have changed, moved back onto a character boundary.
+// An offset into a text that may have changed, moved back onto a grapheme cluster's start.
 std::size_t clamp_offset(std::string_view text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    while (offset > 0 && offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) --offset;
-    return offset;
+    if (offset == 0 || offset >= text.size()) return std::min(offset, text.size());
+    const std::size_t before = previous_grapheme(text, offset);
+    return next_grapheme(text, before) == offset ? offset : before;
 }
 
 class Field {
@@ -118,7 +159,7 @@ private:
     std::string_view text() const { return editable_ != nullptr ? std::string_view(*editable_) : text_; }
     bool read_only() const { return editable_ == nullptr; }
     Advance advance() const {
-        return [this](char32_t c) { return face_.advance(c); };
+        return [this](std::string_view cluster) { return face_.advance(cluster); };
     }
     void lay_out() { lines_ = wrap_text(text(), wrap_width_, advance()); }
     std::size_t selection_start() const { return std::min(state.anchor, state.caret.offset); }
@@ -229,7 +270,7 @@ void Field::handle_mouse(bool hovered) {
         ImGui::SetActiveID(id_, window_);
         const Caret hit = caret_at(io.MousePos);
         if (io.MouseDoubleClicked[ImGuiMouseButton_Left]) {
-            const auto [first, second] = word_around(text(), hit.offset);
+            const auto [first, second] = word_segment(text(), hit.offset);
             state.anchor = first;
             state.caret = {second, false};
         } else {
@@ -272,9 +313,9 @@ void Field::handle_keys() {
     };
 
     if (focus::take_key(ImGuiKey_LeftArrow)) {
-        move_to(collapse_or(selection_start(), word ? previous_word(t, offset) : previous_char(t, offset)), shift);
+        move_to(collapse_or(selection_start(), word ? previous_word(t, offset) : previous_grapheme(t, offset)), shift);
     } else if (focus::take_key(ImGuiKey_RightArrow)) {
-        move_to(collapse_or(selection_end(), word ? next_word(t, offset) : next_char(t, offset)), shift);
+        move_to(collapse_or(selection_end(), word ? next_word(t, offset) : next_grapheme(t, offset)), shift);
     } else if (focus::take_key(ImGuiKey_UpArrow)) {
         vertical(-1);
     } else if (focus::take_key(ImGuiKey_DownArrow)) {
@@ -285,10 +326,10 @@ void Field::handle_keys() {
         const TextLine& line = lines_[line_of(lines_, state.caret)];
         move_to(word ? Caret{t.size(), false} : Caret{line.end, line.wrapped()}, shift);
     } else if (focus::take_key(ImGuiKey_Backspace)) {
-        if (!has_selection()) state.anchor = word ? previous_word(t, offset) : previous_char(t, offset);
+        if (!has_selection()) state.anchor = word ? previous_word(t, offset) : previous_grapheme(t, offset);
         replace_selection("", EditKind::Other);
     } else if (focus::take_key(ImGuiKey_Delete)) {
-        if (!has_selection()) state.anchor = word ? next_word(t, offset) : next_char(t, offset);
+        if (!has_selection()) state.anchor = word ? next_word(t, offset) : next_grapheme(t, offset);
         replace_selection("", EditKind::Other);
     } else if (!read_only() && (focus::take_key(ImGuiKey_Enter) || focus::take_key(ImGuiKey_KeyPadEnter))) {
         replace_selection("\n", EditKind::Other);
@@ -342,22 +383,22 @@ void Field::draw(const ImRect& visible) const {
             if (selection_end() > line.end && !line.wrapped()) to += LINE_BREAK_SELECTION * line_height;
             draw_list->AddRectFilled(ImVec2(origin_.x + from, y), ImVec2(origin_.x + to, y + line_height), selection);
         }
-        // Runs of characters the font has are drawn as the toolkit draws text; a box stands in
-        // for each character it lacks.
+        // Runs of clusters the font has are drawn as the toolkit draws text; the others one by one.
         float x = origin_.x;
         float run_x = x;
         std::size_t run = line.begin;
         for (std::size_t pos = line.begin; pos < line.end;) {
-            const Utf8Char c = decode_utf8_at(t, pos);
-            const char32_t value = c.value.value_or(0xFFFD);
-            if (!face_.has_glyph(value) || !c.value) {
+            const std::size_t next = next_grapheme(t, pos);
+            const std::string_view cluster = t.substr(pos, next - pos);
+            const float w = face_.advance(cluster);
+            if (!face_.plain(cluster)) {
                 draw_list->AddText(face_.font(), face_.size(), ImVec2(run_x, y), colour, t.data() + run, t.data() + pos);
-                face_.draw_placeholder(draw_list, ImVec2(x, y), value, placeholder);
-                run = pos + c.length;
-                run_x = x + face_.advance(value);
+                face_.draw_cluster(draw_list, ImVec2(x, y), cluster, colour, placeholder);
+                run = next;
+                run_x = x + w;
             }
-            x += face_.advance(value);
-            pos += c.length;
+            x += w;
+            pos = next;
         }
         draw_list->AddText(face_.font(), face_.size(), ImVec2(run_x, y), colour, t.data() + run, t.data() + line.end);
     }
@@ -398,7 +439,10 @@ bool Field::run() {
         if (focused.just_focused) scroll_to_caret_ = true;
         handle_keys();
         if (editable_ != nullptr) state.last_text = *editable_;
-        if (scroll_to_caret_) ImGui::ScrollToRect(window_, caret_rect(), ImGuiScrollFlags_KeepVisibleEdgeY);
+        if (scroll_to_caret_ || state.scroll_again) {
+            ImGui::ScrollToRect(window_, caret_rect(), ImGuiScrollFlags_KeepVisibleEdgeY);
+        }
+        state.scroll_again = scroll_to_caret_;
     }
     if (shown) draw(window_->ClipRect);
     return changed_;
@@ -408,6 +452,22 @@ bool Field::run() {
 
 bool text_field(const char* id, std::string& text, std::string_view hint, const TextFieldLook& look) {
     return Field(id, &text, text, hint, look).run();
+}
+
+void keep_for_undo(ImGuiID id, std::string previous, std::string_view now) {
+    if (previous == now) return;
+    if (state.id != id) {
+        state = FieldState{};
+        state.id = id;
+    }
+    const std::size_t caret = previous.size();
+    state.undo.push_back({std::move(previous), caret});
+    if (state.undo.size() > UNDO_LIMIT) state.undo.erase(state.undo.begin());
+    state.redo.clear();
+    state.last_edit = EditKind::None;
+    state.last_text = std::string(now);
+    state.caret = {now.size(), false};
+    state.anchor = now.size();
 }
 
 void read_only_text_field(const char* id, std::string_view text, std::string_view hint, const TextFieldLook& look) {

@@ -2,8 +2,8 @@
 
 // The program's own text field. The toolkit version we build on stores 16-bit characters and
 // cannot wrap an editable field, so this one keeps UTF-8 throughout: it wraps at word
-// boundaries without touching the text, edits, selects and copies exactly what is stored, and
-// draws a box for any character the font lacks.
+// boundaries without touching the text, edits, selects and copies exactly what is stored, moves
+// and deletes by grapheme cluster, and draws emoji as pictures.
 
 #include <string>
 #include <string_view>
@@ -29,5 +29,9 @@ struct TextFieldLook {
 bool text_field(const char* id, std::string& text, std::string_view hint, const TextFieldLook& look);
 void read_only_text_field(const char* id, std::string_view text, std::string_view hint,
                           const TextFieldLook& look);
+
+// The editable field `id` (its full identifier) was set to `now` from outside, say by a clear
+// button: Ctrl + Z in it brings `previous` back.
+void keep_for_undo(ImGuiID id, std::string previous, std::string_view now);
 
 }  // namespace glimtra::view

@@ -11,8 +11,9 @@
 
 namespace glimtra::view {
 
-// The width of one character as drawn; a malformed byte is measured as U+FFFD.
-using Advance = std::function<float(char32_t)>;
+// The width of one grapheme cluster (a letter with its accents, a whole emoji sequence, a lone
+// malformed byte) as drawn.
+using Advance = std::function<float(std::string_view cluster)>;
 
 struct TextLine {
     std::size_t begin = 0;
@@ -39,16 +40,12 @@ std::size_t line_of(const std::vector<TextLine>& lines, Caret caret);
 // The caret's distance from its line's left edge.
 float caret_x(std::string_view text, const TextLine& line, std::size_t offset, const Advance& advance);
 
-// The caret position on `line` nearest to `x`.
+// The caret position on `line` nearest to `x`, always between two grapheme clusters.
 Caret caret_at_x(std::string_view text, const TextLine& line, float x, const Advance& advance);
 
-// Character and word steps (a word ends at white space).
-std::size_t previous_char(std::string_view text, std::size_t offset);
-std::size_t next_char(std::string_view text, std::size_t offset);
+// Word steps for Ctrl + arrows: a word ends at white space; a step never lands inside a grapheme
+// cluster. (Single steps are next_grapheme and previous_grapheme.)
 std::size_t previous_word(std::string_view text, std::size_t offset);
 std::size_t next_word(std::string_view text, std::size_t offset);
-
-// The word (or the run of white space) around `offset`, as [first, second).
-std::pair<std::size_t, std::size_t> word_around(std::string_view text, std::size_t offset);
 
 }  // namespace glimtra::view

@@ -1,10 +1,11 @@
 // The UTF-8 helpers: every character the decoder accepts is the one well-formed encoding of a
 // Unicode scalar value (the encoder writes back the same bytes); every other byte stands alone;
-// blank means white space only.
+// blank means white space only; grapheme clusters and word pieces cover the text.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "main/text/unicode_text.hpp"
 
@@ -46,6 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const glimtra::Utf8Char back = glimtra::decode_utf8_at(encoded, 0);
             require(back.value == v && back.length == encoded.size());
         }
+    }
+
+    // Grapheme clusters: stepping forward always moves, and stepping back from each boundary
+    // finds the one before it; the word around any offset holds it.
+    std::vector<std::size_t> boundaries{0};
+    while (boundaries.back() < text.size()) {
+        const std::size_t next = glimtra::next_grapheme(text, boundaries.back());
+        require(next > boundaries.back() && next <= text.size());
+        boundaries.push_back(next);
+    }
+    for (std::size_t i = 1; i < boundaries.size(); ++i) {
+        require(glimtra::previous_grapheme(text, boundaries[i]) == boundaries[i - 1]);
+    }
+    for (std::size_t offset = 0; offset < text.size(); offset += 1 + offset / 8) {
+        const auto [first, second] = glimtra::word_segment(text, offset);
+        require(first < second && second <= text.size());
+        require((first <= offset && offset < second) || text[offset] == '\n' || text[offset] == '\r');
     }
     return 0;
 }

@@ -140,3 +140,24 @@ TEST(UnicodeText, FindsTheWordAroundAnOffset) {
 
 }  // namespace
 }  // namespace glimtra
+
+namespace glimtra {
+namespace {
+
+TEST(UnicodeText, TellsEmojiFromTextSymbols) {
+    for (const char* emoji : {"\U0001F600", "\U0001F44D\U0001F3FD", "\U0001F468\u200D\U0001F469\u200D\U0001F467",
+                              "\U0001F1F9\U0001F1F7", "\U0001F1F9", "\u2764\uFE0F", "1\uFE0F\u20E3", "\u261D\U0001F3FD",
+                              "\U0001F3FD"}) {
+        EXPECT_TRUE(is_emoji_cluster(emoji)) << emoji;
+    }
+    for (const char* text : {"\u2665", "\u2605", "\u2713", "\u2122", "1", "e\u0301", "\u231A\uFE0E", "\u200D", "", "\xff"}) {
+        EXPECT_FALSE(is_emoji_cluster(text)) << text;
+    }
+    for (char32_t c : {U'\u200D', U'\u200C', U'\uFE0F', U'\uFE0E', U'\U000E0067', U'\u00AD', U'\u200F'}) {
+        EXPECT_TRUE(is_invisible(c)) << static_cast<unsigned>(c);
+    }
+    for (char32_t c : {U'\u0301', U'\U0001F3FD', U'a', U' '}) EXPECT_FALSE(is_invisible(c)) << static_cast<unsigned>(c);
+}
+
+}  // namespace
+}  // namespace glimtra

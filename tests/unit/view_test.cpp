@@ -2,15 +2,19 @@
 
 #include <string>
 #include <string_view>
+#include <ios>
 #include <utility>
 
+#include <imgui.h>
+
+#include "view/fonts.hpp"
 #include "view/text_layout.hpp"
 
 namespace glimtra::view {
 namespace {
 
-// Every character one unit wide.
-const Advance ONE = [](char32_t) { return 1.0f; };
+// Every grapheme cluster one unit wide.
+const Advance ONE = [](std::string_view) { return 1.0f; };
 
 std::string shown_lines(std::string_view text, float width) {
     std::string out;
@@ -35,6 +39,8 @@ TEST(WrapText, BreaksAfterSpacesAndKeepsTheTextWhole) {
         {"one\n", 20, "[one][]"},
         {"a\n\nb", 20, "[a][][b]"},
         {"😀😀😀 x", 2, "[😀😀][😀 ][x]"},          // characters beyond U+FFFF are one character
+        {"e\u0301e\u0301e\u0301", 2, "[e\u0301e\u0301][e\u0301]"},  // and so is a letter with its accent
+        {"a\r\nb", 20, "[a][b]"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shown_lines(c.text, c.width), c.lines) << c.text;
@@ -47,14 +53,15 @@ TEST(WrapText, BreaksAfterSpacesAndKeepsTheTextWhole) {
     }
 }
 
-TEST(Caret, StepsOverWholeCharactersAndFindsItsLine) {
-    const std::string text = "aé😀b";  // 1 + 2 + 4 + 1 bytes
-    EXPECT_EQ(next_char(text, 0), 1u);
-    EXPECT_EQ(next_char(text, 1), 3u);
-    EXPECT_EQ(next_char(text, 3), 7u);
-    EXPECT_EQ(previous_char(text, 7), 3u);
-    EXPECT_EQ(previous_char(text, 3), 1u);
-    EXPECT_EQ(previous_char(text, 1), 0u);
+TEST(Caret, StandsBetweenGraphemeClustersAndFindsItsLine) {
+    // A caret placed by x never lands inside a cluster: a letter with its accent, a skin tone.
+    const std::string text = "cafe\u0301 \U0001F44D\U0001F3FD!";
+    const TextLine whole = wrap_text(text, 100, ONE).front();
+    const std::size_t expected[] = {0, 1, 2, 3, 6, 7, 15, 16};
+    for (std::size_t x = 0; x < std::size(expected); ++x) {
+        EXPECT_EQ(caret_at_x(text, whole, static_cast<float>(x), ONE).offset, expected[x]) << x;
+        EXPECT_EQ(caret_x(text, whole, expected[x], ONE), static_cast<float>(x)) << x;
+    }
 
     const std::string words = "hello world";
     const auto lines = wrap_text(words, 8, ONE);  // [hello ][world]
@@ -65,7 +72,28 @@ TEST(Caret, StepsOverWholeCharactersAndFindsItsLine) {
     EXPECT_EQ(caret_x(words, lines[1], 9, ONE), 3.0f);
     EXPECT_EQ(previous_word(words, 11), 6u);
     EXPECT_EQ(next_word(words, 0), 6u);
-    EXPECT_EQ(word_around(words, 2), std::make_pair(std::size_t{0}, std::size_t{5}));
+}
+
+// The text fields' font has every character chats use that the embedded font draws; none of
+// them falls back to a box.
+TEST(Fonts, TextFieldsHaveTheGlyphsChatsUse) {
+    ImGuiContext* context = ImGui::CreateContext();
+    load_fonts();
+    ImGuiIO& io = ImGui::GetIO();
+    ASSERT_TRUE(io.Fonts->Build());
+    const ImFont* field = font(17.0f);
+    ASSERT_NE(field, io.FontDefault);
+    for (const char16_t c : std::u16string_view(u"aZğşıİÖçñß€₺♥★✓™ẞạỹ—…‹›«»„“”’·×→↑≠≤∞½²€£¥©®°±§¶•◆●■□▲♠♣♦☺☹☼♪✗✔✘✦❤ΩαβПривет"
+                                                   u"\u0301\u0307\u0308\u0327")) {
+        EXPECT_NE(field->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << std::hex << static_cast<unsigned>(c);
+    }
+    // Every size has the interface's own characters.
+    for (const float size : {13.0f, 15.0f, 16.0f, 22.0f}) {
+        for (const char16_t c : std::u16string_view(u"×—›·…ğşı₺→")) {
+            EXPECT_NE(font(size)->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << size << " " << std::hex << static_cast<unsigned>(c);
+        }
+    }
+    ImGui::DestroyContext(context);
 }
 
 }  // namespace

@@ -128,6 +128,22 @@ std::pair<std::size_t, std::size_t> word_segment(std::string_view text, std::siz
     return {line_begin + first, line_begin + second};
 }
 
+bool is_emoji_cluster(std::string_view cluster) {
+    const Utf8Char first = decode_utf8_at(cluster, 0);
+    if (!first.value) return false;
+    const char32_t c = *first.value;
+    if (uc_is_property_regional_indicator(c)) return true;
+    const Utf8Char second = decode_utf8_at(cluster, first.length);
+    if (first.length < cluster.size() && second.value == U'\uFE0E') return false;
+    if (uc_is_property_emoji_presentation(c)) return true;
+    if (!uc_is_property_emoji(c) || first.length == cluster.size()) return false;
+    if (second.value == U'\uFE0F' || second.value == U'\u20E3') return true;
+    if (second.value && uc_is_property_emoji_modifier(*second.value) && uc_is_property_emoji_modifier_base(c)) return true;
+    return uc_is_property_extended_pictographic(c) && cluster.find("\u200D") != std::string_view::npos;
+}
+
+bool is_invisible(char32_t c) { return uc_is_property_default_ignorable_code_point(c); }
+
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
     if (from.empty()) return std::string(text);
     std::string result;

@@ -44,6 +44,15 @@ std::size_t previous_grapheme(std::string_view text, std::size_t offset);
 // empty text; at the end of the text, the piece before it.
 std::pair<std::size_t, std::size_t> word_segment(std::string_view text, std::size_t offset);
 
+// True for a grapheme cluster shown as an emoji picture: a character drawn as emoji by default, a
+// flag, or a character that may be emoji followed by U+FE0F, a keycap mark, a skin tone or a
+// joined pictograph. U+FE0E after the first character asks for the plain text form instead.
+bool is_emoji_cluster(std::string_view cluster);
+
+// Characters never drawn on their own (Default_Ignorable_Code_Point): joiners, variation
+// selectors, tag characters, direction marks, the soft hyphen.
+bool is_invisible(char32_t c);
+
 // `text` with every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 
