@@ -40,12 +40,13 @@ constexpr ImWchar INTERFACE_RANGES[] = {
 
 // What people write in chats, for the text fields: every glyph of the font in these blocks.
 constexpr ImWchar CHAT_RANGES[] = {
-    0x0020, 0x036F,  // Latin-1, Latin Extended-A and -B, IPA, modifier letters, combining marks
+    0x0020, 0x024F,  // Latin-1, Latin Extended-A and -B
+    0x02B0, 0x036F,  // modifier letters, combining marks
     0x0370, 0x052F,  // Greek, Cyrillic
     0x1DC0, 0x1EFF,  // combining marks supplement, Latin Extended Additional (ẞ, ạ, ỹ)
     0x2000, 0x22FF,  // punctuation, super- and subscripts, currency (₺ €), letter-like (™), arrows, maths
-    0x2300, 0x23FF,  // technical
-    0x2460, 0x27BF,  // enclosed, box drawing, geometric shapes, symbols and dingbats (♥ ★ ✓)
+    0x2460, 0x24FF,  // enclosed alphanumerics (①)
+    0x25A0, 0x27BF,  // geometric shapes, symbols and dingbats (♥ ★ ✓)
     0x2C60, 0x2C7F,  // Latin Extended-C
     0xA720, 0xA7FF,  // Latin Extended-D
     0xFFFD, 0xFFFD,
@@ -64,13 +65,20 @@ void load_fonts(float pixel_scale) {
         config.FontDataOwnedByAtlas = false;
         config.OversampleH = 2;
         config.OversampleV = 1;
-        const ImWchar* ranges = size == TEXT_FIELD_SIZE ? CHAT_RANGES : INTERFACE_RANGES;
-        ImFont* baked = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(glimtra_embedded_font),
-                                                       length, size * pixel_scale, &config, ranges);
+        auto* data = const_cast<unsigned char*>(glimtra_embedded_font);
+        ImFont* baked = io.Fonts->AddFontFromMemoryTTF(data, length, size * pixel_scale, &config, INTERFACE_RANGES);
+        if (size == TEXT_FIELD_SIZE) {
+            // The chat characters join this size, less finely placed: most of them are symbols,
+            // and the atlas stays about a third smaller.
+            config.MergeMode = true;
+            config.OversampleH = 1;
+            io.Fonts->AddFontFromMemoryTTF(data, length, size * pixel_scale, &config, CHAT_RANGES);
+        }
         baked->Scale = 1.0f / pixel_scale;
         if (size == BODY_SIZE) body = baked;
     }
     io.Fonts->TexGlyphPadding = 1;
+    io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     emoji::reserve(*io.Fonts, pixel_scale);
     io.FontDefault = body;
 }

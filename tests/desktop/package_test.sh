@@ -17,7 +17,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 depended=" $(sed 's/ *([^)]*)//g; s/,/ /g' <<<"$depends") "
 for package in tesseract-ocr-eng ca-certificates libc6 libstdc++6 libglfw3 libtesseract5 libcurl4 libx11-6 \
-               libpng16-16 libstb0; do
+               libpng16-16 libstb0 libfreetype6 libharfbuzz0b; do
   [[ $depended == *" $package "* ]] || fail "Depends lacks $package: $depends"
 done
 recommends=$(field Recommends)
@@ -25,6 +25,7 @@ for language in tur deu spa ita por; do
   grep -q "tesseract-ocr-$language" <<<"$recommends" || fail "Recommends lacks tesseract-ocr-$language: $recommends"
 done
 grep -q tesseract-ocr-eng <<<"$recommends" && fail "English is recommended as well as needed"
+grep -q fonts-noto-color-emoji <<<"$recommends" || fail "Recommends lacks the colour emoji font: $recommends"
 
 dpkg-deb -x "$deb" "$out/root"
 for path in usr/bin/glimtra "usr/share/applications/${GLIMTRA_APP_ID:?}.desktop" \
