@@ -1,5 +1,6 @@
 # Screen reading: image preparation, recognition (core) and the Tesseract engines.
 add_library(glimtra_screen STATIC
+  src/main/screen/chat_lines.cpp
   src/main/screen/image_preparation.cpp
   src/main/screen/recognition.cpp)
 target_include_directories(glimtra_screen PUBLIC ${GLIMTRA_CORE_INCLUDE})
@@ -15,7 +16,8 @@ target_include_directories(glimtra_tesseract PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GL
 target_link_libraries(glimtra_tesseract PUBLIC glimtra_screen PRIVATE glimtra_reading_recipe PkgConfig::TESSERACT)
 
 if(GLIMTRA_TESTS)
-  glimtra_test(unit_screen SOURCES tests/unit/image_preparation_test.cpp tests/unit/recognition_test.cpp
+  glimtra_test(unit_screen SOURCES tests/unit/chat_lines_test.cpp tests/unit/image_preparation_test.cpp
+                                   tests/unit/recognition_test.cpp
                LIBS glimtra_screen LABELS unit)
   glimtra_test(integration_tesseract SOURCES tests/integration/tesseract_test.cpp
                LIBS glimtra_tesseract glimtra_stb LABELS integration)

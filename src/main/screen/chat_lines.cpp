@@ -1,0 +1,137 @@
+#include "main/screen/chat_lines.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "main/text/unicode_text.hpp"
+
+namespace glimtra {
+namespace {
+
+// Characters that the recognition may read differently in two readings of the same line.
+constexpr std::size_t CHARACTERS_PER_ALLOWED_DIFFERENCE = 6;
+
+std::u32string characters_of(std::string_view text) {
+    std::u32string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, pos);
+        out.push_back(c.value.value_or(U'\uFFFD'));
+        pos += c.length;
+    }
+    return out;
+}
+
+// Levenshtein distance, stopping early once it is certain to exceed `limit`.
+std::size_t edit_distance(const std::u32string& a, const std::u32string& b, std::size_t limit) {
+    const std::size_t longer = std::max(a.size(), b.size());
+    const std::size_t shorter = std::min(a.size(), b.size());
+    if (longer - shorter > limit) return limit + 1;
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        std::size_t best = row[0];
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+            best = std::min(best, row[j]);
+        }
+        if (best > limit) return limit + 1;
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+std::vector<std::string> split_chat_lines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        // Trim white space at both ends (spaces, tabs, a carriage return and the like).
+        std::size_t first = line.size();
+        std::size_t last = 0;
+        for (std::size_t pos = 0; pos < line.size();) {
+            const Utf8Char c = decode_utf8_at(line, pos);
+            if (!is_white_space(c)) {
+                first = std::min(first, pos);
+                last = pos + c.length;
+            }
+            pos += c.length;
+        }
+        if (first < last) lines.emplace_back(line.substr(first, last - first));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool same_chat_line(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    const std::u32string left = characters_of(a);
+    const std::u32string right = characters_of(b);
+    const std::size_t allowed = std::max(left.size(), right.size()) / CHARACTERS_PER_ALLOWED_DIFFERENCE;
+    return edit_distance(left, right, allowed) <= allowed;
+}
+
+std::vector<std::string> new_chat_lines(const std::vector<std::string>& previous,
+                                        const std::vector<std::string>& current) {
+    const std::size_t rows = previous.size();
+    const std::size_t columns = current.size();
+    // paired[i][j]: the most lines that previous[i..] and current[j..] have in common, in order.
+    std::vector<bool> same(rows * columns);
+    for (std::size_t i = 0; i < rows; ++i) {
+        for (std::size_t j = 0; j < columns; ++j) same[i * columns + j] = same_chat_line(previous[i], current[j]);
+    }
+    std::vector<std::size_t> paired((rows + 1) * (columns + 1), 0);
+    const auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return paired[i * (columns + 1) + j]; };
+    for (std::size_t i = rows; i-- > 0;) {
+        for (std::size_t j = columns; j-- > 0;) {
+            at(i, j) = same[i * columns + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+        }
+    }
+    if (at(0, 0) == 0) return current;
+
+    // Walk the alignment from the top, preferring to pair a line of `current` with the latest
+    // line of `previous` that still keeps the most pairs: a chat only moves up.
+    std::vector<std::string> fresh;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    bool paired_before = false;
+    std::size_t skipped_previous = 0;
+    std::vector<std::size_t> skipped_current;
+    const auto close_gap = [&] {
+        // In a gap between two paired lines (or below the last), `current`'s extra lines are new.
+        if (paired_before && skipped_current.size() > skipped_previous) {
+            const std::size_t extra = skipped_current.size() - skipped_previous;
+            for (std::size_t k = skipped_current.size() - extra; k < skipped_current.size(); ++k) {
+                fresh.push_back(current[skipped_current[k]]);
+            }
+        }
+        skipped_previous = 0;
+        skipped_current.clear();
+    };
+    while (i < rows && j < columns) {
+        if (same[i * columns + j] && at(i, j) == at(i + 1, j + 1) + 1 && at(i + 1, j) != at(i, j)) {
+            close_gap();
+            paired_before = true;
+            ++i;
+            ++j;
+        } else if (at(i + 1, j) >= at(i, j + 1)) {
+            ++skipped_previous;
+            ++i;
+        } else {
+            skipped_current.push_back(j);
+            ++j;
+        }
+    }
+    skipped_previous += rows - i;
+    for (; j < columns; ++j) skipped_current.push_back(j);
+    close_gap();
+    return fresh;
+}
+
+}  // namespace glimtra

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "main/screen/chat_lines.hpp"
+
+namespace glimtra {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(ChatLines, SplitsAReadingIntoTrimmedLines) {
+    EXPECT_EQ(split_chat_lines(""), Lines{});
+    EXPECT_EQ(split_chat_lines(" \n\t\n"), Lines{});
+    EXPECT_EQ(split_chat_lines("  [Kaya]: hi \r\n\n[Ilya]: hello\n"), (Lines{"[Kaya]: hi", "[Ilya]: hello"}));
+}
+
+TEST(ChatLines, SameLineAllowsAFewMisreadCharacters) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"[Kaya]: are you coming tonight?", "[Kaya]: are you coming tonight?", true},
+        {"[Kaya]: are you coming tonight?", "[Kaya]: are yon coming tonigbt?", true},  // two letters
+        {"[Kaya]: are you coming tonight?", "[Kaya] are you coming tonight ?", true},  // punctuation
+        {"[Kaya]: are you coming tonight?", "[Kaya]: are you coming tomorrow?", false},
+        {"[Kaya]: ok", "[Kaya]: no", false},  // short lines must match closely
+        {"[Ilya]: see you at the gate", "[Kaya]: see you at the gate", true},
+        {"[Ilya]: see you at the gate", "[Ilya]: meet me by the bridge", false},
+        {"güle güle, yarın görüşürüz", "gule güle, yarın görüşürüz", true},
+        {"", "", true},
+        {"a", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(same_chat_line(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(same_chat_line(c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
+}
+
+// Readings of one chat box one after another: what each reading adds.
+TEST(ChatLines, NewLinesOfScrolledAndJitteredReadings) {
+    struct Case {
+        const char* what;
+        Lines previous;
+        Lines current;
+        Lines fresh;
+    };
+    const Case cases[] = {
+        {"first reading", {}, {"a: one", "b: two"}, {"a: one", "b: two"}},
+        {"nothing changed", {"a: hello there", "b: general"}, {"a: hello there", "b: general"}, {}},
+        {"a line appended below",
+         {"a: hello there", "b: general"},
+         {"a: hello there", "b: general", "c: kenobi"},
+         {"c: kenobi"}},
+        {"scrolled by one",
+         {"a: line one", "b: line two", "c: line three"},
+         {"b: line two", "c: line three", "d: line four"},
+         {"d: line four"}},
+        {"scrolled by two, read with jitter",
+         {"a: line one is here", "b: line two is here", "c: line three is here"},
+         {"c: llne three is hcre", "d: line four is here", "e: line five is here"},
+         {"d: line four is here", "e: line five is here"}},
+        {"the top line half scrolled out reads as junk",
+         {"a: line one", "b: line two", "c: line three"},
+         {"~ ,.- ~~", "c: line three", "d: line four"},
+         {"d: line four"}},
+        {"a new line equal to one that scrolled out",
+         {"a: lol", "b: what happened"},
+         {"b: what happened", "a: lol"},
+         {"a: lol"}},
+        {"the same line posted twice in a row",
+         {"x: hi all", "a: lol"},
+         {"x: hi all", "a: lol", "a: lol"},
+         {"a: lol"}},
+        {"a line the earlier reading missed",
+         {"a: line one", "c: line three"},
+         {"a: line one", "b: line two", "c: line three", "d: line four"},
+         {"b: line two", "d: line four"}},
+        {"a line misread beyond recognition in one reading is not new again",
+         {"a: line one", "b: l1ne tw0 ##", "c: line three"},
+         {"a: line one", "b: line two", "c: line three", "d: line four"},
+         {"d: line four"}},
+        {"the last line misread earlier, then read well",
+         {"a: line one", "b: line two", "#: ?%$ &&"},
+         {"b: line two", "c: line three", "d: line four"},
+         {"d: line four"}},
+        {"nothing in common: a new chat page",
+         {"a: line one", "b: line two"},
+         {"x: other page", "y: other talk"},
+         {"x: other page", "y: other talk"}},
+        {"the chat was emptied", {"a: line one"}, {}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(new_chat_lines(c.previous, c.current), c.fresh) << c.what;
+}
+
+}  // namespace
+}  // namespace glimtra
