@@ -2,6 +2,8 @@
 add_library(glimtra_app STATIC
   src/main/app/app.cpp
   src/main/app/capture.cpp
+  src/main/app/conversation.cpp
+  src/main/app/follow.cpp
   src/main/app/jobs.cpp
   src/main/app/smoke.cpp
   src/main/app/startup.cpp

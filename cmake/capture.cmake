@@ -4,6 +4,7 @@ pkg_check_modules(XRENDER REQUIRED IMPORTED_TARGET xrender)
 
 add_library(glimtra_capture STATIC
   src/platform/region_overlay.cpp
+  src/platform/region_watch.cpp
   src/platform/screen_grab.cpp
   src/platform/x11_hotkeys.cpp
   src/platform/x11_screen_capture.cpp)

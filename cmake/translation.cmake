@@ -1,5 +1,6 @@
 # The translation client (core) and its HTTPS transport (libcurl).
-add_library(glimtra_translation STATIC src/main/translation/translation.cpp)
+add_library(glimtra_translation STATIC src/main/translation/translation.cpp
+                                       src/main/translation/translation_cache.cpp)
 target_include_directories(glimtra_translation PUBLIC ${GLIMTRA_CORE_INCLUDE})
 target_link_libraries(glimtra_translation PUBLIC glimtra_text PRIVATE nlohmann_json::nlohmann_json)
 
@@ -10,6 +11,8 @@ target_link_libraries(glimtra_curl PUBLIC glimtra_translation PRIVATE PkgConfig:
 if(GLIMTRA_TESTS)
   glimtra_test(unit_translation SOURCES tests/unit/translation_test.cpp
                LIBS glimtra_translation LABELS unit)
+  glimtra_test(unit_translation_cache SOURCES tests/unit/translation_cache_test.cpp
+               LIBS glimtra_translation nlohmann_json::nlohmann_json LABELS unit threaded)
   # The committed table of named references is exactly what its generator makes.
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME html_entities_table

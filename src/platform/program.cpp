@@ -6,6 +6,7 @@
 #include "main/app/jobs.hpp"
 #include "main/app/startup.hpp"
 #include "main/app/usage.hpp"
+#include "main/settings/daily_usage.hpp"
 #include "main/settings/last_region.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/glfw_shell.hpp"
@@ -112,6 +113,8 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
             app->screen_capture =
                 make_x11_screen_capture(glfwGetX11Window(glfwGetCurrentContext()), shell.repaint_handle());
             app->last_region = load_last_region();
+            app->daily_usage = load_daily_usage();
+            app->store_daily_usage = save_daily_usage;
             report_taken_hotkeys(*app);
         }
         return app;

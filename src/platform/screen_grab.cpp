@@ -35,12 +35,6 @@ std::uint8_t expand(unsigned long pixel, Channel channel) {
     return static_cast<std::uint8_t>(value * 255 / ((1ul << channel.bits) - 1));
 }
 
-bool overlaps(const ScreenRegion& a, const ScreenRegion& b) {
-    const auto right = [](const ScreenRegion& r) { return std::int64_t{r.x} + r.width; };
-    const auto bottom = [](const ScreenRegion& r) { return std::int64_t{r.y} + r.height; };
-    return a.x < right(b) && b.x < right(a) && a.y < bottom(b) && b.y < bottom(a);
-}
-
 // The window manager's frame around `window` (its ancestor just below the root), or the window.
 Window top_level_of(Display* display, Window window) {
     for (;;) {
@@ -152,6 +146,23 @@ ScreenImage ScreenPixels::rgba(const ScreenRegion& part) const {
     return out;
 }
 
+std::span<const std::uint8_t> ScreenPixels::raw() const {
+    return {reinterpret_cast<const std::uint8_t*>(image_->data), std::size_t(image_->bytes_per_line) * image_->height};
+}
+
+std::optional<ScreenRegion> window_area(Display* display, Window window) {
+    if (window == 0) return std::nullopt;
+    X11ErrorTrap trap(display);
+    const Window top = top_level_of(display, window);
+    XWindowAttributes attributes{};
+    const bool known = XGetWindowAttributes(display, top, &attributes) != 0;
+    XSync(display, False);
+    if (!known || X11ErrorTrap::caught() || attributes.map_state != IsViewable) return std::nullopt;
+    return ScreenRegion{attributes.x, attributes.y,
+                        static_cast<std::uint32_t>(attributes.width + 2 * attributes.border_width),
+                        static_cast<std::uint32_t>(attributes.height + 2 * attributes.border_width)};
+}
+
 ScreenRegion root_area(Display* display) {
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, DefaultRootWindow(display), &attributes) == 0) return {};
@@ -179,7 +190,7 @@ HiddenWindow::HiddenWindow(Display* display, Window window, const ScreenRegion& 
     const ScreenRegion covered{attributes.x, attributes.y,
                                static_cast<std::uint32_t>(attributes.width + 2 * attributes.border_width),
                                static_cast<std::uint32_t>(attributes.height + 2 * attributes.border_width)};
-    if (!overlaps(covered, area)) return;
+    if (!regions_overlap(covered, area)) return;
 
     for (const Window shaped : {top, window}) {
         if (!hidden_.empty() && hidden_.back().window == shaped) continue;

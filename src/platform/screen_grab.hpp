@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "main/screen/screen_image.hpp"
@@ -26,6 +27,8 @@ public:
 
     // The part `part` (relative to this image) as straight RGBA, alpha 255.
     ScreenImage rgba(const ScreenRegion& part) const;
+    // The bytes as the server sent them: enough to tell whether two reads differ.
+    std::span<const std::uint8_t> raw() const;
 
 private:
     explicit ScreenPixels(Display* display) : display_(display) {}
@@ -37,6 +40,9 @@ private:
     bool shared_ = false;
 };
 
+// Where `window` shows on the screen, with the window manager's frame; nothing while it is not
+// viewable (unmapped or minimized).
+std::optional<ScreenRegion> window_area(Display* display, Window window);
 // The whole screen (all monitors): the root window's rectangle.
 ScreenRegion root_area(Display* display);
 // `region` cut to the screen; a region wholly outside has zero size.

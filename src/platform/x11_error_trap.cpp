@@ -1,7 +1,12 @@
 #include "platform/x11_error_trap.hpp"
 
+#include <mutex>
+
 namespace glimtra {
 namespace {
+
+// The handler is the process's one: a trap on another thread waits until this one ends.
+std::recursive_mutex trap_mutex;
 
 Display* trapped_display = nullptr;
 bool trapped_error = false;
@@ -18,6 +23,7 @@ int note_x_error(Display* display, XErrorEvent* event) {
 }  // namespace
 
 X11ErrorTrap::X11ErrorTrap(Display* display) {
+    trap_mutex.lock();
     trapped_display = display;
     trapped_error = false;
     previous_ = XSetErrorHandler(note_x_error);
@@ -27,6 +33,7 @@ X11ErrorTrap::X11ErrorTrap(Display* display) {
 X11ErrorTrap::~X11ErrorTrap() {
     XSetErrorHandler(previous_);
     trapped_display = nullptr;
+    trap_mutex.unlock();
 }
 
 bool X11ErrorTrap::caught() { return trapped_error; }

@@ -5,7 +5,8 @@
 namespace glimtra {
 
 // Xlib's default error handler ends the process. While a trap lives, errors on its connection are
-// only noted; those on other connections go to whoever handled them before. Interface thread only.
+// only noted; those on other connections go to whoever handled them before. One trap lives at a
+// time: a trap made on another thread waits for it.
 class X11ErrorTrap {
 public:
     explicit X11ErrorTrap(Display* display);

@@ -24,6 +24,7 @@ struct HotkeyDefinition {
 constexpr HotkeyDefinition HOTKEYS[] = {
     {CaptureRequest::SelectRegion, XK_c, "Ctrl + Alt + C"},
     {CaptureRequest::ReadLastRegion, XK_r, "Ctrl + Alt + R"},
+    {CaptureRequest::ToggleFollow, XK_f, "Ctrl + Alt + F"},
 };
 
 // The modifier bit that carries `key` in the server's modifier map (Alt, NumLock), or `fallback`.

@@ -13,7 +13,7 @@ struct _XDisplay;
 
 namespace glimtra {
 
-// Ctrl + Alt + C and Ctrl + Alt + R, grabbed on the root window of a connection of our own so that
+// Ctrl + Alt + C, Ctrl + Alt + R and Ctrl + Alt + F, grabbed on the root window of a connection of our own so that
 // they work while another program has the focus, with and without NumLock and CapsLock. A thread
 // sleeps in poll() on that connection; a press leaves its request for the interface thread and
 // calls `wake` (glfwPostEmptyEvent). Nothing is polled on a timer. The grabs end with the object.

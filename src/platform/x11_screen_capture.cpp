@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include "platform/region_overlay.hpp"
+#include "platform/region_watch.hpp"
 #include "platform/screen_grab.hpp"
 #include "platform/x11_hotkeys.hpp"
 
@@ -14,8 +15,9 @@ PlatformError capture_error(std::string text) { return PlatformError{.detail = s
 class X11ScreenCapture final : public ScreenCapture {
 public:
     X11ScreenCapture(Window own_window, std::function<void()> wake)
-        : own_window_(own_window), hotkeys_(std::move(wake)), display_(XOpenDisplay(nullptr)) {}
+        : own_window_(own_window), wake_(wake), hotkeys_(std::move(wake)), display_(XOpenDisplay(nullptr)) {}
     ~X11ScreenCapture() override {
+        watch_.reset();
         if (display_ != nullptr) XCloseDisplay(display_);
     }
     X11ScreenCapture(const X11ScreenCapture&) = delete;
@@ -43,8 +45,17 @@ public:
         return CapturedRegion{visible, pixels->rgba({0, 0, visible.width, visible.height})};
     }
 
+    void watch(std::optional<ScreenRegion> region) override {
+        watch_.reset();
+        if (region) watch_ = std::make_unique<RegionWatch>(own_window_, *region, wake_);
+    }
+
+    WatchReport take_watch_report() override { return watch_ ? watch_->take_report() : WatchReport{}; }
+
 private:
     Window own_window_;
+    std::function<void()> wake_;
+    std::unique_ptr<RegionWatch> watch_;
     X11Hotkeys hotkeys_;
     Display* display_;
 };

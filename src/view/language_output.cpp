@@ -113,16 +113,41 @@ void draw_translation_output(App& app, const LocaleTexts& texts) {
         row.place(0.0f, text_size(heading, OUTPUT_HEADING_SIZE).y);
         label(heading, OUTPUT_HEADING_SIZE, palette::TEXT);
 
-        row.place(row.width() - COPY_BUTTON.x, COPY_BUTTON.y);
-        DisabledScope disabled(translation.empty());
-        const std::string copy_label = std::string(texts.text("Copy")) + "##copy";
-        if (styled_button(copy_label.c_str(), ButtonStyle::Secondary, COPY_BUTTON.x, COPY_BUTTON.y)) {
-            const std::string copy = translation;
-            copy_translation(app, copy);
+        float right = row.width() - COPY_BUTTON.x;
+        row.place(right, COPY_BUTTON.y);
+        {
+            DisabledScope disabled(translation.empty());
+            const std::string copy_label = std::string(texts.text("Copy")) + "##copy";
+            if (styled_button(copy_label.c_str(), ButtonStyle::Secondary, COPY_BUTTON.x, COPY_BUTTON.y)) {
+                const std::string copy = translation;
+                copy_translation(app, copy);
+            }
+        }
+        if (screen) {
+            const float spacing = ImGui::GetStyle().ItemSpacing.x;
+            right -= spacing + COPY_BUTTON.x;
+            row.place(right, COPY_BUTTON.y);
+            DisabledScope disabled(app.conversation.lines().empty());
+            const std::string clear_label = std::string(texts.text("ClearLog")) + "##clear-log";
+            if (styled_button(clear_label.c_str(), ButtonStyle::Secondary, COPY_BUTTON.x, COPY_BUTTON.y)) {
+                app.conversation.clear();
+            }
+        }
+        if (screen && app.follow.active) {
+            const float spacing = ImGui::GetStyle().ItemSpacing.x;
+            right -= spacing + COPY_BUTTON.x;
+            row.place(right, COPY_BUTTON.y);
+            const std::string stop_label = std::string(texts.text("StopFollowing")) + "##stop-following";
+            if (styled_button(stop_label.c_str(), ButtonStyle::Primary, COPY_BUTTON.x, COPY_BUTTON.y)) {
+                stop_following(app);
+            }
         }
     }
-    read_only_text_box(translation, texts.text("OutputHint"), screen ? 180.0f : 112.0f,
-                       "translation-output");
+    if (screen) {
+        draw_conversation(app, texts, 180.0f);
+    } else {
+        read_only_text_box(translation, texts.text("OutputHint"), 112.0f, "translation-output");
+    }
     // A translation that arrives below the fold is scrolled into view.
     if (translation_arrived(app.mode, translation)) {
         ImGui::ScrollToRect(ImGui::GetCurrentWindow(), ImRect(top, ImGui::GetItemRectMax()),

@@ -15,5 +15,7 @@ void draw_language_row(App& app, bool busy, const LocaleTexts& texts);
 void draw_screen_panel(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts);
 void draw_reply_panel(App& app, bool busy, const LocaleTexts& texts);
 void draw_translation_output(App& app, const LocaleTexts& texts);
+// The screen mode's result area: the conversation translated so far, newest at the bottom.
+void draw_conversation(App& app, const LocaleTexts& texts, float height);
 
 }  // namespace glimtra::view

@@ -130,6 +130,10 @@ void draw_settings_panel(App& app, WindowShell& shell, const LocaleTexts& texts)
         label(percent, BODY_SIZE, palette::TEXT);
     }
     label(texts.text("Privacy"), PRIVACY_SIZE, palette::SECONDARY_TEXT, true);
+    const DailyUsage& usage = app.daily_usage;
+    const std::uint64_t today = usage.date == local_date_today() ? usage.characters : 0;
+    label(texts.format("QuotaToday", {std::to_string(today), std::to_string(ANONYMOUS_DAILY_CHARACTERS)}),
+          PRIVACY_SIZE, palette::SECONDARY_TEXT, true);
 }
 
 }  // namespace glimtra::view

@@ -464,6 +464,11 @@ public:
         return live;
     }
     std::vector<std::string> taken_hotkeys() const override { return taken; }
+    void watch(std::optional<ScreenRegion> region) override { watched = region; }
+    WatchReport take_watch_report() override { return std::exchange(report, WatchReport{report.covered, {}}); }
+
+    std::optional<ScreenRegion> watched;
+    WatchReport report;
 };
 
 // The region file goes to a folder of the test's own.

@@ -17,7 +17,7 @@
 namespace glimtra {
 namespace {
 
-constexpr std::array<std::string_view, 48> KEYS{
+constexpr std::array<std::string_view, 55> KEYS{
     "Title",       "Pin",           "Opacity",      "AppLanguage", "Source",       "Target",
     "Screen",      "Reply",         "Paste",        "ImageHint",   "CaptureHint",  "Recognized",
     "SourceHint",  "OutputHint",    "InputHint",    "Copy",        "Translate",    "Clear",
@@ -25,7 +25,9 @@ constexpr std::array<std::string_view, 48> KEYS{
     "Translating", "NoImage",       "ImageError",   "EmptyInput",  "NoCopy",       "Copied",
     "ClipboardBusy", "Cleared",     "Changed",      "Done",        "Failed",       "OcrMissing",
     "ImageLarge",  "NoText",        "LongWord",     "ServiceError", "EmptyResponse", "SameLanguage",
-    "OcrFallback", "Settings",      "YourMessage",  "Translation", "HotkeyTaken", "CaptureError"};
+    "OcrFallback", "Settings",      "YourMessage",  "Translation", "HotkeyTaken", "CaptureError",
+    "Following",   "FollowPaused",  "FollowStopped", "StopFollowing", "ClearLog",   "OwnLine",
+    "QuotaToday"};
 
 using TextMap = std::map<std::string, std::string, std::less<>>;
 

@@ -135,7 +135,14 @@ void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput&
 
     if (paste_requested) take_clipboard_image(app, shell);
     if (app.screen_capture) {
-        if (const auto request = app.screen_capture->take_request()) capture_screen(app, shell, *request);
+        if (const auto request = app.screen_capture->take_request()) {
+            if (*request == CaptureRequest::ToggleFollow) {
+                toggle_following(app);
+            } else {
+                capture_screen(app, shell, *request);
+            }
+        }
+        follow_step(app, shell);
     }
     if (reply_requested) {
         app.mode = Mode::Reply;

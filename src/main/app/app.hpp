@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "main/app/clipboard.hpp"
+#include "main/app/conversation.hpp"
+#include "main/app/follow.hpp"
 #include "main/app/status.hpp"
 #include "main/app/window_shell.hpp"
 #include "main/screen/screen_capture.hpp"
 #include "main/screen/screen_region.hpp"
+#include "main/settings/daily_usage.hpp"
 #include "main/settings/settings.hpp"
 #include "main/text/locale.hpp"
 
@@ -71,6 +74,13 @@ struct App {
     // Region capture by hotkey; absent where the platform offers none.
     std::unique_ptr<ScreenCapture> screen_capture;
     std::optional<ScreenRegion> last_region;
+    FollowState follow;
+
+    // What was translated in this run, never written anywhere.
+    Conversation conversation;
+    // Characters sent to the service today; stored through `store_daily_usage` where one is set.
+    DailyUsage daily_usage;
+    std::function<void(const DailyUsage&)> store_daily_usage;
 
     bool busy() const;  // a job is in flight
 };

@@ -28,6 +28,11 @@ void capture_screen(App& app, WindowShell& shell, CaptureRequest request) {
     if (selected) {
         app.last_region = captured->region;
         save_last_region(captured->region);
+        // Following goes on with the region just chosen.
+        if (app.follow.active && app.follow.region != captured->region) {
+            stop_following(app, true);
+            toggle_following(app);
+        }
     }
     take_screen_image(app, shell, std::move(captured->image));
 }

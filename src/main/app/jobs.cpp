@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "main/app/app.hpp"
+#include "main/app/follow.hpp"
+#include "main/screen/chat_lines.hpp"
 #include "main/text/catalogue.hpp"
 #include "main/text/unicode_text.hpp"
 
@@ -57,6 +59,7 @@ void apply_outcome(App& app, ReplyOutcome outcome) {
         return;
     }
     app.reply_translation = std::move(std::get<std::string>(outcome.translation));
+    app.conversation.add_text(app.reply_input, app.reply_translation, true);
     set_status(app, outcome.same_language ? "SameLanguage" : "Done");
 }
 
@@ -72,6 +75,7 @@ void apply_outcome(App& app, ScreenOutcome outcome) {
             set_status(app, *failure);
         } else {
             app.screen_translation = std::move(std::get<std::string>(*outcome.translation));
+            app.conversation.add_text(app.recognized_text, app.screen_translation, false);
             set_status(app, outcome.same_language ? "SameLanguage" : "Done");
         }
     }
@@ -83,22 +87,49 @@ void apply_outcome(App& app, ScreenOutcome outcome) {
     }
 }
 
+Result<std::string> translate_for_job(std::string_view text, std::string_view source, std::string_view target,
+                                      const JobServices& services, ServiceUse& use) {
+    if (!services.translations) return translate(text, source, target, services.translation);
+    return translate_cached(text, source, target, services.translation, *services.translations, &use);
+}
+
+JobOutcome run_follow_job(FollowJob& job, const JobServices& services) {
+    FollowOutcome outcome{recognize_text(job.image, job.source, *services.ocr), {}, {}, std::nullopt, {}};
+    job.image = {};
+    const auto* recognized = std::get_if<RecognitionResult>(&outcome.recognition);
+    if (recognized == nullptr) return outcome;
+    outcome.lines = split_chat_lines(recognized->text);
+    const auto fresh = new_chat_lines(job.seen_lines, outcome.lines);
+    if (fresh.empty()) return outcome;
+    TranslationCache scratch(0, 0);  // remembers nothing: for a program without a shared cache
+    TranslationCache& cache = services.translations ? *services.translations : scratch;
+    auto translated = translate_lines(fresh, job.source, job.target, services.translation, cache, &outcome.use);
+    outcome.added = std::move(translated.lines);
+    outcome.translation_failure = std::move(translated.failure);
+    return outcome;
+}
+
+void apply_outcome(App& app, FollowOutcome outcome) { apply_follow_outcome(app, std::move(outcome)); }
+
 }  // namespace
 
 JobOutcome run_job(Job job, const JobServices& services) {
     if (auto* reply = std::get_if<ReplyJob>(&job)) {
-        return ReplyOutcome{translate(reply->text, reply->source, reply->target, services.translation),
-                            reply->request_id, reply->source == reply->target};
+        ServiceUse use;
+        auto translation = translate_for_job(reply->text, reply->source, reply->target, services, use);
+        return ReplyOutcome{std::move(translation), reply->request_id, reply->source == reply->target, use};
     }
+    if (auto* follow = std::get_if<FollowJob>(&job)) return run_follow_job(*follow, services);
     auto& screen = std::get<ScreenJob>(job);
     auto recognition = recognize_text(screen.image, screen.source, *services.ocr, screen.cancel.get());
     screen.image = {};  // the picture is no longer needed while the service is asked
+    ServiceUse use;
     std::optional<Result<std::string>> translation;
     if (auto* recognized = std::get_if<RecognitionResult>(&recognition)) {
-        translation = translate(recognized->text, screen.source, screen.target, services.translation);
+        translation = translate_for_job(recognized->text, screen.source, screen.target, services, use);
     }
     return ScreenOutcome{screen.source, std::move(recognition), std::move(translation),
-                         screen.source == screen.target};
+                         screen.source == screen.target, use};
 }
 
 bool App::busy() const { return jobs->running.valid(); }
@@ -129,6 +160,11 @@ void cancel_reading(App& app) {
     if (app.jobs->reading_cancel) app.jobs->reading_cancel->store(true);
 }
 
+void start_follow_job(App& app, ScreenImage image) {
+    spawn_job(app, FollowJob{std::move(image), app.settings.image_source, app.settings.image_target,
+                             app.follow.seen_lines});
+}
+
 void take_job_outcome(App& app) {
     std::future<JobOutcome>& running = app.jobs->running;
     if (!running.valid() || running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
@@ -140,7 +176,9 @@ void take_job_outcome(App& app) {
         set_status(app, failed("Worker stopped"));
         return;
     }
+    const ServiceUse use = std::visit([](const auto& value) { return value.use; }, outcome);
     std::visit([&app](auto&& value) { apply_outcome(app, std::move(value)); }, std::move(outcome));
+    note_service_use(app, use);
 }
 
 }  // namespace glimtra

@@ -14,6 +14,7 @@
 #include "main/screen/recognition.hpp"
 #include "main/screen/screen_image.hpp"
 #include "main/translation/translation.hpp"
+#include "main/translation/translation_cache.hpp"
 
 namespace glimtra {
 
@@ -33,22 +34,40 @@ struct ReplyJob {
     std::uint64_t request_id = 0;
 };
 
-using Job = std::variant<ScreenJob, ReplyJob>;
+// One settled look at the followed chat box, and the lines its last reading held.
+struct FollowJob {
+    ScreenImage image;
+    std::string source;
+    std::string target;
+    std::vector<std::string> seen_lines;
+};
+
+using Job = std::variant<ScreenJob, ReplyJob, FollowJob>;
 
 struct ScreenOutcome {
     std::string source;
     Result<RecognitionResult> recognition;
     std::optional<Result<std::string>> translation;  // absent exactly when recognition failed
     bool same_language = false;
+    ServiceUse use;
 };
 
 struct ReplyOutcome {
     Result<std::string> translation;
     std::uint64_t request_id = 0;
     bool same_language = false;
+    ServiceUse use;
 };
 
-using JobOutcome = std::variant<ScreenOutcome, ReplyOutcome>;
+struct FollowOutcome {
+    Result<RecognitionResult> recognition;
+    std::vector<std::string> lines;    // of this reading: what the next one is matched against
+    std::vector<TranslatedLine> added;  // the new lines, in order
+    std::optional<Failure> translation_failure;  // the lines from the failed one on have no translation
+    ServiceUse use;
+};
+
+using JobOutcome = std::variant<ScreenOutcome, ReplyOutcome, FollowOutcome>;
 
 // Starts `work` on a new thread; throws std::system_error when no thread can be started.
 using ThreadStarter = std::function<void(std::packaged_task<void()> work)>;
@@ -58,6 +77,8 @@ struct JobServices {
     TranslationService translation;
     std::shared_ptr<const OcrPlatform> ocr;
     ThreadStarter start_thread;  // empty: a detached std::thread named "glimtra-work"
+    // Every job's translations go through it; shared by all copies.
+    std::shared_ptr<TranslationCache> translations = std::make_shared<TranslationCache>();
 };
 
 // The worker's whole job, run on its own thread.
@@ -75,6 +96,7 @@ void start_screen_job(App& app, ScreenImage image, std::string source, std::stri
 // Nothing is sent to the translation service after that; the job's outcome is "Changed".
 // Safe to call at any time, also without a job.
 void cancel_reading(App& app);
+void start_follow_job(App& app, ScreenImage image);
 void take_job_outcome(App& app);
 
 }  // namespace glimtra

@@ -14,6 +14,7 @@ namespace glimtra {
 enum class CaptureRequest {
     SelectRegion,    // Ctrl + Alt + C: freeze the screen and let the user drag a rectangle
     ReadLastRegion,  // Ctrl + Alt + R: the remembered rectangle of the live screen, no overlay
+    ToggleFollow,    // Ctrl + Alt + F: follow the remembered rectangle as it changes, or stop
 };
 
 struct CapturedRegion {
@@ -22,6 +23,12 @@ struct CapturedRegion {
 };
 // Empty when the user cancelled the selection.
 using CaptureResult = PlatformResult<std::optional<CapturedRegion>>;
+
+// What watching a region has seen since it was last asked.
+struct WatchReport {
+    bool covered = false;                 // our window lies over the region; nothing is grabbed
+    std::optional<ScreenImage> settled;   // the region after a change, once it stayed so for one more grab
+};
 
 // The screen as the platform offers it: hotkeys that arrive between frames, and the two ways of
 // reading a region. Our own window never shows in what is read.
@@ -33,6 +40,10 @@ public:
     // Blocks while the user selects; a cancelled selection leaves the screen as it was.
     virtual CaptureResult select_region() = 0;
     virtual CaptureResult read_region(const ScreenRegion& region) = 0;
+    // Watches `region` of the live screen (none: stops): grabbed a few times a second, away from
+    // the interface thread, which is woken when there is something to report.
+    virtual void watch(std::optional<ScreenRegion> region) = 0;
+    virtual WatchReport take_watch_report() = 0;
     // The hotkeys, as the user types them ("Ctrl + Alt + C"), that another program holds.
     virtual std::vector<std::string> taken_hotkeys() const = 0;
 };

@@ -21,4 +21,10 @@ constexpr bool region_is_usable(const ScreenRegion& region) {
     return region.width >= MIN_REGION_SIDE && region.height >= MIN_REGION_SIDE;
 }
 
+constexpr bool regions_overlap(const ScreenRegion& a, const ScreenRegion& b) {
+    const auto right = [](const ScreenRegion& r) { return std::int64_t{r.x} + r.width; };
+    const auto bottom = [](const ScreenRegion& r) { return std::int64_t{r.y} + r.height; };
+    return a.x < right(b) && b.x < right(a) && a.y < bottom(b) && b.y < bottom(a);
+}
+
 }  // namespace glimtra

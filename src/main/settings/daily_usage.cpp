@@ -1,0 +1,73 @@
+#include "main/settings/daily_usage.hpp"
+
+#include <array>
+#include <ctime>
+
+#include "main/settings/settings.hpp"
+#include "main/settings/small_file.hpp"
+
+namespace glimtra {
+namespace {
+
+constexpr std::size_t MAX_FILE_BYTES = 4096;  // the file holds two short members
+
+bool is_date(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text[i] < '0' || text[i] > '9') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string local_date_today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) == nullptr) return {};
+    std::array<char, 16> text{};
+    std::strftime(text.data(), text.size(), "%Y-%m-%d", &local);
+    return text.data();
+}
+
+std::filesystem::path daily_usage_path() { return settings_paths().primary.parent_path() / DAILY_USAGE_FILE_NAME; }
+
+std::optional<DailyUsage> parse_daily_usage(std::string_view text) {
+    const auto parsed = parse_small_json(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const nlohmann::json& document = *parsed;
+    const auto date = document.find("Date");
+    const auto characters = document.find("Characters");
+    if (date == document.end() || !date->is_string() || !is_date(date->get<std::string>())) return std::nullopt;
+    if (characters == document.end() || !characters->is_number_unsigned()) return std::nullopt;
+    return DailyUsage{date->get<std::string>(), characters->get<std::uint64_t>()};
+}
+
+std::string serialize_daily_usage(const DailyUsage& usage) {
+    nlohmann::ordered_json document;
+    document["Date"] = usage.date;
+    document["Characters"] = usage.characters;
+    return document.dump() + "\n";
+}
+
+DailyUsage count_characters(DailyUsage usage, std::string_view today, std::uint64_t characters) {
+    if (usage.date != today) usage = DailyUsage{std::string(today), 0};
+    usage.characters += characters;
+    return usage;
+}
+
+DailyUsage load_daily_usage() {
+    const auto text = read_small_file(daily_usage_path(), MAX_FILE_BYTES);
+    if (!text) return {};
+    return parse_daily_usage(*text).value_or(DailyUsage{});
+}
+
+void save_daily_usage(const DailyUsage& usage) {
+    const auto path = daily_usage_path();
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) return;
+    replace_file(path, serialize_daily_usage(usage));
+}
+
+}  // namespace glimtra
