@@ -115,7 +115,7 @@ pass "our window over the region is not in the capture"
 FIRST_PID=$APP_PID
 E2E_PIDS+=("$FIRST_PID")
 start_e2e_app
-expect_status "Shortcut taken by another program: Ctrl + Alt + C, Ctrl + Alt + R"
+expect_status "Shortcut taken by another program: Ctrl + Alt + C, Ctrl + Alt + R, Ctrl + Alt + F"
 offer_clipboard image/png "$CAPTURES/en-chat-scene.png"
 xdotool key ctrl+v
 expect_status "Translation complete" 60

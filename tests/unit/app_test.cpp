@@ -681,3 +681,180 @@ TEST(FrameRules, PanelBackgroundAlpha) {
 
 }  // namespace
 }  // namespace glimtra
+
+namespace glimtra {
+namespace {
+
+// A service that answers a batch of lines with as many lines, "T1", "T2", ..., and keeps every URL.
+class LineEcho final : public HttpClient {
+public:
+    explicit LineEcho(std::shared_ptr<std::vector<std::string>> urls, bool quota_finished)
+        : urls_(std::move(urls)), quota_finished_(quota_finished) {}
+    PlatformResult<HttpReply> get(const std::string& url) override {
+        urls_->push_back(url);
+        if (quota_finished_) {
+            return HttpReply{200, R"({"responseStatus":"429","responseDetails":"NO MORE TODAY","quotaFinished":true})"};
+        }
+        std::string lines = "T1";
+        for (std::size_t at = url.find("%0A"), n = 2; at != std::string::npos; at = url.find("%0A", at + 1), ++n) {
+            lines += "\\n T" + std::to_string(n);
+        }
+        return HttpReply{200, R"({"responseStatus":200,"responseData":{"translatedText":")" + lines + R"("}})"};
+    }
+
+private:
+    std::shared_ptr<std::vector<std::string>> urls_;
+    bool quota_finished_;
+};
+
+struct FollowFixture : CaptureFixture {
+    FollowFixture() {
+        app.last_region = ScreenRegion{10, 20, 300, 100};
+        app.jobs->services.translation.make_client = [this]() -> PlatformResult<std::unique_ptr<HttpClient>> {
+            return std::unique_ptr<HttpClient>(std::make_unique<LineEcho>(urls, quota_finished));
+        };
+        ocr = std::make_shared<testing_ocr::ScriptedPlatform>();
+        ocr->tags = std::vector<std::string>{"en"};
+        app.jobs->services.ocr = ocr;
+        app.store_daily_usage = [this](const DailyUsage& usage) { stored.push_back(usage); };
+    }
+
+    // The chat box shows `lines` and has settled: the next frames read it and take the outcome in.
+    void chat_shows(std::vector<std::string> lines) {
+        ocr->replies["en"].push_back(std::move(lines));
+        capture->report.settled = region_of({10, 20, 300, 100}).image;
+        frame();
+        frame();
+    }
+
+    std::vector<std::string> log() const {
+        std::vector<std::string> out;
+        for (const auto& line : app.conversation.lines()) out.push_back(line.original + " => " + line.translation);
+        return out;
+    }
+
+    std::shared_ptr<std::vector<std::string>> urls = std::make_shared<std::vector<std::string>>();
+    bool quota_finished = false;
+    std::shared_ptr<testing_ocr::ScriptedPlatform> ocr;
+    std::vector<DailyUsage> stored;
+};
+
+TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
+    capture->request = CaptureRequest::ToggleFollow;
+    frame();
+    EXPECT_TRUE(app.follow.active);
+    EXPECT_EQ(capture->watched, (ScreenRegion{10, 20, 300, 100}));
+    EXPECT_EQ(app.status.key, "Following");
+    EXPECT_EQ(capture->selections, 0);
+
+    chat_shows({"a: hello there", "b: general"});
+    EXPECT_EQ(urls->size(), 1u);  // both lines in one request
+    EXPECT_EQ(log(), (std::vector<std::string>{"a: hello there => T1", "b: general => T2"}));
+    EXPECT_EQ(app.status.key, "Following");
+
+    // Scrolled by one, the old line read with a misread letter: only the new line is sent.
+    chat_shows({"b: genera1", "c: kenobi"});
+    ASSERT_EQ(urls->size(), 2u);
+    EXPECT_NE(urls->back().find("q=c%3A+kenobi&"), std::string::npos) << urls->back();
+    EXPECT_EQ(log().back(), "c: kenobi => T1");
+    EXPECT_EQ(app.conversation.lines().size(), 3u);
+
+    // Nothing new, or an empty box: no request, the log stays.
+    chat_shows({"b: general", "c: kenobi"});
+    chat_shows({});
+    EXPECT_EQ(urls->size(), 2u);
+    EXPECT_EQ(app.status.key, "Following");
+
+    // Characters sent today are counted and handed on for storing.
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.back().characters, std::string("a: hello there\nb: general").size() + std::string("c: kenobi").size());
+    EXPECT_EQ(app.daily_usage, stored.back());
+
+    // The same key again stops.
+    capture->request = CaptureRequest::ToggleFollow;
+    frame();
+    EXPECT_FALSE(app.follow.active);
+    EXPECT_EQ(capture->watched, std::nullopt);
+    EXPECT_EQ(app.status.key, "FollowStopped");
+}
+
+TEST_F(FollowFixture, WithoutARegionOneIsSelectedFirst) {
+    app.last_region.reset();
+    toggle_following(app);  // the selection is cancelled
+    EXPECT_EQ(capture->selections, 1);
+    EXPECT_FALSE(app.follow.active);
+
+    capture->selection = region_of({5, 6, 200, 80});
+    toggle_following(app);
+    EXPECT_TRUE(app.follow.active);
+    EXPECT_EQ(capture->watched, (ScreenRegion{5, 6, 200, 80}));
+    EXPECT_EQ(load_last_region(), (ScreenRegion{5, 6, 200, 80}));
+    EXPECT_FALSE(app.busy());  // the first reading waits for the region to settle
+}
+
+TEST_F(FollowFixture, OurWindowOverTheRegionPausesFollowing) {
+    toggle_following(app);
+    capture->report.covered = true;
+    ocr->replies["en"].push_back(std::vector<std::string>{"a: while covered"});
+    frame();
+    EXPECT_EQ(app.status.key, "FollowPaused");
+
+    capture->report.covered = false;
+    chat_shows({"a: uncovered"});
+    EXPECT_EQ(app.status.key, "Following");
+    EXPECT_EQ(log(), (std::vector<std::string>{"a: while covered => T1"}));
+}
+
+TEST_F(FollowFixture, AFinishedQuotaStopsFollowingWithTheServiceMessage) {
+    toggle_following(app);
+    quota_finished = true;
+    chat_shows({"a: hello"});
+    EXPECT_FALSE(app.follow.active);
+    EXPECT_EQ(capture->watched, std::nullopt);
+    EXPECT_EQ(app.status, (Status{"ServiceError", {"NO MORE TODAY"}}));
+    ASSERT_EQ(app.conversation.lines().size(), 1u);
+    EXPECT_EQ(app.conversation.lines()[0].original, "a: hello");  // kept, untranslated
+}
+
+TEST_F(FollowFixture, EveryJobSharesTheCacheAndAddsToTheLog) {
+    // A reply, then the same reply again: one request; the log marks it as the player's own.
+    app.settings.text_source = "tr";
+    app.settings.text_target = "en";
+    app.reply_input = "selam";
+    for (int i = 0; i < 2; ++i) {
+        request_reply_translation(app);
+        take_job_outcome(app);
+    }
+    EXPECT_EQ(urls->size(), 1u);
+    ASSERT_EQ(app.conversation.lines().size(), 2u);
+    EXPECT_TRUE(app.conversation.lines()[0].own);
+    EXPECT_EQ(app.conversation.lines()[0].translation, "T1");
+
+    // A capture adds its lines, paired with the translation's lines.
+    ocr->replies["en"].push_back(std::vector<std::string>{"x: one", "y: two"});
+    capture->selection = region_of({1, 2, 30, 40});
+    capture_screen(app, shell, CaptureRequest::SelectRegion);
+    take_job_outcome(app);
+    EXPECT_EQ(log().back(), "y: two => T2");
+    EXPECT_FALSE(app.conversation.lines().back().own);
+}
+
+TEST(Conversation, KeepsTheLast500LinesAndPairsLinesWhereItCan) {
+    Conversation conversation;
+    for (int i = 0; i < 505; ++i) conversation.add({"t" + std::to_string(i), "o", false});
+    EXPECT_EQ(conversation.lines().size(), Conversation::MAX_LINES);
+    EXPECT_EQ(conversation.lines().front().translation, "t5");
+    EXPECT_EQ(conversation.added(), 505u);
+
+    conversation.clear();
+    conversation.add_text("a\nb", "A\n\nB", false);
+    conversation.add_text("a\nb", "A B", true);
+    conversation.add_text(" ", "", false);
+    ASSERT_EQ(conversation.lines().size(), 3u);
+    EXPECT_EQ(conversation.lines()[1].translation, "B");
+    EXPECT_EQ(conversation.lines()[2].original, "a\nb");
+    EXPECT_TRUE(conversation.lines()[2].own);
+}
+
+}  // namespace
+}  // namespace glimtra

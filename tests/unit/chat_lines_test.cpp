@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "main/screen/chat_lines.hpp"
+#include "main/screen/settled_change.hpp"
 
 namespace glimtra {
 namespace {
@@ -94,6 +95,17 @@ TEST(ChatLines, NewLinesOfScrolledAndJitteredReadings) {
         {"the chat was emptied", {"a: line one"}, {}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(new_chat_lines(c.previous, c.current), c.fresh) << c.what;
+}
+
+TEST(SettledChange, AChangeIsReadOnceItStayedForOneMoreGrab) {
+    using Grab = std::vector<std::uint8_t>;
+    SettledChange change;
+    const Grab a{1, 2, 3}, b{1, 2, 4}, c{9};
+    // The first look counts as a change; a scroll in progress is read when it stops.
+    const std::pair<Grab, bool> grabs[] = {{a, false}, {a, true}, {a, false}, {b, false}, {c, false},
+                                           {b, false}, {b, true},  {b, false}, {c, false}, {c, true}};
+    int n = 0;
+    for (const auto& [grab, read] : grabs) EXPECT_EQ(change.settled(grab), read) << "grab " << n++;
 }
 
 }  // namespace

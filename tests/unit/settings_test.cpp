@@ -1,3 +1,4 @@
+#include "main/settings/daily_usage.hpp"
 #include "main/settings/last_region.hpp"
 #include "main/settings/settings.hpp"
 
@@ -605,6 +606,42 @@ TEST(LastRegionFile, OnlyWholeUsableRectanglesAreRead) {
         {"{", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(glimtra::parse_last_region(c.text), c.region) << c.text;
+}
+
+TEST_F(SettingsFileTest, TodaysCharactersHaveTheirOwnFileBesideTheSettings) {
+    EXPECT_EQ(glimtra::load_daily_usage(), glimtra::DailyUsage{}) << "no file yet";
+    glimtra::save_daily_usage({"2026-12-16", 1234});
+    EXPECT_EQ(read(folder() / "daily-usage.json"), "{\"Date\":\"2026-12-16\",\"Characters\":1234}\n");
+    EXPECT_EQ(glimtra::load_daily_usage(), (glimtra::DailyUsage{"2026-12-16", 1234}));
+    EXPECT_FALSE(fs::exists(primary())) << "the settings file is not touched";
+
+    // A FIFO in its place is refused at once rather than waited on.
+    fs::remove(folder() / "daily-usage.json");
+    ASSERT_EQ(::mkfifo((folder() / "daily-usage.json").c_str(), 0600), 0);
+    EXPECT_EQ(glimtra::load_daily_usage(), glimtra::DailyUsage{});
+}
+
+TEST(DailyUsageFile, ReadsOnlyADateAndAWholeCountAndStartsEachDayAtZero) {
+    struct Case {
+        const char* text;
+        std::optional<glimtra::DailyUsage> usage;
+    };
+    const Case cases[] = {
+        {R"({"Date":"2026-12-16","Characters":0})", glimtra::DailyUsage{"2026-12-16", 0}},
+        {R"({"Characters":99,"Date":"2025-01-31","Extra":true})", glimtra::DailyUsage{"2025-01-31", 99}},
+        {R"({"Date":"2026-12-16","Characters":-1})", std::nullopt},
+        {R"({"Date":"2026-12-16","Characters":1.5})", std::nullopt},
+        {R"({"Date":"16.12.2026","Characters":1})", std::nullopt},
+        {R"({"Date":"2026-12-16"})", std::nullopt},
+        {"[]", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(glimtra::parse_daily_usage(c.text), c.usage) << c.text;
+
+    const glimtra::DailyUsage yesterday{"2026-12-15", 4000};
+    EXPECT_EQ(glimtra::count_characters(yesterday, "2026-12-15", 50), (glimtra::DailyUsage{"2026-12-15", 4050}));
+    EXPECT_EQ(glimtra::count_characters(yesterday, "2026-12-16", 50), (glimtra::DailyUsage{"2026-12-16", 50}));
+    EXPECT_TRUE(glimtra::parse_daily_usage(glimtra::serialize_daily_usage({glimtra::local_date_today(), 7})));
 }
 
 }  // namespace

@@ -73,6 +73,9 @@ void apply_preview_state(App& app, const EnvironmentReader& environment) {
     if (environment("GLIMTRA_PREVIEW_DEMO") == "1") {
         app.reply_input = "Merhaba, oyuna katılabilir miyim?";
         app.reply_translation = "Hello, may I join the game?";
+        app.conversation.add({"[Kaya]: Akşam kaleye geliyor musun?", "[Kaya]: are you coming to the castle tonight?", false});
+        app.conversation.add({"[Ilya]: Kapıda buluşalım.", "[Ilya]: let's meet at the gate.", false});
+        app.conversation.add({app.reply_translation, app.reply_input, true});
     }
     if (environment("GLIMTRA_PREVIEW_MODE") == "reply") app.mode = Mode::Reply;
     if (environment("GLIMTRA_PREVIEW_SETTINGS") == "1") app.settings_panel_open = true;

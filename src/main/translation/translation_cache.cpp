@@ -1,5 +1,6 @@
 #include "main/translation/translation_cache.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -63,6 +64,29 @@ private:
     std::unique_ptr<HttpClient> client_;
     Exchanges& seen_;
 };
+
+// The lines of `text` that hold more than white space, without the white space around them.
+std::vector<std::string_view> non_blank_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        std::size_t first = line.size();
+        std::size_t last = 0;
+        for (std::size_t pos = 0; pos < line.size();) {
+            const Utf8Char c = decode_utf8_at(line, pos);
+            if (!is_white_space(c)) {
+                first = std::min(first, pos);
+                last = pos + c.length;
+            }
+            pos += c.length;
+        }
+        if (first < last) lines.push_back(line.substr(first, last - first));
+        start = end + 1;
+    }
+    return lines;
+}
 
 }  // namespace
 
@@ -185,13 +209,7 @@ TranslatedLines translate_lines(const std::vector<std::string>& lines, std::stri
             continue;
         }
         const std::string& translation = std::get<std::string>(result);
-        std::vector<std::string_view> parts;
-        for (std::size_t start = 0;;) {
-            const std::size_t end = translation.find('\n', start);
-            parts.push_back(std::string_view(translation).substr(start, end == std::string::npos ? end : end - start));
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
+        const std::vector<std::string_view> parts = non_blank_lines(translation);
         if (batch.size() > 1 && parts.size() == batch.size()) {
             for (std::size_t k = 0; k < batch.size(); ++k) {
                 known[batch[k]] = std::string(parts[k]);
