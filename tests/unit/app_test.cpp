@@ -721,7 +721,7 @@ struct FollowFixture : CaptureFixture {
 
     // The chat box shows `lines` and has settled: the next frames read it and take the outcome in.
     void chat_shows(std::vector<std::string> lines) {
-        ocr->replies["en"].push_back(std::move(lines));
+        ocr->replies["en"].push_back(EngineReading{std::move(lines)});
         capture->report.settled = region_of({10, 20, 300, 100}).image;
         frame();
         frame();
@@ -795,7 +795,7 @@ TEST_F(FollowFixture, WithoutARegionOneIsSelectedFirst) {
 TEST_F(FollowFixture, OurWindowOverTheRegionPausesFollowing) {
     toggle_following(app);
     capture->report.covered = true;
-    ocr->replies["en"].push_back(std::vector<std::string>{"a: while covered"});
+    ocr->replies["en"].push_back(EngineReading{{"a: while covered"}});
     frame();
     EXPECT_EQ(app.status.key, "FollowPaused");
 
@@ -831,7 +831,7 @@ TEST_F(FollowFixture, EveryJobSharesTheCacheAndAddsToTheLog) {
     EXPECT_EQ(app.conversation.lines()[0].translation, "T1");
 
     // A capture adds its lines, paired with the translation's lines.
-    ocr->replies["en"].push_back(std::vector<std::string>{"x: one", "y: two"});
+    ocr->replies["en"].push_back(EngineReading{{"x: one", "y: two"}});
     capture->selection = region_of({1, 2, 30, 40});
     capture_screen(app, shell, CaptureRequest::SelectRegion);
     take_job_outcome(app);

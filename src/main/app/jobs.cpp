@@ -94,7 +94,7 @@ Result<std::string> translate_for_job(std::string_view text, std::string_view so
 }
 
 JobOutcome run_follow_job(FollowJob& job, const JobServices& services) {
-    FollowOutcome outcome{recognize_text(job.image, job.source, *services.ocr), {}, {}, std::nullopt, {}};
+    FollowOutcome outcome{recognize_text(job.image, job.source, *services.ocr, job.cancel.get()), {}, {}, std::nullopt, {}};
     job.image = {};
     const auto* recognized = std::get_if<RecognitionResult>(&outcome.recognition);
     if (recognized == nullptr) return outcome;
@@ -161,8 +161,10 @@ void cancel_reading(App& app) {
 }
 
 void start_follow_job(App& app, ScreenImage image) {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    app.jobs->reading_cancel = cancel;
     spawn_job(app, FollowJob{std::move(image), app.settings.image_source, app.settings.image_target,
-                             app.follow.seen_lines});
+                             app.follow.seen_lines, std::move(cancel)});
 }
 
 void take_job_outcome(App& app) {

@@ -40,6 +40,7 @@ struct FollowJob {
     std::string source;
     std::string target;
     std::vector<std::string> seen_lines;
+    std::shared_ptr<std::atomic<bool>> cancel;  // as for a screen job
 };
 
 using Job = std::variant<ScreenJob, ReplyJob, FollowJob>;
