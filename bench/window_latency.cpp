@@ -33,9 +33,10 @@ std::vector<char> grab(Display* display, Window window, int x, int y, int width,
     return pixels;
 }
 
-// "ctrl+v", "ctrl+Return", "ctrl+alt+c", "ctrl+alt+r", or "button1-up" (releases a button that
-// is held down, as the end of a drag).
+// "ctrl+v", "ctrl+Return", "ctrl+alt+c", "ctrl+alt+r", "button1-up" (releases a button that
+// is held down, as the end of a drag), or "none" (the change is caused by someone else, just before).
 void press(Display* display, const std::string& keys) {
+    if (keys == "none") return;
     if (keys == "button1-up") {
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
         XFlush(display);

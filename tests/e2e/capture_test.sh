@@ -105,9 +105,10 @@ sent_before=$(requests_sent)
 start_selection
 drag_screen "${REGION[@]}"
 expect_status "Translation complete" 60
-(( $(requests_sent) == sent_before + 1 )) || fail "the capture under our window sent no request"
-tail -n 1 "$SERVICE_LOG" | grep -q '^q=%5BKaya%5D%3A+are+you+coming+to+the+castle+tonight%3F%0A' ||
-  fail "under our window, sent $(tail -n 1 "$SERVICE_LOG")"
+# The same text as the first capture: the translation cache answers, so nothing is sent at all.
+(( $(requests_sent) == sent_before )) || fail "under our window, sent $(tail -n 1 "$SERVICE_LOG")"
+copied=$(copied_translation)
+[[ $copied == "[en|tr] [Kaya]: are you coming to the castle tonight?"* ]] || fail "under our window, read '$copied'"
 xdotool windowmove --sync "$WIN" 0 0
 pass "our window over the region is not in the capture"
 

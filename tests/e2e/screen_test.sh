@@ -31,20 +31,20 @@ sleep 1
 expect_status "Copied to clipboard" 3
 pass "Ctrl + V while we own the clipboard"
 
-# Selecting the recognized text or the translation and Ctrl + C copies exactly what was read and
-# sent, and exactly what Copy copies.
+# Selecting the recognized text and Ctrl + C copies exactly what was read and sent; a click on a
+# line of the conversation log copies that line's translation.
 click_at 100 471   # opens "Recognized text"
 offer_clipboard UTF8_STRING <(printf 'something else')
 click_at 260 540   # the recognized-text box
 xdotool key ctrl+a ctrl+c
 sleep 0.3
 [[ $(clipboard_text) == "$(last_query)" ]] || fail "selection copied '$(clipboard_text)', sent '$(last_query)'"
+click_at 100 471   # closes "Recognized text" again
 offer_clipboard UTF8_STRING <(printf 'something else')
-click_at 260 700   # the translation box
-xdotool key ctrl+a ctrl+c
-sleep 0.3
-[[ $(clipboard_text) == "$copied" ]] || fail "selection copied '$(clipboard_text)', Copy '$copied'"
-pass "selection + Ctrl + C in the recognized-text and translation boxes"
+click_at 260 560   # the log's first line
+expect_status "Copied to clipboard"
+[[ $(clipboard_text) == "${copied%%$'\n'*}" ]] || fail "the log's first line copied '$(clipboard_text)', Copy '$copied'"
+pass "selection + Ctrl + C in the recognized-text box, a click on a line of the log"
 
 # Text on the clipboard still pastes into the message box.
 offer_clipboard UTF8_STRING <(printf 'plain words')

@@ -27,6 +27,8 @@ std::string help_text() {
            "  Ctrl+Alt+C        capture a region of the screen and translate it (also while a game\n"
            "                    has the focus)\n"
            "  Ctrl+Alt+R        read the last captured region again\n"
+           "  Ctrl+Alt+F        follow the last captured region: translate each new chat line as it\n"
+           "                    appears; the same keys stop\n"
            "  Ctrl+V            over the window: translate the picture on the clipboard\n"
            "  Ctrl+Enter        translate the reply\n"
            "\n"
