@@ -30,8 +30,8 @@ struct Service {
             service_.urls.push_back(url);
             if (service_.reply) return *service_.reply;
             const std::string q = form_decode(url.substr(url.find("q=") + 2, url.find("&langpair") - url.find("q=") - 2));
-            nlohmann::json reply = {{"responseStatus", 200}, {"responseData", {{"translatedText", "T(" + q + ")"}}}};
-            return HttpReply{200, reply.dump()};
+            const nlohmann::json answer = {{"responseStatus", 200}, {"responseData", {{"translatedText", "T(" + q + ")"}}}};
+            return HttpReply{200, answer.dump()};
         }
 
         static std::string form_decode(std::string_view text) {
