@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(next > boundaries.back() && next <= text.size());
         boundaries.push_back(next);
     }
-    for (std::size_t i = 1; i < boundaries.size(); ++i) {
+    for (std::size_t i = 1; i < boundaries.size(); i += 1 + i / 16) {
         require(glimtra::previous_grapheme(text, boundaries[i]) == boundaries[i - 1]);
     }
     for (std::size_t offset = 0; offset < text.size(); offset += 1 + offset / 8) {

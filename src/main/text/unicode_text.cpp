@@ -51,12 +51,34 @@ namespace {
 
 const std::uint8_t* bytes_of(std::string_view text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
 
-// Where the line holding the character before `offset` starts: grapheme clusters never span
-// a line feed, so boundaries can be found from there.
+// Where the line holding the character before `offset` starts: word boundaries never span a
+// line feed, so they can be found from there.
 std::size_t line_start_before(std::string_view text, std::size_t offset) {
     if (offset < 2) return 0;
     const std::size_t feed = text.rfind('\n', offset - 2);
     return feed == std::string_view::npos ? 0 : feed + 1;
+}
+
+// Where the character (or malformed byte) that ends at `offset` starts.
+std::size_t character_before(std::string_view text, std::size_t offset) {
+    for (std::size_t back = 2; back <= 4 && back <= offset; ++back) {
+        if ((static_cast<unsigned char>(text[offset - back + 1]) & 0xC0) != 0x80) break;
+        if (decode_utf8_at(text, offset - back).length == back) return offset - back;
+    }
+    return offset - 1;
+}
+
+// True when a cluster starts at `offset` (inside the text) whatever precedes the character before
+// it: that character is an ordinary one, a control or a line feed (not a regional indicator, a
+// joiner, a prefix or a Hangul jamo, whose rules look further), and the next one does not extend.
+bool certain_boundary(std::string_view text, std::size_t offset) {
+    const Utf8Char before = decode_utf8_at(text, character_before(text, offset));
+    const Utf8Char after = decode_utf8_at(text, offset);
+    if (!before.value || !after.value) return true;  // a malformed byte stands alone
+    const int a = uc_graphemeclusterbreak_property(*before.value);
+    const int b = uc_graphemeclusterbreak_property(*after.value);
+    return (a == GBP_OTHER || a == GBP_CONTROL || a == GBP_LF) &&
+           !(b == GBP_EXTEND || b == GBP_ZWJ || b == GBP_SPACINGMARK || b == GBP_EM);
 }
 
 }  // namespace
@@ -101,12 +123,15 @@ std::size_t next_grapheme(std::string_view text, std::size_t offset) {
 
 std::size_t previous_grapheme(std::string_view text, std::size_t offset) {
     offset = std::min(offset, text.size());
-    // Counted forward: only from a known boundary are flag pairs and joined emoji certain.
-    std::size_t boundary = line_start_before(text, offset);
+    if (offset == 0) return 0;
+    // Back to a boundary that is certain whatever comes before it, then forward: flag pairs and
+    // joined emoji can only be told from their start.
+    std::size_t boundary = character_before(text, offset);
+    while (boundary > 0 && !certain_boundary(text, boundary)) boundary = character_before(text, boundary);
     for (std::size_t next = next_grapheme(text, boundary); next < offset; next = next_grapheme(text, next)) {
         boundary = next;
     }
-    return std::min(boundary, offset);
+    return boundary;
 }
 
 std::pair<std::size_t, std::size_t> word_segment(std::string_view text, std::size_t offset) {
