@@ -62,7 +62,8 @@ pass "caret, Backspace, Delete and selection by grapheme cluster"
 
 # A double-click takes the word without the punctuation beside it.
 paste_message "TEAM, (READY?) go"
-xdotool mousemove --window "$WIN" 58 356 click --repeat 2 --delay 80 1
+# Each press and release held long enough for a frame to see it, even on a busy machine.
+xdotool mousemove --window "$WIN" 58 356 mousedown 1 sleep 0.07 mouseup 1 sleep 0.1 mousedown 1 sleep 0.07 mouseup 1
 xdotool type --delay 0 X
 sent=$(sent_after_translate)
 [[ $sent == "X, (READY?) go" ]] || fail "double-click replaced into '$sent'"
@@ -78,15 +79,15 @@ sent=$(sent_after_translate)
 pass "Ctrl + Z brings a cleared message back"
 
 # After a long paste the caret, at its end, is in view at once: the last line shows, the first not.
-message_box_shows() { window_band 336 488 | grep -qF "$1"; }
 many_lines=$'FIRST LINE OF THE PASTE'
 for _ in $(seq 12); do many_lines+=$'\nok'; done
 many_lines+=$'\nLAST LINE'
 long_line="FIRST WORDS $(printf 'filler words %.0s' $(seq 370)) LAST WORDS"
 for text in "$many_lines" "$long_line"; do
   paste_message "$text"
-  message_box_shows "LAST" || fail "the end of a pasted text of ${#text} characters is not in view"
-  ! message_box_shows "FIRST" || fail "the message box still shows the start of ${#text} characters"
+  shown=$(window_band 336 488)
+  grep -qF LAST <<<"$shown" || fail "the end of a pasted text of ${#text} characters is not in view: $shown"
+  ! grep -qF FIRST <<<"$shown" || fail "the message box still shows the start of ${#text} characters: $shown"
 done
 pass "a long paste scrolls to the caret"
 
