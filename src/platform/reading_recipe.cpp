@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
+#include <string_view>
 #include <utility>
 
 #include "main/text/unicode_text.hpp"
@@ -13,9 +15,13 @@ namespace glimtra::recipe {
 namespace {
 
 // Catmull-Rom weights, in 1024ths, of the four source pixels around an enlarged pixel that
-// lies a quarter pixel before (even outputs) or after (odd outputs) its nearest source pixel.
-constexpr std::array<int, 4> EVEN_TAPS{-24, 232, 888, -72};  // sources i-2 .. i+1
-constexpr std::array<int, 4> ODD_TAPS{-72, 888, 232, -24};    // sources i-1 .. i+2
+// lies a quarter pixel before (even outputs) or after (odd outputs) its nearest source pixel:
+// -24, 232, 888, -72 and their mirror.
+constexpr int in_1024ths(float weight) { return static_cast<int>(weight * 1024.0f + (weight < 0 ? -0.5f : 0.5f)); }
+constexpr std::array<int, 4> EVEN_TAPS{in_1024ths(catmull_rom(1.75f)), in_1024ths(catmull_rom(0.75f)),
+                                       in_1024ths(catmull_rom(0.25f)), in_1024ths(catmull_rom(1.25f))};  // i-2 .. i+1
+constexpr std::array<int, 4> ODD_TAPS{EVEN_TAPS[3], EVEN_TAPS[2], EVEN_TAPS[1], EVEN_TAPS[0]};  // i-1 .. i+2
+static_assert(EVEN_TAPS == std::array{-24, 232, 888, -72});
 
 std::int64_t clamp_index(std::int64_t i, std::int64_t size) { return std::clamp<std::int64_t>(i, 0, size - 1); }
 
@@ -58,13 +64,15 @@ int letters_of(const std::string& word) {
     return letters;
 }
 
+bool is_dash(std::string_view word) { return word == "-" || word == "\u2013" || word == "\u2014"; }
+
 }  // namespace
 
 GreyImage grey_from_bgra(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t height) {
     GreyImage grey{width, height, std::vector<std::uint8_t>(std::size_t{width} * height)};
     for (std::size_t i = 0; i < grey.pixels.size(); ++i) {
         const std::uint8_t* p = bgra + i * 4;
-        grey.pixels[i] = static_cast<std::uint8_t>((299u * p[2] + 587u * p[1] + 114u * p[0]) / 1000u);
+        grey.pixels[i] = luma(p[2], p[1], p[0]);
     }
     return grey;
 }
@@ -73,6 +81,16 @@ bool has_contrast(const GreyImage& image) {
     if (image.pixels.empty()) return false;
     const auto [low, high] = std::minmax_element(image.pixels.begin(), image.pixels.end());
     return *high - *low >= MIN_CONTRAST;
+}
+
+bool has_edges(const GreyImage& image) {
+    const std::size_t w = image.width;
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        const int v = image.pixels[i];
+        if (i % w + 1 < w && std::abs(v - image.pixels[i + 1]) >= MIN_CONTRAST) return true;
+        if (i + w < image.pixels.size() && std::abs(v - image.pixels[i + w]) >= MIN_CONTRAST) return true;
+    }
+    return false;
 }
 
 std::uint8_t otsu_threshold(const GreyImage& image) {
@@ -236,23 +254,77 @@ void clip_to_ground(GreyImage& image) {
     for (auto& v : image.pixels) v = static_cast<std::uint8_t>(std::min<int>(v, ground) * 255 / ground);
 }
 
-GreyImage reading_picture(GreyImage grey) {
-    if (is_light_on_dark(grey)) invert(grey);
+GreyImage prepared_picture(GreyImage grey, const Preparation& how) {
+    if (how.invert) invert(grey);
     const bool busy = ground_spread(grey) >= BUSY_GROUND_SPREAD;
-    OutlineFill fill = fill_outlined(grey);
-    if (fill.enclosed_share > OUTLINED_SHARE) grey = std::move(fill.picture);
+    if (how.fill) grey = std::move(fill_outlined(grey).picture);
     clip_to_ground(grey);
-    if (std::max(grey.width, grey.height) <= MAX_ENLARGED_SIDE / 2) grey = enlarge_twice(grey);
+    if (how.enlarge && std::max(grey.width, grey.height) <= MAX_ENLARGED_SIDE / 2) grey = enlarge_twice(grey);
     return busy ? flatten_background(grey) : grey;
+}
+
+float mean_confidence(const std::vector<RecognizedWord>& words) {
+    if (words.empty()) return 0;
+    double sum = 0;
+    for (const auto& word : words) sum += word.confidence;
+    return static_cast<float>(sum / static_cast<double>(words.size()));
+}
+
+ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, bool prepared) {
+    const bool enlarge = !prepared;
+    const bool light_on_dark = is_light_on_dark(grey);
+    ChosenReading best;
+    // Reads one preparation; false when the reading was stopped.
+    const auto attempt = [&](const Preparation& how) {
+        const GreyImage picture = prepared_picture(grey, how);
+        // A preparation that leaves no contrast (a fill without enclosed letters, a gradient
+        // flattened to white) has nothing to read.
+        if (!has_contrast(picture)) return true;
+        auto words = read(picture);
+        ++best.readings;
+        if (!words) {
+            best.stopped = true;
+            return false;
+        }
+        const float confidence = mean_confidence(*words);
+        if (best.readings == 1 || confidence > best.confidence + CONFIDENCE_MARGIN) {
+            best.words = std::move(*words);
+            best.confidence = confidence;
+            best.preparation = how;
+        }
+        return true;
+    };
+    const Preparation a{light_on_dark, false, enlarge};
+    if (!attempt(a)) return best;
+    if (!prepared && (best.readings == 0 || best.confidence < CONFIDENCE_GATE)) {
+        GreyImage chosen = grey;
+        if (light_on_dark) invert(chosen);
+        const bool busy = ground_spread(chosen) >= BUSY_GROUND_SPREAD;
+        const bool filled_first = !busy || fill_outlined(chosen).enclosed_share > OUTLINED_SHARE;
+        const Preparation b{light_on_dark, true, enlarge}, c{!light_on_dark, false, enlarge};
+        for (const Preparation& how : filled_first ? std::array{b, c} : std::array{c, b}) {
+            if (!attempt(how)) return best;
+            if (best.readings > 0 && best.confidence >= CONFIDENCE_GATE) break;
+        }
+    }
+    if (best.confidence < CONFIDENCE_FLOOR) best.words.clear();
+    return best;
 }
 
 std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>& words, float floor) {
     std::vector<std::string> lines;
     bool line_open = false;
-    for (const auto& word : words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const RecognizedWord& word = words[i];
         if (word.starts_line) line_open = false;
         const int letters = letters_of(word.text);
-        if (letters == 0 || (letters <= 2 && word.confidence < floor)) continue;
+        if (letters == 0) {
+            // A dash between two words of a line ("Mira - wait") read with certainty stays.
+            const bool between = line_open && i + 1 < words.size() && !words[i + 1].starts_line;
+            if (!(between && is_dash(word.text) && word.confidence >= CONFIDENCE_GATE)) continue;
+        } else if (letters <= 2 && word.confidence < floor && !word.known) {
+            continue;
+        }
         if (!line_open) {
             lines.emplace_back();
             line_open = true;

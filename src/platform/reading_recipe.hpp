@@ -4,16 +4,16 @@
 // words it keeps. Pure pixel and text work, without Tesseract, so each step can be tested alone.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "main/screen/pixel_toolkit.hpp"
+
 namespace glimtra::recipe {
 
-struct GreyImage {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> pixels;  // one byte a pixel, rows top to bottom
-};
+using glimtra::GreyImage;
 
 // Pictures whose lightest and darkest pixels differ by less than this hold no text.
 inline constexpr int MIN_CONTRAST = 24;
@@ -26,6 +26,9 @@ inline constexpr std::uint32_t BACKGROUND_WINDOW = 7;
 GreyImage grey_from_bgra(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t height);
 
 bool has_contrast(const GreyImage& image);
+// Whether two neighbouring pixels somewhere differ by MIN_CONTRAST: letters have such edges, a
+// gradient has none however wide its range.
+bool has_edges(const GreyImage& image);
 
 // Otsu's threshold: pixels above it form the bright class.
 std::uint8_t otsu_threshold(const GreyImage& image);
@@ -68,22 +71,61 @@ inline constexpr double BUSY_GROUND_SPREAD = 19.5;
 // to that median, and the result stretched so that the ground becomes white.
 void clip_to_ground(GreyImage& image);
 
-// What Tesseract reads, made from a capture's grey: dark text on a light ground (inverted when
-// is_light_on_dark); outlined letters filled when their enclosed share is above OUTLINED_SHARE;
-// clipped to the ground; enlarged twice while within MAX_ENLARGED_SIDE; and, on a busy ground
-// (ground_spread at least BUSY_GROUND_SPREAD before the fill), with the ground flattened.
-GreyImage reading_picture(GreyImage grey);
+// One way to prepare a capture for reading.
+struct Preparation {
+    bool invert = false;   // light text made dark on light
+    bool fill = false;     // outlined letters filled
+    bool enlarge = true;   // twice the size, while within MAX_ENLARGED_SIDE
+};
+
+// What Tesseract reads, made from a capture's grey: inverted and filled as `how` says; clipped to
+// the ground; enlarged twice when asked and within MAX_ENLARGED_SIDE; and, on a busy ground
+// (ground_spread at least BUSY_GROUND_SPREAD, measured before the fill), with the ground
+// flattened.
+GreyImage prepared_picture(GreyImage grey, const Preparation& how);
 
 struct RecognizedWord {
     std::string text;
     float confidence = 0;  // 0 to 100
     bool starts_line = false;
+    bool known = false;  // in the language's word list, or a number
 };
 
-// Fragments (words of one or two letters or digits) less sure than this are dropped, and so are
-// words without any letter or digit: what Tesseract finds in pictures without text ("FY", "P|",
-// "_") is short and unsure. Longer words are kept however unsure: on hard captures they are
-// mostly right.
+// Mean confidence of the words (all of them, before any is dropped); 0 without words.
+float mean_confidence(const std::vector<RecognizedWord>& words);
+
+// A reading this sure of its words is taken without trying another preparation; Tesseract's
+// readings at 95 and above are almost all right, those below 60 almost all wrong.
+inline constexpr float CONFIDENCE_GATE = 75;
+// Below this the reading is junk: the picture holds no text.
+inline constexpr float CONFIDENCE_FLOOR = 45;
+// A later preparation replaces the best reading only when it is this much surer.
+inline constexpr float CONFIDENCE_MARGIN = 10;
+
+// Reads one prepared picture; nullopt when the reading was stopped.
+using ReadPicture = std::function<std::optional<std::vector<RecognizedWord>>(const GreyImage&)>;
+
+struct ChosenReading {
+    std::vector<RecognizedWord> words;  // empty below CONFIDENCE_FLOOR
+    float confidence = 0;
+    Preparation preparation;
+    int readings = 0;
+    bool stopped = false;
+};
+
+// Reads the capture as Tesseract's confidence advises. First A: the more likely polarity (the
+// smaller Otsu class is the text), unfilled. Below CONFIDENCE_GATE, B (A's polarity, outlined
+// letters filled) and C (the other polarity, unfilled), B first when the enclosed share is above
+// OUTLINED_SHARE or the ground is not busy; each replaces the best when CONFIDENCE_MARGIN surer,
+// until one reaches the gate. A best reading below CONFIDENCE_FLOOR gives no words. A picture
+// that was `prepared` already (enlarged, its polarity chosen) is read once, as A, at its size.
+ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, bool prepared = false);
+
+// Fragments (words of one or two letters or digits) less sure than this are dropped unless they
+// are known words of the language ("I", "al", "bu") or numbers, and so are words without any
+// letter or digit (but for a dash between two words, read with certainty): what Tesseract finds
+// around text ("FY", "P|", "_") is short and unsure. Longer words are kept however unsure: on
+// hard captures they are mostly right.
 inline constexpr float WORD_CONFIDENCE_FLOOR = 30;
 
 // The lines of the words kept, separated by single spaces; lines left without words are

@@ -143,17 +143,28 @@ public:
                                            std::to_string(bgra.size()) + " bytes"};
         }
         const recipe::GreyImage grey = recipe::grey_from_bgra(bgra.data(), width, height);
-        if (!recipe::has_contrast(grey)) return EngineReading{};
-        const recipe::GreyImage picture = recipe::reading_picture(grey);
-        // A smooth ground that the preparation flattened to near white holds no text either.
-        if (!recipe::has_contrast(picture)) return EngineReading{};
-        const int resolution = SOURCE_RESOLUTION * static_cast<int>(picture.width / width);
-        return read(picture, resolution, control);
+        if (!recipe::has_edges(grey)) return EngineReading{{}, false, 0.0f};  // surely no text
+        std::optional<PlatformError> error;
+        const auto read = [&](const recipe::GreyImage& picture) -> std::optional<std::vector<recipe::RecognizedWord>> {
+            const int resolution = SOURCE_RESOLUTION * static_cast<int>(picture.width / width);
+            auto words = read_words(picture, resolution, control);
+            if (auto* failure = std::get_if<PlatformError>(&words)) {
+                error = std::move(*failure);
+                return std::nullopt;
+            }
+            return std::get<std::optional<std::vector<recipe::RecognizedWord>>>(std::move(words));
+        };
+        recipe::ChosenReading chosen = recipe::read_best(grey, read, control.enlarged);
+        if (error) return std::move(*error);
+        if (chosen.stopped) return EngineReading{{}, true, std::nullopt};
+        return EngineReading{recipe::keep_confident_words(chosen.words), false, chosen.confidence};
     }
 
 private:
-    PlatformResult<EngineReading> read(const recipe::GreyImage& picture, int resolution,
-                                       const ReadingControl& control) {
+    // The words of one prepared picture; nullopt when the reading was stopped.
+    PlatformResult<std::optional<std::vector<recipe::RecognizedWord>>> read_words(const recipe::GreyImage& picture,
+                                                                                  int resolution,
+                                                                                  const ReadingControl& control) {
         // Tesseract asks its monitor between words whether to stop: at the deadline, or when the
         // cancel flag is set.
         tesseract::ETEXT_DESC monitor;
@@ -163,7 +174,7 @@ private:
             monitor.cancel_this = const_cast<std::atomic<bool>*>(control.cancel);
         }
         const auto stopped = [&] { return monitor.deadline_exceeded() || (control.cancel && control.cancel->load()); };
-        if (stopped()) return EngineReading{{}, true};
+        if (stopped()) return std::nullopt;
         // What Tesseract learnt from earlier pictures (its adapted shapes, the words of the
         // "document") would make a reading depend on what this model read before.
         api_->ClearAdaptiveClassifier();
@@ -173,7 +184,7 @@ private:
         const int status = api_->Recognize(&monitor);
         if (stopped()) {
             api_->Clear();
-            return EngineReading{{}, true};
+            return std::nullopt;
         }
         if (status != 0) {
             api_->Clear();
@@ -185,12 +196,13 @@ private:
             do {
                 std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
                 words.push_back({text ? std::string(text.get()) : std::string(), it->Confidence(tesseract::RIL_WORD),
-                                 it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)});
+                                 it->IsAtBeginningOf(tesseract::RIL_TEXTLINE),
+                                 it->WordIsFromDictionary() || it->WordIsNumeric()});
             } while (it->Next(tesseract::RIL_WORD));
         }
         it.reset();
         api_->Clear();
-        return EngineReading{recipe::keep_confident_words(words), false};
+        return words;
     }
 
     std::shared_ptr<TesseractPlatform::ModelPool> pool_;

@@ -129,8 +129,8 @@ TEST(TesseractEngine, GivesLinesInReadingOrder) {
     const ScreenImage image = load("two-lines.png");
     for (int round = 0; round < 2; ++round) {  // the engine is reused between pictures
         const auto read = read_with_engine(*engine, image);
-        ASSERT_TRUE(std::holds_alternative<std::optional<std::string>>(read));
-        const std::string& text = std::get<std::optional<std::string>>(read).value();
+        ASSERT_TRUE(std::holds_alternative<EngineText>(read));
+        const std::string& text = std::get<EngineText>(read).value().text;
         const auto newline = text.find('\n');
         ASSERT_NE(newline, std::string::npos) << text;
         EXPECT_NE(text.substr(0, newline).find("first"), std::string::npos) << text;
@@ -164,7 +164,7 @@ TEST(TesseractPlatform, ModelsKeptBetweenJobsReadAsFreshOnes) {
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     for (OcrEngine* engine : {first.get(), second.get()}) {
-        EXPECT_EQ(std::get<std::optional<std::string>>(read_with_engine(*engine, load(files[0]))), fresh[0]);
+        EXPECT_EQ(std::get<EngineText>(read_with_engine(*engine, load(files[0])))->text, fresh[0]);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,17 @@ TEST(ReadingRecipe, GreyByLumaAndContrast) {
     EXPECT_TRUE(has_contrast(grey));
     EXPECT_FALSE(has_contrast(GreyImage{3, 1, {100, 110, 123}}));
     EXPECT_FALSE(has_contrast(GreyImage{}));
+    // A ramp over the whole range has contrast but no edge; one sharp step is an edge.
+    GreyImage ramp{128, 2, {}};
+    for (int row = 0; row < 2; ++row) {
+        for (int x = 0; x < 128; ++x) ramp.pixels.push_back(static_cast<std::uint8_t>(2 * x + row));
+    }
+    EXPECT_TRUE(has_contrast(ramp));
+    EXPECT_FALSE(has_edges(ramp));
+    EXPECT_TRUE(has_edges(GreyImage{3, 1, {100, 100, 124}}));
+    EXPECT_TRUE(has_edges(GreyImage{1, 2, {100, 124}}));
+    EXPECT_FALSE(has_edges(GreyImage{3, 1, {100, 110, 123}}));
+    EXPECT_FALSE(has_edges(GreyImage{}));
 }
 
 TEST(ReadingRecipe, EnlargingKeepsFlatAreasAndEdges) {
@@ -136,6 +149,7 @@ TEST(ReadingRecipe, ReadingPictureIsDarkTextOnWhiteTwiceTheSize) {
     struct Case {
         const char* name;
         GreyImage image;
+        bool fill = false;
     };
     GreyImage outlined = strokes(0, 0, 40, 12);  // white bars in black outlines on a light ground
     for (std::uint32_t y = 0; y < 12; ++y) {
@@ -145,24 +159,175 @@ TEST(ReadingRecipe, ReadingPictureIsDarkTextOnWhiteTwiceTheSize) {
             outlined.pixels[y * 40 + x] = inside ? 250 : ring ? 5 : static_cast<std::uint8_t>(190 + x % 3 * 20);
         }
     }
+    GreyImage busy = strokes(0, 0, 40, 12);  // dark strokes on a bright ground of blotches
+    for (std::uint32_t i = 0; i < busy.pixels.size(); ++i) {
+        const std::uint32_t x = i % 40, y = i / 40;
+        const bool stroke = y >= 3 && y < 9 && x >= 4 && x < 36 && (x - 4) % 5 == 0;
+        busy.pixels[i] = stroke ? 30 : static_cast<std::uint8_t>((x / 4 + y / 3) % 3 == 0 ? 140 : 170 + (x * 13 + y * 7) % 80);
+    }
+    ASSERT_GE(ground_spread(busy), BUSY_GROUND_SPREAD);
     const Case cases[] = {
         {"white text on black", strokes(0, 255)},
         {"dark text on a light panel", strokes(230, 60)},
-        {"outlined white text", outlined},
+        {"outlined white text", outlined, true},
+        {"dark text on a busy bright ground", busy},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const GreyImage picture = reading_picture(c.image);
+        const GreyImage picture = prepared_picture(c.image, {is_light_on_dark(c.image), c.fill});
         ASSERT_EQ(picture.width, 2 * c.image.width);
         ASSERT_EQ(picture.height, 2 * c.image.height);
         EXPECT_EQ(picture.pixels[0], 255);  // the corner is ground
         const auto darkest = *std::min_element(picture.pixels.begin(), picture.pixels.end());
         EXPECT_LT(darkest, 128);
     }
+    // On the busy ground only the strokes stay dark: every blotch is flattened to light grey.
+    const GreyImage flattened = prepared_picture(busy, {false, false});
+    for (std::uint32_t i = 0; i < busy.pixels.size(); ++i) {
+        const std::uint32_t x = i % 40, y = i / 40;
+        const bool stroke = busy.pixels[i] == 30;
+        const std::uint8_t value = flattened.pixels[(2 * y) * 80 + 2 * x];
+        if (stroke) {
+            EXPECT_LT(value, 128) << x << ", " << y;
+        } else if (x > 0 && x + 1 < 40 && busy.pixels[i - 1] != 30 && busy.pixels[i + 1] != 30) {
+            EXPECT_GT(value, 160) << x << ", " << y;
+        }
+    }
     // The outlined letters are what stays dark, not their outlines.
-    const GreyImage filled = reading_picture(outlined);
+    const GreyImage filled = prepared_picture(outlined, {false, true});
     EXPECT_LT(filled.pixels[(2 * 5 + 1) * 80 + 2 * 4 + 1], 60);   // inside the first bar
     EXPECT_GT(filled.pixels[(2 * 5 + 1) * 80 + 2 * 3 + 0], 200);  // its outline
+}
+
+// A reader that is as sure of a picture as its dark pixels match the true letters (`ink`, at the
+// capture's size; the picture it gets is twice as large): the better a preparation shows the
+// letters, the surer the reading, as with Tesseract.
+struct InkJudge {
+    const std::vector<bool>& ink;
+    std::uint32_t width;
+    std::vector<float> confidences;
+
+    std::optional<std::vector<RecognizedWord>> operator()(const GreyImage& picture) {
+        std::size_t both = 0, either = 0;
+        for (std::uint32_t y = 0; y < picture.height; ++y) {
+            for (std::uint32_t x = 0; x < picture.width; ++x) {
+                const bool dark = picture.pixels[y * picture.width + x] < 128;
+                const bool letter = ink[(y / 2) * width + x / 2];
+                both += dark && letter;
+                either += dark || letter;
+            }
+        }
+        confidences.push_back(either ? 100.0f * static_cast<float>(both) / static_cast<float>(either) : 0.0f);
+        return std::vector<RecognizedWord>{{"word", confidences.back(), true}};
+    }
+};
+
+constexpr std::uint32_t W = 48, H = 14;
+
+// Thin light rings ("o" of an unsmoothed small font) on a flat dark panel; `ink` marks them.
+GreyImage thin_rings(std::vector<bool>& ink) {
+    ink.assign(W * H, false);
+    GreyImage thin{W, H, std::vector<std::uint8_t>(W * H, 30)};
+    for (std::uint32_t x0 = 3; x0 + 6 < W; x0 += 8) {
+        for (std::uint32_t y = 3; y <= 10; ++y) {
+            for (std::uint32_t x = x0; x <= x0 + 5; ++x) {
+                const bool ring = y == 3 || y == 10 || x == x0 || x == x0 + 5;
+                ink[y * W + x] = ring;
+                if (ring) thin.pixels[y * W + x] = 220;
+            }
+        }
+    }
+    return thin;
+}
+
+TEST(ReadingRecipe, ConfidenceChoosesThePreparation) {
+    std::vector<bool> ink;
+    {
+        // The rings' holes are large next to their ink, as outlined letters' are, but they are
+        // read unfilled.
+        const GreyImage thin = thin_rings(ink);
+        GreyImage dark_on_light = thin;
+        invert(dark_on_light);
+        ASSERT_GT(fill_outlined(dark_on_light).enclosed_share, OUTLINED_SHARE);
+        InkJudge judge{ink, W, {}};
+        const ChosenReading chosen = read_best(thin, std::ref(judge));
+        EXPECT_EQ(chosen.readings, 1);
+        EXPECT_FALSE(chosen.preparation.fill);
+        EXPECT_TRUE(chosen.preparation.invert);
+        EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
+        EXPECT_FALSE(chosen.words.empty());
+    }
+    {
+        // Light letters (3 x 8 bars) in dark outlines on a bright busy ground with dark patches:
+        // the outlines and patches are the smaller class, so the likelier polarity is wrong.
+        std::fill(ink.begin(), ink.end(), false);
+        GreyImage busy{W, H, std::vector<std::uint8_t>(W * H)};
+        for (std::uint32_t y = 0; y < H; ++y) {
+            for (std::uint32_t x = 0; x < W; ++x) {
+                busy.pixels[y * W + x] = static_cast<std::uint8_t>((x / 3 + y / 2) % 4 == 0 ? 70 : 170 + (x * 7 + y * 3) % 5 * 20);
+            }
+        }
+        for (std::uint32_t x0 = 2; x0 + 5 < W; x0 += 7) {
+            for (std::uint32_t y = 2; y <= 11; ++y) {
+                for (std::uint32_t x = x0; x <= x0 + 4; ++x) {
+                    const bool body = y >= 3 && y <= 10 && x > x0 && x < x0 + 4;
+                    ink[y * W + x] = body;
+                    busy.pixels[y * W + x] = body ? 255 : 10;
+                }
+            }
+        }
+        ASSERT_FALSE(is_light_on_dark(busy));
+        InkJudge judge{ink, W, {}};
+        const ChosenReading chosen = read_best(busy, std::ref(judge));
+        EXPECT_GT(chosen.readings, 1);
+        EXPECT_LT(judge.confidences.front(), CONFIDENCE_FLOOR);  // hollow outlines first
+        EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
+        // The chosen picture shows the letters dark on light.
+        const GreyImage picture = prepared_picture(busy, chosen.preparation);
+        std::size_t dark_letters = 0, light_ground = 0, letters = 0, ground = 0;
+        for (std::uint32_t i = 0; i < picture.pixels.size(); ++i) {
+            const bool letter = ink[(i / picture.width / 2) * W + (i % picture.width) / 2];
+            (letter ? letters : ground) += 1;
+            (letter ? dark_letters : light_ground) += (picture.pixels[i] < 128) == letter;
+        }
+        EXPECT_GT(dark_letters, letters * 8 / 10);
+        EXPECT_GT(light_ground, ground * 8 / 10);
+    }
+}
+
+TEST(ReadingRecipe, FloorMarginAndStop) {
+    std::vector<bool> ink;
+    const GreyImage text = thin_rings(ink);  // light on dark, not busy: A, then B, then C
+    struct Case {
+        const char* name;
+        std::vector<float> confidences;  // of A, B, C in turn; negative: the reading is stopped
+        int readings;
+        float confidence;
+        bool words;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"junk everywhere", {30, 39, 20}, 3, 30, false, false},  // the first stays: 39 is not 10 surer
+        {"A at the gate", {75, 99, 99}, 1, 75, true, false},
+        {"B not surer enough", {60, 69, 50}, 3, 60, true, false},
+        {"C clearly surer", {50, 55, 90}, 3, 90, true, false},
+        {"B reaches the gate", {50, 80, 99}, 2, 80, true, false},
+        {"stopped in B", {50, -1, 99}, 2, 50, true, true},
+    };
+    for (const auto& c : cases) {
+        std::size_t turn = 0;
+        const auto read = [&](const GreyImage&) -> std::optional<std::vector<RecognizedWord>> {
+            const float confidence = c.confidences[turn++];
+            if (confidence < 0) return std::nullopt;
+            return std::vector<RecognizedWord>{{"word", confidence, true}};
+        };
+        const ChosenReading chosen = read_best(text, read);
+        EXPECT_EQ(chosen.readings, c.readings) << c.name;
+        EXPECT_EQ(chosen.confidence, c.confidence) << c.name;
+        EXPECT_EQ(!chosen.words.empty(), c.words) << c.name;
+        EXPECT_EQ(chosen.stopped, c.stopped) << c.name;
+    }
+    EXPECT_FLOAT_EQ(mean_confidence({{"a", 90, true}, {"b", 30, false}}), 60);
 }
 
 TEST(ReadingRecipe, UnsureFragmentsAreDroppedUnsureWordsKept) {
@@ -176,6 +341,17 @@ TEST(ReadingRecipe, UnsureFragmentsAreDroppedUnsureWordsKept) {
     EXPECT_TRUE(keep_confident_words({{"P|", 12, true}, {"_", 30, false}, {"ça", 29, false}}).empty());
     EXPECT_EQ(keep_confident_words({{"çaç", 12, true}}), std::vector<std::string>{"çaç"});
     EXPECT_TRUE(keep_confident_words({}).empty());
+}
+
+TEST(ReadingRecipe, ShortRealWordsAndDashesBetweenWordsStay) {
+    // "Sam: I need healing - I am at B": "I" and "12%" are unsure but known; the dash is sure and
+    // between words; a dash at a line's end, an unsure one and an unknown fragment go.
+    const std::vector<RecognizedWord> words = {
+        {"Sam:", 93, true},   {"I", 21, false, true}, {"need", 95, false}, {"-", 91, false},
+        {"12%", 25, false, true}, {"Al", 22, false}, {"-", 95, false},
+        {"di", 27, true, true}, {"-", 60, false},     {"tutto", 90, false},
+    };
+    EXPECT_EQ(keep_confident_words(words), (std::vector<std::string>{"Sam: I need - 12%", "di tutto"}));
 }
 
 }  // namespace

@@ -144,6 +144,24 @@ TEST(RecognizeText, AllFourVariantsRunAndTheBestOfThemWins) {
     EXPECT_EQ(platform.calls[0].first_pixel, (std::vector<std::uint8_t>{30, 20, 10, 255}));
 }
 
+TEST(RecognizeText, VariantsOfASelfCheckingEngineAreJudgedByConfidence) {
+    // Junk has more words than the one true line; the engine's confidence tells them apart. The
+    // variants are read at their size (the engine does not enlarge them again).
+    const auto sure = [](std::vector<std::string> texts, float confidence) {
+        return Reply{EngineReading{std::move(texts), false, confidence}};
+    };
+    ScriptedPlatform platform;
+    platform.tags = std::vector<std::string>{"en"};
+    platform.replies["en"] = {sure({}, 20), sure({"ee ee Ee ee", "ro ad it Ne so"}, 46),
+                              sure({"I need healing"}, 94), sure({"Il need heal ing"}, 60), sure({}, 0)};
+    EXPECT_EQ(ok(recognize_text(picture(), "en", platform)).text, "I need healing");
+    ASSERT_EQ(platform.calls.size(), 5u);
+    EXPECT_FALSE(platform.calls[0].control.enlarged);
+    for (std::size_t i = 1; i < 5; ++i) EXPECT_TRUE(platform.calls[i].control.enlarged) << i;
+    // They may take as long again as the first pass, far less than the call's time limit.
+    EXPECT_LT(platform.calls[1].control.deadline, platform.calls[0].control.deadline - std::chrono::seconds(5));
+}
+
 TEST(RecognizeText, NoTextAfterEveryPass) {
     ScriptedPlatform platform;
     platform.tags = std::vector<std::string>{"pt"};
@@ -224,9 +242,8 @@ TEST(ReadWithEngine, JoinsLinesAsGiven) {
     const Reply otherwise = lines({});
     std::vector<testing_ocr::Call> calls;
     ScriptedEngine engine("en", &replies, &otherwise, &calls);
-    using Text = std::optional<std::string>;
-    EXPECT_EQ(std::get<Text>(read_with_engine(engine, picture())), " a b\n\ncd ");
-    EXPECT_EQ(std::get<Text>(read_with_engine(engine, picture())), "");
+    EXPECT_EQ(std::get<EngineText>(read_with_engine(engine, picture()))->text, " a b\n\ncd ");
+    EXPECT_EQ(std::get<EngineText>(read_with_engine(engine, picture()))->text, "");
     EXPECT_EQ(std::get<PlatformError>(read_with_engine(engine, picture())).detail, "nope");
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "main/screen/pixel_toolkit.hpp"
 #include "main/text/unicode_text.hpp"
 
 namespace glimtra {
@@ -22,13 +23,6 @@ std::uint32_t to_u32_saturated(float value) {
     if (!(value > 0.0f)) return 0;
     if (value >= 4294967296.0f) return std::numeric_limits<std::uint32_t>::max();
     return static_cast<std::uint32_t>(value);
-}
-
-float catmull_rom(float x) {
-    const float a = std::fabs(x);
-    if (a < 1.0f) return ((9.0f * a - 15.0f) * a * a + 6.0f) / 6.0f;
-    if (a < 2.0f) return (((-3.0f * a + 15.0f) * a - 24.0f) * a + 12.0f) / 6.0f;
-    return 0.0f;
 }
 
 // The source samples and normalised weights of one output position.
@@ -105,8 +99,7 @@ ScreenImage resample(const ScreenImage& image, std::uint32_t width, std::uint32_
 void apply_threshold(ScreenImage& image, std::uint8_t threshold) {
     for (std::size_t i = 0; i + 4 <= image.pixels.size(); i += 4) {
         std::uint8_t* p = &image.pixels[i];
-        const std::uint32_t luma = (299u * p[0] + 587u * p[1] + 114u * p[2]) / 1000u;
-        const std::uint8_t value = luma < threshold ? WHITE : BLACK;
+        const std::uint8_t value = luma(p[0], p[1], p[2]) < threshold ? WHITE : BLACK;
         p[0] = p[1] = p[2] = value;
         p[3] = 255;
     }

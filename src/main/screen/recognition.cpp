@@ -19,7 +19,15 @@ struct EngineCandidate {
 struct Best {
     std::string text;
     std::string_view code;
+    std::optional<float> confidence;
 };
+
+// Whether a new text beats the best so far: by the engines' own confidence when both readings
+// carry one (it tells junk from text far better than counting words does), else by plausibility.
+bool better(const std::string& text, std::optional<float> confidence, const Best& best) {
+    if (confidence && best.confidence) return *confidence > *best.confidence;
+    return score_text(text) > score_text(best.text);
+}
 
 // The catalogue code of a language tag's primary part, or empty when it names none.
 std::string_view catalogue_code(std::string_view tag) {
@@ -40,15 +48,16 @@ int order_key(std::string_view code, std::string_view source) {
 // Reads `image` with every candidate in order; keeps the better text in `best`. "Failed" with the
 // engine's words when one fails; false when a reading was stopped.
 Result<bool> read_all(const std::vector<EngineCandidate>& candidates, const ScreenImage& image,
-                      const ReadingControl& control, std::optional<Best>& best) {
+                      const ReadingControl& control, std::optional<Best>& best, bool& checked) {
     for (const auto& candidate : candidates) {
         auto read = read_with_engine(*candidate.engine, image, control);
         if (auto* error = std::get_if<PlatformError>(&read)) return failed(std::move(error->detail));
-        auto& text = std::get<std::optional<std::string>>(read);
-        if (!text) return false;
-        if (is_blank(*text)) continue;
-        if (!best || score_text(*text) > score_text(best->text)) {
-            best = Best{std::move(*text), candidate.code};
+        auto& reading = std::get<EngineText>(read);
+        if (!reading) return false;
+        checked = checked || reading->confidence.has_value();
+        if (is_blank(reading->text)) continue;
+        if (!best || better(reading->text, reading->confidence, *best)) {
+            best = Best{std::move(reading->text), candidate.code, reading->confidence};
         }
     }
     return true;
@@ -56,13 +65,13 @@ Result<bool> read_all(const std::vector<EngineCandidate>& candidates, const Scre
 
 }  // namespace
 
-PlatformResult<std::optional<std::string>> read_with_engine(OcrEngine& engine, const ScreenImage& image,
-                                                            const ReadingControl& control) {
+PlatformResult<EngineText> read_with_engine(OcrEngine& engine, const ScreenImage& image,
+                                            const ReadingControl& control) {
     const std::vector<std::uint8_t> bgra = to_engine_pixels(image.pixels);
     auto reading = engine.recognize(bgra, image.width, image.height, control);
     if (auto* error = std::get_if<PlatformError>(&reading)) return std::move(*error);
     const auto& read = std::get<EngineReading>(reading);
-    if (read.stopped) return std::nullopt;
+    if (read.stopped) return EngineText{};
     std::string text;
     bool first = true;
     for (const auto& line : read.lines) {
@@ -70,7 +79,7 @@ PlatformResult<std::optional<std::string>> read_with_engine(OcrEngine& engine, c
         text += line;
         first = false;
     }
-    return text;
+    return EngineText{{std::move(text), read.confidence}};
 }
 
 Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_view source,
@@ -109,13 +118,24 @@ Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_v
     if (candidates.empty()) return Failure{"OcrMissing", {std::string(display_name(source))}};
 
     std::optional<Best> best;
-    auto read = read_all(candidates, image, control, best);
+    const auto start = std::chrono::steady_clock::now();
+    bool checked_itself = false;
+    auto read = read_all(candidates, image, control, best, checked_itself);
     const auto going = [&read] { return std::get_if<bool>(&read) != nullptr && std::get<bool>(read); };
     if (!best) {
+        // The variants are already enlarged: an engine that prepares its pictures itself reads
+        // them at their size. Such an engine has already tried its own preparations and found
+        // nothing it trusts, so the variants may take at most as long again as the first pass
+        // (noise, enlarged three times and thresholded, would otherwise keep it busy until the
+        // deadline).
+        ReadingControl prepared_control = control;
+        prepared_control.enlarged = true;
+        const auto now = std::chrono::steady_clock::now();
+        if (checked_itself) prepared_control.deadline = std::min(control.deadline, now + (now - start));
         for (const auto& threshold : PREPARATION_VARIANTS) {
             if (!going()) break;
             const ScreenImage prepared = prepare_variant(image, max_dimension, threshold);
-            read = read_all(candidates, prepared, control, best);
+            read = read_all(candidates, prepared, prepared_control, best, checked_itself);
         }
     }
     if (is_failure(read)) return std::get<Failure>(std::move(read));

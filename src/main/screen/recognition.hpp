@@ -19,16 +19,20 @@ namespace glimtra {
 // few seconds; a picture of noise could keep Tesseract busy for minutes.
 inline constexpr std::chrono::milliseconds READING_TIME_LIMIT{15000};
 
-// How one reading may end early: at `deadline`, or as soon as another thread sets `*cancel`.
+// How to read one picture. The reading ends early at `deadline`, or as soon as another thread
+// sets `*cancel`.
 struct ReadingControl {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* cancel = nullptr;
+    bool enlarged = false;  // a prepared variant, already enlarged: the engine reads it at its size
 };
 
 // What one reading gave.
 struct EngineReading {
     std::vector<std::string> lines;  // in reading order
     bool stopped = false;            // cut short by the deadline or the cancel flag; no lines
+    // How sure an engine that checks its own readings is of them (0 to 100); absent from others.
+    std::optional<float> confidence{};
 };
 
 // One initialised recognizer for one language.
@@ -56,10 +60,17 @@ struct RecognitionResult {
     std::optional<std::string> fallback_language;  // display name, when another language read it
 };
 
+struct ReadText {
+    std::string text;
+    std::optional<float> confidence{};  // the engine's, when it gives one
+};
+// nullopt when the reading was stopped.
+using EngineText = std::optional<ReadText>;
+
 // One recognition: the picture composited over white as opaque BGRA, the engine's lines joined
-// with "\n"; nullopt when the reading was stopped.
-PlatformResult<std::optional<std::string>> read_with_engine(OcrEngine& engine, const ScreenImage& image,
-                                                            const ReadingControl& control = {});
+// with "\n".
+PlatformResult<EngineText> read_with_engine(OcrEngine& engine, const ScreenImage& image,
+                                            const ReadingControl& control = {});
 
 // Reads the picture, preferring the source language's recognizer; "ImageLarge", "OcrMissing",
 // "NoText" or "Failed" when it cannot. A picture whose buffer is shorter than width * height * 4
