@@ -8,7 +8,8 @@
 // the source code. Both readings and the truth are compared with runs of line breaks taken as
 // one and outer white space trimmed. Besides each picture, the totals are given per style, and
 // for two halves: within each style the pictures in name order go alternately to half A (the
-// one settings are tuned on) and half B (held out).
+// one settings are tuned on) and half B (held out). Pictures whose true text is empty are blank:
+// they count as read right when the reader finds no text, and are tallied apart.
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::size_t> seen_in_style;
     std::set<std::string> warmed;
     std::size_t total_chars = 0, total_ours = 0, total_cli = 0;
+    std::size_t blanks = 0, blank_ours_quiet = 0, blank_cli_quiet = 0, garbage = 0, slow = 0;
     double total_ms_ours = 0, total_ms_cli = 0, worst_ratio = 0;
     std::string worst_picture;
     for (const auto& picture : pictures) {
@@ -165,9 +167,21 @@ int main(int argc, char** argv) {
             worst_ratio = ms_ours / ms_cli;
             worst_picture = name;
         }
+        if (ms_cli > 0 && ms_ours > 1.3 * ms_cli) ++slow;
+        if (truth.empty()) {
+            ++blanks;
+            blank_ours_quiet += normalise(ours).empty();
+            blank_cli_quiet += normalise(cli).empty();
+            std::cout << std::left << std::setw(20) << name << std::right << std::setw(10)
+                      << (normalise(ours).empty() ? "none" : "TEXT") << std::setw(10)
+                      << (normalise(cli).empty() ? "none" : "TEXT") << std::fixed << std::setprecision(0)
+                      << std::setw(11) << ms_ours << std::setw(10) << ms_cli << "  " << fallback << "\n";
+            continue;
+        }
         const std::size_t errors_ours = levenshtein(truth, normalise(ours));
         const std::size_t errors_cli = levenshtein(truth, normalise(cli));
         const auto rate = [&](std::size_t e) { return truth.empty() ? 0.0 : 100.0 * static_cast<double>(e) / truth.size(); };
+        if (!skip_cli && rate(errors_ours) > 15 && rate(errors_cli) < 5) ++garbage;
         std::cout << std::left << std::setw(20) << name << std::right << std::fixed << std::setprecision(1)
                   << std::setw(9) << rate(errors_ours) << "%" << std::setw(9) << rate(errors_cli) << "%"
                   << std::setprecision(0) << std::setw(11) << ms_ours << std::setw(10) << ms_cli << "  " << fallback
@@ -212,5 +226,8 @@ int main(int argc, char** argv) {
                   << ", time ours / cli " << total_ms_ours / total_ms_cli << ", slowest picture against cli "
                   << worst_picture << " " << worst_ratio << "\n";
     }
+    std::cout << "pictures over 1.3x the command's time " << slow << ", read above 15 % where the command reads under 5 % "
+              << garbage << ", blank pictures " << blanks << " (no text: ours " << blank_ours_quiet << ", command "
+              << blank_cli_quiet << ")\n";
     return 0;
 }

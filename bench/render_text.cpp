@@ -2,11 +2,16 @@
 //
 //   glimtra-render-text OUT.png|OUT.jpg FONT PIXEL-HEIGHT BACKGROUND TEXT-FILE [EFFECTS]
 //
-// BACKGROUND is "rrggbb", "rrggbbaa", "scene" (a busy picture behind a translucent dark panel)
-// or "bright" (a busy bright picture, no panel). In the text, "{rrggbb}" switches the colour of
-// what follows; the text without these marks is written to OUT with the extension ".txt".
-// EFFECTS, separated by commas: "shadow" (a dark drop shadow), "outline" (a dark outline),
-// "mono" (unsmoothed glyphs, with dropout control). A ".jpg" OUT is written as JPEG of quality 40.
+// BACKGROUND is "rrggbb", "rrggbbaa", "scene" (a busy picture behind a translucent dark panel),
+// "bright" (a busy bright picture, no panel), "panel:rrggbbaa" (a panel of that colour and
+// opacity over a busy picture), "gradient" or "noise". In the text, "{rrggbb}" switches the
+// colour of what follows; the text without these marks is written to OUT with the extension
+// ".txt". EFFECTS, separated by commas: "shadow" (a dark drop shadow), "outline" (a dark
+// outline), "mono" (unsmoothed glyphs, with dropout control), "frame" (a light frame around the
+// panel), "scale125" (the finished picture enlarged 1.25 times, bilinear, as a scaled desktop
+// shows it), "seed=N" (varies the busy pictures, gradients and noise), "q=N" (JPEG quality,
+// default 40), "size=WxH" (the smallest picture, for pictures without text). A ".jpg" OUT is
+// written as JPEG.
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -87,6 +92,51 @@ std::vector<unsigned char> unsmoothed(const std::vector<unsigned char>& coverage
     return out;
 }
 
+// The number after "NAME=" in the effects, or `otherwise`.
+int effect_number(const std::string& effects, const std::string& name, int otherwise) {
+    const std::size_t at = effects.find(name + "=");
+    return at == std::string::npos ? otherwise : std::stoi(effects.substr(at + name.size() + 1));
+}
+
+// Busy pictures, varied by `seed`: sky, hills and blotches (`bright`: sunlit grass and stone).
+Colour busy_picture(int x, int y, int width, int height, int seed, bool bright) {
+    const float fx = static_cast<float>(x) / width, fy = static_cast<float>(y) / height;
+    const float k = 1.0f + 0.37f * static_cast<float>(seed % 7), phase = 0.9f * static_cast<float>(seed % 11);
+    if (bright) {
+        Colour p{0.75f + 0.2f * std::sin(fx * 13.0f * k + phase), 0.8f + 0.15f * std::cos(fy * 7.0f + fx * 5.0f * k),
+                 0.55f + 0.4f * fy, 1};
+        if (std::sin(x * 0.31f * k + y * 0.07f) * std::cos(y * 0.27f + phase) > 0.55f) p = {0.55f, 0.6f, 0.35f, 1};
+        return p;
+    }
+    Colour s{0.35f + 0.4f * fy, 0.55f + 0.3f * std::sin(fx * 9.0f * k + fy * 3.0f + phase), 0.8f - 0.5f * fy, 1};
+    if (std::sin(x * 0.13f * k + phase) * std::cos(y * 0.21f) > 0.6f) s = {0.95f, 0.85f, 0.3f, 1};
+    return s;
+}
+
+// Bilinear enlargement by `factor`.
+std::vector<Colour> enlarge(const std::vector<Colour>& in, int width, int height, float factor, int& out_width,
+                            int& out_height) {
+    out_width = static_cast<int>(std::lround(width * factor));
+    out_height = static_cast<int>(std::lround(height * factor));
+    std::vector<Colour> out(static_cast<std::size_t>(out_width) * out_height);
+    for (int y = 0; y < out_height; ++y) {
+        const float sy = std::clamp((y + 0.5f) / factor - 0.5f, 0.0f, height - 1.0f);
+        const int y0 = static_cast<int>(sy), y1 = std::min(y0 + 1, height - 1);
+        const float ty = sy - y0;
+        for (int x = 0; x < out_width; ++x) {
+            const float sx = std::clamp((x + 0.5f) / factor - 0.5f, 0.0f, width - 1.0f);
+            const int x0 = static_cast<int>(sx), x1 = std::min(x0 + 1, width - 1);
+            const float tx = sx - x0;
+            const auto at = [&](int px, int py) { return in[static_cast<std::size_t>(py) * width + px]; };
+            const auto mix = [](const Colour& a, const Colour& b, float t) {
+                return Colour{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+            };
+            out[static_cast<std::size_t>(y) * out_width + x] = mix(mix(at(x0, y0), at(x1, y0), tx), mix(at(x0, y1), at(x1, y1), tx), ty);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +157,10 @@ int main(int argc, char** argv) {
     const bool shadow = effects.find("shadow") != std::string::npos;
     const bool outline = effects.find("outline") != std::string::npos;
     const bool mono = effects.find("mono") != std::string::npos;
+    const bool frame = effects.find("frame") != std::string::npos;
+    const bool scale125 = effects.find("scale125") != std::string::npos;
+    const int seed = effect_number(effects, "seed", 0);
+    const int quality = effect_number(effects, "q", 40);
 
     stbtt_fontinfo font;
     if (font_data.empty() || !stbtt_InitFont(&font, font_data.data(), stbtt_GetFontOffsetForIndex(font_data.data(), 0))) {
@@ -156,7 +210,12 @@ int main(int argc, char** argv) {
         width = std::max(width, static_cast<int>(std::ceil(x)));
     }
     width += 2 * pad;
-    const int height = static_cast<int>(lines.size()) * line_height + 2 * pad;
+    int height = static_cast<int>(lines.size()) * line_height + 2 * pad;
+    if (const std::size_t at = effects.find("size="); at != std::string::npos) {
+        const std::string size = effects.substr(at + 5);
+        width = std::max(width, std::stoi(size));
+        height = std::max(height, std::stoi(size.substr(size.find('x') + 1)));
+    }
 
     std::vector<Colour> canvas(static_cast<std::size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
@@ -164,18 +223,37 @@ int main(int argc, char** argv) {
             Colour& p = canvas[static_cast<std::size_t>(y) * width + x];
             if (background == "bright") {
                 // Sunlit grass, sky and stone: bright, busy, and close to the text's colours.
-                const float fx = static_cast<float>(x) / width, fy = static_cast<float>(y) / height;
-                p = {0.75f + 0.2f * std::sin(fx * 13.0f), 0.8f + 0.15f * std::cos(fy * 7.0f + fx * 5.0f),
-                     0.55f + 0.4f * fy, 1};
-                if (std::sin(x * 0.31f + y * 0.07f) * std::cos(y * 0.27f) > 0.55f) p = {0.55f, 0.6f, 0.35f, 1};
+                p = busy_picture(x, y, width, height, seed, true);
             } else if (background == "scene") {
                 // Sky, hills and blotches, seen through a 65 % black chat panel.
-                const float fx = static_cast<float>(x) / width, fy = static_cast<float>(y) / height;
-                Colour s{0.35f + 0.4f * fy, 0.55f + 0.3f * std::sin(fx * 9.0f + fy * 3.0f), 0.8f - 0.5f * fy, 1};
-                if (std::sin(x * 0.13f) * std::cos(y * 0.21f) > 0.6f) s = {0.95f, 0.85f, 0.3f, 1};
+                const Colour s = busy_picture(x, y, width, height, seed, false);
                 p = {s.r * 0.35f, s.g * 0.35f, s.b * 0.35f, 1};
+            } else if (background.rfind("panel:", 0) == 0) {
+                const Colour s = busy_picture(x, y, width, height, seed, (seed & 1) != 0);
+                const Colour panel = parse_colour(background.substr(6));
+                p = {panel.r * panel.a + s.r * (1 - panel.a), panel.g * panel.a + s.g * (1 - panel.a),
+                     panel.b * panel.a + s.b * (1 - panel.a), 1};
+            } else if (background == "gradient") {
+                const float fx = static_cast<float>(x) / width, fy = static_cast<float>(y) / height;
+                const float k = static_cast<float>(seed % 5) * 0.2f;
+                p = {0.1f + 0.8f * fx, 0.2f + 0.6f * fy * (1 - k), 0.7f - 0.5f * fx * k, 1};
+            } else if (background == "noise") {
+                std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
+                                  static_cast<std::uint32_t>(seed) * 83492791u;
+                h = (h ^ (h >> 13)) * 1274126177u;
+                const float v = static_cast<float>(h >> 24) / 255.0f;
+                p = {0.3f + 0.4f * v, 0.3f + 0.4f * v, 0.3f + 0.4f * v, 1};
             } else {
                 p = parse_colour(background);
+            }
+        }
+    }
+    if (frame) {
+        // A two-pixel light frame one pixel inside the edge, as chat panels draw theirs.
+        const Colour edge{0.7f, 0.7f, 0.72f, 1};
+        for (int y = 1; y + 1 < height; ++y) {
+            for (int x = 1; x + 1 < width; ++x) {
+                if (x <= 2 || y <= 2 || x >= width - 3 || y >= height - 3) canvas[static_cast<std::size_t>(y) * width + x] = edge;
             }
         }
     }
@@ -225,6 +303,7 @@ int main(int argc, char** argv) {
         }
     }
     draw_pass(0, 0, nullptr);
+    if (scale125) canvas = enlarge(canvas, width, height, 1.25f, width, height);
     std::vector<unsigned char> rgba;
     rgba.reserve(canvas.size() * 4);
     for (const auto& p : canvas) {
@@ -234,7 +313,7 @@ int main(int argc, char** argv) {
     if (jpeg) {
         std::vector<unsigned char> rgb;
         for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
-        if (!stbi_write_jpg(out_path.c_str(), width, height, 3, rgb.data(), 40)) {
+        if (!stbi_write_jpg(out_path.c_str(), width, height, 3, rgb.data(), quality)) {
             std::cerr << "cannot write " << out_path << "\n";
             return 1;
         }
