@@ -25,6 +25,8 @@ if(GLIMTRA_TESTS)
                LIBS glimtra_tesseract glimtra_clipboard PNG::PNG LABELS integration)
   glimtra_test(unit_reading_recipe SOURCES tests/unit/reading_recipe_test.cpp
                LIBS glimtra_reading_recipe LABELS unit)
+  glimtra_test(integration_reading_accuracy SOURCES tests/integration/reading_accuracy_test.cpp
+               LIBS glimtra_tesseract glimtra_stb LABELS integration)
 endif()
 
 if(GLIMTRA_TOOLS)
@@ -47,4 +49,6 @@ endif()
 if(GLIMTRA_TESTS)
   target_compile_definitions(integration_tesseract PRIVATE
     GLIMTRA_OCR_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures/ocr")
+  target_compile_definitions(integration_reading_accuracy PRIVATE
+    GLIMTRA_CHAT_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures/ocr/chats")
 endif()
