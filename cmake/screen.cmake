@@ -2,6 +2,7 @@
 add_library(glimtra_screen STATIC
   src/main/screen/chat_lines.cpp
   src/main/screen/image_preparation.cpp
+  src/main/screen/picture_part.cpp
   src/main/screen/recognition.cpp)
 target_include_directories(glimtra_screen PUBLIC ${GLIMTRA_CORE_INCLUDE})
 target_link_libraries(glimtra_screen PUBLIC glimtra_text)
@@ -17,7 +18,7 @@ target_link_libraries(glimtra_tesseract PUBLIC glimtra_screen PRIVATE glimtra_re
 
 if(GLIMTRA_TESTS)
   glimtra_test(unit_screen SOURCES tests/unit/chat_lines_test.cpp tests/unit/image_preparation_test.cpp
-                                   tests/unit/recognition_test.cpp
+                                   tests/unit/recognition_test.cpp tests/unit/picture_part_test.cpp
                LIBS glimtra_screen LABELS unit)
   glimtra_test(integration_tesseract SOURCES tests/integration/tesseract_test.cpp
                LIBS glimtra_tesseract glimtra_stb LABELS integration)

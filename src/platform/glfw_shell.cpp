@@ -152,6 +152,8 @@ private:
     DiagonalResizeCursor resize_cursor_{window_};
     int frames_to_draw_ = FRAMES_AFTER_EVENT;
     int ctrl_enter_presses_ = 0;
+    int ctrl_shift_enter_presses_ = 0;
+    int swap_presses_ = 0;
     bool screenshot_wanted_ = false;
     std::optional<Screenshot> screenshot_ready_;
     std::optional<PointerDrag> pointer_drag_;
@@ -185,9 +187,15 @@ void GlfwShell::deliver_key_event(const KeyEvent& event) {
         return;
     }
     const bool control = (event.mods & GLFW_MOD_CONTROL) != 0;
+    const bool shift = (event.mods & GLFW_MOD_SHIFT) != 0;
     if (control && (event.key == GLFW_KEY_ENTER || event.key == GLFW_KEY_KP_ENTER) && event.action != GLFW_RELEASE) {
-        if (event.action == GLFW_PRESS) ++ctrl_enter_presses_;
+        if (event.action == GLFW_PRESS) ++(shift ? ctrl_shift_enter_presses_ : ctrl_enter_presses_);
         return;  // no widget sees it, so the message box gets no line break
+    }
+    if (control && shift && (event.mods & GLFW_MOD_ALT) == 0 && event.key == GLFW_KEY_S &&
+        event.action != GLFW_RELEASE) {
+        if (event.action == GLFW_PRESS) ++swap_presses_;
+        return;
     }
     if (callbacks_.key_filter && callbacks_.key_filter(window_, event.key, event.action, event.mods)) return;
     ImGui_ImplGlfw_KeyCallback(window_, event.key, event.scancode, event.action, event.mods);
@@ -310,6 +318,8 @@ void GlfwShell::follow_scale_change() {
 FrameInput GlfwShell::gather_input() {
     FrameInput input;
     input.ctrl_enter_presses = std::exchange(ctrl_enter_presses_, 0);
+    input.ctrl_shift_enter_presses = std::exchange(ctrl_shift_enter_presses_, 0);
+    input.swap_presses = std::exchange(swap_presses_, 0);
     input.minimized = glfwGetWindowAttrib(window_, GLFW_ICONIFIED) == GLFW_TRUE;
     int x = 0, y = 0, width = 0, height = 0, frame_left = 0, frame_top = 0, frame_right = 0, frame_bottom = 0;
     glfwGetWindowPos(window_, &x, &y);

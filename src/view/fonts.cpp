@@ -27,7 +27,7 @@ constexpr std::array<float, 9> SIZES{12, 13, 14, 15, 16, 17, 21, 22, 23};
 constexpr float TEXT_FIELD_SIZE = 17.0f;
 
 // The interface's own texts: Latin-1 and Latin Extended-A (the six languages), general
-// punctuation (— … ’ · ‹ ›), the euro and lira signs, arrows.
+// punctuation (— … ’ · ‹ ›), the euro and lira signs, arrows (⇄ too).
 constexpr ImWchar INTERFACE_RANGES[] = {
     0x0020, 0x017F,
     0x2010, 0x2027,
@@ -35,6 +35,7 @@ constexpr ImWchar INTERFACE_RANGES[] = {
     0x20AC, 0x20AC,
     0x20BA, 0x20BA,
     0x2190, 0x2193,
+    0x21C4, 0x21C4,
     0,
 };
 

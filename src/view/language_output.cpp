@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include "main/text/unicode_text.hpp"
+#include "view/focus.hpp"
 #include "view/fonts.hpp"
 #include "view/panels.hpp"
 #include "view/theme.hpp"
@@ -17,7 +18,8 @@ namespace {
 constexpr float LABEL_SIZE = 13.0f;
 constexpr float ARROW_SIZE = 23.0f;
 constexpr float ARROW_DROP = 29.0f;
-constexpr std::string_view ARROW = "›";
+constexpr std::string_view ARROW = "⇄";
+constexpr float SWAP_RADIUS = 8.0f;
 constexpr float MIDDLE_WIDTH = 30.0f;
 constexpr float OUTPUT_HEADING_SIZE = 15.0f;
 const ImVec2 COPY_BUTTON(94.0f, 32.0f);
@@ -31,17 +33,30 @@ bool language_column(const char* heading, const std::string& id, std::string& co
     return changed;
 }
 
-// The arrow between the menus, its ink centred on theirs; it takes the room of a label.
-void draw_arrow(float menu_middle) {
+// The swap control between the menus: the arrow glyph, its ink centred on the menus, over a
+// button as high as a menu. True when clicked.
+bool swap_control(float menu_middle, float width, std::string_view hover) {
+    const ImVec2 pos(ImGui::GetCursorScreenPos().x, IM_FLOOR(menu_middle - ROW_HEIGHT * 0.5f));
+    ImGui::SetCursorScreenPos(pos);
+    const ImVec2 size(width, ROW_HEIGHT);
+    bool clicked = ImGui::InvisibleButton("swap-languages", size);
+    const ImRect rect(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+    clicked |= focus::item(ImGui::GetItemID(), {rect, SWAP_RADIUS}).activated;
+    ImDrawList* draw_list = ImGui::GetWindowDrawList();
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) {
+        draw_list->AddRectFilled(rect.Min, rect.Max, to_u32(palette::HOVER_FILL), SWAP_RADIUS);
+    }
+    hover_text(hover);
+
     ImFont* arrow_font = font(ARROW_SIZE);
     const char32_t code = decode_utf8_at(ARROW, 0).value.value_or(0);
     const ImFontGlyph* glyph = arrow_font->FindGlyph(static_cast<ImWchar>(code));
     const float scale = ARROW_SIZE / arrow_font->FontSize;
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const float left = IM_FLOOR(pos.x + (width - text_size(ARROW, ARROW_SIZE).x) * 0.5f);
     const float top = IM_FLOOR(menu_middle - (glyph->Y0 + glyph->Y1) * 0.5f * scale + 0.5f);
-    ImGui::GetWindowDrawList()->AddText(arrow_font, ARROW_SIZE, ImVec2(pos.x, top), to_u32(palette::ACCENT),
-                                        ARROW.data(), ARROW.data() + ARROW.size());
-    ImGui::Dummy(text_size(ARROW, ARROW_SIZE));
+    draw_list->AddText(arrow_font, ARROW_SIZE, ImVec2(left, top), to_u32(palette::ACCENT), ARROW.data(),
+                       ARROW.data() + ARROW.size());
+    return clicked;
 }
 
 }  // namespace
@@ -65,6 +80,7 @@ void draw_language_row(App& app, bool busy, const LocaleTexts& texts) {
     };
     bool source_changed = false;
     bool target_changed = false;
+    bool swapped = false;
     {
         DisabledScope disabled(busy);
         const std::string source_heading(texts.text("Source"));
@@ -72,10 +88,13 @@ void draw_language_row(App& app, bool busy, const LocaleTexts& texts) {
 
         const float menu_middle = ImGui::GetItemRectMax().y - ROW_HEIGHT * 0.5f;
         next_column(width + spacing);
+        // The column keeps the height it has always had: a 29-point drop and a line of the glyph.
         ImGui::BeginGroup();
+        const ImVec2 column_top = ImGui::GetCursorScreenPos();
+        swapped = swap_control(menu_middle, middle, texts.text("Swap"));
+        ImGui::SetCursorScreenPos(column_top);
         ImGui::Dummy(ImVec2(middle, ARROW_DROP));
-        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (middle - text_size(ARROW, ARROW_SIZE).x) * 0.5f);
-        draw_arrow(menu_middle);
+        ImGui::Dummy(ImVec2(middle, text_size(ARROW, ARROW_SIZE).y));
         ImGui::EndGroup();
 
         next_column(width + middle + 2.0f * spacing);
@@ -85,7 +104,11 @@ void draw_language_row(App& app, bool busy, const LocaleTexts& texts) {
     }
     ImGui::Dummy(ImVec2(0.0f, bottom - start.y));
 
-    if (source_changed || target_changed) change_languages(app, source_changed);
+    if (source_changed || target_changed) {
+        change_languages(app, source_changed);
+    } else if (swapped) {
+        swap_languages(app);
+    }
 }
 
 namespace {

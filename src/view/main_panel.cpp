@@ -130,6 +130,7 @@ void draw_card(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts
     ImGui::BeginChild("content-area", ImVec2(0.0f, 0.0f));
     {
         FramedBox card(CARD_LOOK);
+        app.recognized_text_focused = false;  // until the screen panel finds it focused
         draw_language_row(app, busy, texts);
         gap(16.0f);
         if (app.mode == Mode::Reply) {

@@ -65,6 +65,7 @@ void draw_reply_panel(App& app, bool busy, const LocaleTexts& texts) {
                           TRANSLATE_HEIGHT)) {
             request_reply_translation(app);
         }
+        hover_text(texts.text("TranslateCopyHint"));
     }
     gap(12.0f);
 }

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include <imgui.h>
@@ -6,6 +8,7 @@
 
 #include "main/text/unicode_text.hpp"
 #include "view/focus.hpp"
+#include "view/fonts.hpp"
 #include "view/panels.hpp"
 #include "view/theme.hpp"
 #include "view/widgets.hpp"
@@ -20,6 +23,11 @@ constexpr float IMAGE_HINT_SIZE = 17.0f;
 constexpr float CAPTURE_HINT_SIZE = 13.0f;
 constexpr float HEADER_SIZE = 14.0f;
 constexpr float RECOGNIZED_HEIGHT = 90.0f;
+constexpr float MIN_PART_SIDE = 4.0f;  // a smaller drag over the preview is taken for a click
+constexpr std::uint8_t PART_FILL_ALPHA = 40;
+constexpr float PART_BORDER = 1.5f;
+constexpr float AGAIN_BUTTON_HEIGHT = 32.0f;
+constexpr float AGAIN_BUTTON_PADDING = 28.0f;  // beside the label, both sides together
 
 // The largest size of `texture` that fits into `box`, keeping its aspect ratio.
 ImVec2 fitted(const Texture& texture, ImVec2 box) {
@@ -28,6 +36,39 @@ ImVec2 fitted(const Texture& texture, ImVec2 box) {
     const auto height = static_cast<float>(texture.height());
     const float scale = std::min(box.x / width, box.y / height);
     return ImVec2(width * scale, height * scale);
+}
+
+// Where a part of the picture shows on the preview at `image`.
+ImRect part_on_preview(const ScreenImage& picture, const PicturePart& part, const ImRect& image) {
+    const auto x = [&](std::uint32_t pixel) {
+        return image.Min.x + image.GetWidth() * static_cast<float>(pixel) / static_cast<float>(picture.width);
+    };
+    const auto y = [&](std::uint32_t pixel) {
+        return image.Min.y + image.GetHeight() * static_cast<float>(pixel) / static_cast<float>(picture.height);
+    };
+    return ImRect(x(part.x), y(part.y), x(part.x + part.width), y(part.y + part.height));
+}
+
+// A drag over the preview at `image` picks a part of the kept picture; letting go reads it. The
+// rectangle to mark on the preview: the one being dragged, else the part read last.
+std::optional<ImRect> pick_picture_part(App& app, const ImRect& image, const LocaleTexts& texts) {
+    ImGui::SetCursorScreenPos(image.Min);
+    ImGui::InvisibleButton("picture-part", ImVec2(std::max(image.GetWidth(), 1.0f), std::max(image.GetHeight(), 1.0f)));
+    const ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 from = io.MouseClickedPos[ImGuiMouseButton_Left];
+    ImRect dragged(ImMin(from, io.MousePos), ImMax(from, io.MousePos));
+    dragged.ClipWithFull(image);
+    const bool large_enough = dragged.GetWidth() >= MIN_PART_SIDE && dragged.GetHeight() >= MIN_PART_SIDE;
+    if (ImGui::IsItemActive()) return dragged;
+    if (ImGui::IsItemDeactivated() && large_enough) {
+        const auto fraction_x = [&](float x) { return (x - image.Min.x) / image.GetWidth(); };
+        const auto fraction_y = [&](float y) { return (y - image.Min.y) / image.GetHeight(); };
+        read_picture_part(app, fraction_x(dragged.Min.x), fraction_y(dragged.Min.y), fraction_x(dragged.Max.x),
+                          fraction_y(dragged.Max.y));
+    }
+    hover_text(texts.text("CropHint"));
+    if (app.picture && app.picture_part) return part_on_preview(*app.picture, *app.picture_part, image);
+    return std::nullopt;
 }
 
 void draw_paste_area(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts) {
@@ -39,13 +80,21 @@ void draw_paste_area(App& app, WindowShell& shell, bool busy, const LocaleTexts&
     // and the old one must not be drawn once it is gone.
     const Texture* shown = app.preview_texture.get();
     ImVec2 preview_top;
+    std::optional<ImRect> part;
     if (shown == nullptr) {
         gap(9.0f);
         centred_label(texts.text("ImageHint"), IMAGE_HINT_SIZE, palette::TEXT);
         centred_label(texts.text("CaptureHint"), CAPTURE_HINT_SIZE, palette::SECONDARY_TEXT);
     } else {
         preview_top = ImGui::GetCursorScreenPos();
-        ImGui::Dummy(ImVec2(width, fitted(*shown, box).y));
+        const ImVec2 size = fitted(*shown, box);
+        if (app.picture) {
+            DisabledScope disabled(busy);
+            const ImVec2 min(IM_FLOOR(preview_top.x + (width - size.x) * 0.5f), preview_top.y);
+            part = pick_picture_part(app, ImRect(min, ImVec2(min.x + size.x, min.y + size.y)), texts);
+            ImGui::SetCursorScreenPos(preview_top);
+        }
+        ImGui::Dummy(ImVec2(width, size.y));
     }
     gap(10.0f);
 
@@ -62,9 +111,40 @@ void draw_paste_area(App& app, WindowShell& shell, bool busy, const LocaleTexts&
     if (shown != nullptr && app.preview_texture != nullptr) {
         const ImVec2 size = fitted(*app.preview_texture, box);
         const ImVec2 min(IM_FLOOR(preview_top.x + (width - size.x) * 0.5f), preview_top.y);
-        ImGui::GetWindowDrawList()->AddImage(app.preview_texture->id(), min,
-                                             ImVec2(min.x + size.x, min.y + size.y));
+        ImDrawList* draw_list = ImGui::GetWindowDrawList();
+        draw_list->AddImage(app.preview_texture->id(), min, ImVec2(min.x + size.x, min.y + size.y));
+        if (part) {
+            Rgba fill = palette::ACCENT;
+            fill.a = PART_FILL_ALPHA;
+            draw_list->AddRectFilled(part->Min, part->Max, to_u32(fill));
+            draw_list->AddRect(part->Min, part->Max, to_u32(palette::ACCENT), 0.0f, 0, PART_BORDER);
+        }
     }
+}
+
+// The recognized text, which the user may correct while no job runs, and the button that
+// translates it again (as Ctrl + Enter in it does).
+void draw_recognized_text(App& app, bool busy, const LocaleTexts& texts) {
+    {
+        FramedBox box(TEXT_BOX_LOOK);
+        ImGui::BeginChild("recognized-text", ImVec2(0.0f, RECOGNIZED_HEIGHT));
+        constexpr const char* FIELD = "##recognized-input";
+        if (busy) {
+            read_only_text_field(FIELD, app.recognized_text, texts.text("SourceHint"), BOX_TEXT_LOOK);
+        } else if (text_field(FIELD, app.recognized_text, texts.text("SourceHint"), BOX_TEXT_LOOK)) {
+            app.screen_translation.clear();  // it no longer matches the text
+        }
+        app.recognized_text_focused = focus::has(ImGui::GetID(FIELD));
+        ImGui::EndChild();
+    }
+    const std::string again = std::string(texts.text("TranslateAgain")) + "##translate-again";
+    const float width = text_size(texts.text("TranslateAgain"), BUTTON_SIZE).x + AGAIN_BUTTON_PADDING;
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - width);
+    DisabledScope disabled(busy || is_blank(app.recognized_text));
+    if (styled_button(again.c_str(), ButtonStyle::Secondary, width, AGAIN_BUTTON_HEIGHT)) {
+        request_recognized_text_translation(app);
+    }
+    hover_text("Ctrl + Enter");
 }
 
 }  // namespace
@@ -84,8 +164,7 @@ void draw_screen_panel(App& app, WindowShell& shell, bool busy, const LocaleText
     const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     if (focus::item(expander, {rect, 0.0f}).activated) ImGui::GetStateStorage()->SetInt(expander, open ? 0 : 1);
     if (open) {
-        read_only_text_box(app.recognized_text, texts.text("SourceHint"), RECOGNIZED_HEIGHT,
-                           "recognized-text");
+        draw_recognized_text(app, busy, texts);
         ImGui::TreePop();
     }
     gap(10.0f);

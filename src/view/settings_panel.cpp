@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -69,6 +70,22 @@ void opacity_slider(float& opacity) {
     draw_list->AddCircle(centre, HANDLE_RADIUS, to_u32(palette::TEXT), 24, 1.0f);
 }
 
+// A check box of the panel; true when the user changed it.
+bool check_box(std::string_view text, const char* id, bool& value) {
+    StyleScope scope;
+    scope.var(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, CHECK_BOX_PADDING));
+    // The unticked box gets a border, so that it shows against the panel.
+    scope.var(ImGuiStyleVar_FrameBorderSize, 1.0f).colour(ImGuiCol_Border, palette::SLIDER_RAIL);
+    const std::string label = std::string(text) + id;
+    bool changed = ImGui::Checkbox(label.c_str(), &value);
+    const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    if (focus::item(ImGui::GetItemID(), {rect, ImGui::GetStyle().FrameRounding}).activated) {
+        value = !value;
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace
 
 void draw_settings_row(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts) {
@@ -98,20 +115,7 @@ void draw_settings_row(App& app, WindowShell& shell, bool busy, const LocaleText
 
 void draw_settings_panel(App& app, WindowShell& shell, const LocaleTexts& texts) {
     FramedBox panel(PANEL_LOOK);
-    {
-        StyleScope scope;
-        scope.var(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, CHECK_BOX_PADDING));
-        // The unticked box gets a border, so that it shows against the panel.
-        scope.var(ImGuiStyleVar_FrameBorderSize, 1.0f).colour(ImGuiCol_Border, palette::SLIDER_RAIL);
-        const std::string pin_label = std::string(texts.text("Pin")) + "##pin";
-        bool changed = ImGui::Checkbox(pin_label.c_str(), &app.settings.pin);
-        const ImRect rect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-        if (focus::item(ImGui::GetItemID(), {rect, ImGui::GetStyle().FrameRounding}).activated) {
-            app.settings.pin = !app.settings.pin;
-            changed = true;
-        }
-        if (changed) shell.set_always_on_top(app.settings.pin);
-    }
+    if (check_box(texts.text("Pin"), "##pin", app.settings.pin)) shell.set_always_on_top(app.settings.pin);
     {
         CentredRow row;
         const float spacing = ImGui::GetStyle().ItemSpacing.x;
@@ -129,6 +133,7 @@ void draw_settings_panel(App& app, WindowShell& shell, const LocaleTexts& texts)
         row.place(slider_x + SLIDER.x + spacing, text_size(percent, BODY_SIZE).y);
         label(percent, BODY_SIZE, palette::TEXT);
     }
+    check_box(texts.text("OneLine"), "##one-line", app.settings.copy_one_line);
     label(texts.text("Privacy"), PRIVACY_SIZE, palette::SECONDARY_TEXT, true);
     const DailyUsage& usage = app.daily_usage;
     const std::uint64_t today = usage.date == local_date_today() ? usage.characters : 0;

@@ -210,7 +210,8 @@ TEST_F(AppFixture, WorkerRunsOnItsOwnNamedThreadAndWakesTheWindow) {
 TEST_F(AppFixture, CancelledReadingSendsNothing) {
     std::packaged_task<void()> deferred;
     app.jobs->services.start_thread = [&deferred](std::packaged_task<void()> work) { deferred = std::move(work); };
-    start_screen_job(app, ScreenImage{4, 4, std::vector<std::uint8_t>(64, 200)}, "en", "de");
+    start_screen_job(app, std::make_shared<const ScreenImage>(ScreenImage{4, 4, std::vector<std::uint8_t>(64, 200)}),
+                     std::nullopt, "en", "de");
     cancel_reading(app);
     deferred();  // the worker runs after the flag is set; the engine sees it
     take_job_outcome(app);
@@ -392,6 +393,136 @@ TEST_F(AppFixture, PasteAndCtrlEnterInOneFrame) {
     EXPECT_EQ(app.mode, Mode::Reply);
     EXPECT_EQ(app.status.key, "Busy");
     EXPECT_TRUE(drawer.last_busy);
+}
+
+TEST_F(AppFixture, SwapExchangesTheCurrentModesLanguagesAsTheMenusWould) {
+    app.recognized_text = "read";
+    app.screen_translation = "gelesen";
+    FrameInput swap;
+    swap.swap_presses = 1;
+    frame(swap);
+    EXPECT_EQ(app.settings.image_source, "tr");
+    EXPECT_EQ(app.settings.image_target, "en");
+    EXPECT_EQ(app.settings.text_source, "tr") << "the other mode keeps its pair";
+    EXPECT_TRUE(app.recognized_text.empty());
+    EXPECT_TRUE(app.screen_translation.empty());
+    EXPECT_EQ(app.status.key, "Ready");
+
+    app.mode = Mode::Reply;
+    app.reply_input = "Merhaba";
+    request_reply_translation(app);  // on its way while the languages are swapped: stale
+    set_status(app, "Copied");
+    app.jobs->services.start_thread = {};
+    swap_languages(app);
+    EXPECT_EQ(app.status.key, "Busy") << "the menus are shut while a job runs";
+    EXPECT_EQ(app.settings.text_source, "tr");
+    take_job_outcome(app);
+    swap_languages(app);
+    EXPECT_EQ(app.settings.text_source, "en");
+    EXPECT_EQ(app.settings.text_target, "tr");
+    EXPECT_TRUE(app.reply_translation.empty());
+
+    app.settings.text_target = "en";
+    set_status(app, "Done");
+    swap_languages(app);
+    EXPECT_EQ(app.status.key, "Done") << "equal languages: nothing to exchange";
+}
+
+TEST_F(AppFixture, CtrlShiftEnterTranslatesAndCopiesWhatArrives) {
+    app.reply_input = "Merhaba";
+    FrameInput input;
+    input.ctrl_shift_enter_presses = 1;
+    frame(input);
+    EXPECT_EQ(app.mode, Mode::Reply);
+    EXPECT_EQ(app.status.key, "Translating");
+    frame();
+    EXPECT_EQ(app.reply_translation, "Hallo");
+    EXPECT_EQ(clipboard->text, "Hallo");
+    EXPECT_EQ(app.status.key, "Copied");
+
+    // A translation made stale on its way, and a plain Ctrl + Enter, copy nothing.
+    clipboard->text.clear();
+    frame(input);
+    ++app.reply_request_counter;
+    frame();
+    EXPECT_EQ(app.status.key, "Changed");
+    FrameInput plain;
+    plain.ctrl_enter_presses = 1;
+    frame(plain);
+    frame();
+    EXPECT_EQ(app.status.key, "Done");
+    EXPECT_TRUE(clipboard->text.empty());
+}
+
+TEST_F(AppFixture, CopyAsOneLineWhenTheSettingsSaySo) {
+    copy_translation(app, "first line\n\nsecond line\n");
+    EXPECT_EQ(clipboard->text, "first line\n\nsecond line\n");
+    app.settings.copy_one_line = true;
+    copy_translation(app, "first line\n\nsecond line\n");
+    EXPECT_EQ(clipboard->text, "first line second line");
+    EXPECT_EQ(app.status.key, "Copied");
+}
+
+TEST_F(AppFixture, CorrectedRecognizedTextIsTranslatedWithTheScreenLanguages) {
+    clipboard->image = picture(20, 20);
+    take_clipboard_image(app, shell);
+    frame();
+    ASSERT_EQ(app.recognized_text, "Hello there");
+    app.recognized_text = "Hello, there";
+    app.screen_translation.clear();
+
+    // Ctrl + Enter in the recognized text stays in screen mode and fills the screen translation.
+    app.recognized_text_focused = true;
+    FrameInput input;
+    input.ctrl_enter_presses = 1;
+    frame(input);
+    EXPECT_EQ(app.mode, Mode::Screen);
+    EXPECT_EQ(app.status.key, "Translating");
+    frame();
+    EXPECT_EQ(app.screen_translation, "Hallo");
+    EXPECT_EQ(app.recognized_text, "Hello, there");
+    EXPECT_TRUE(app.reply_translation.empty());
+    EXPECT_EQ(app.status.key, "Done");
+    EXPECT_EQ(*requests, 2);
+
+    app.recognized_text = " \n";
+    request_recognized_text_translation(app);
+    EXPECT_EQ(app.status.key, "EmptyInput");
+
+    // Elsewhere it is the reply's shortcut, as before.
+    app.recognized_text_focused = false;
+    app.reply_input = "Merhaba";
+    frame(input);
+    EXPECT_EQ(app.mode, Mode::Reply);
+}
+
+TEST_F(AppFixture, PartOfThePictureIsReadAndThePictureKept) {
+    const auto& ocr = dynamic_cast<const testing_ocr::ScriptedPlatform&>(*app.jobs->services.ocr);
+    read_picture_part(app, 0.0f, 0.0f, 1.0f, 1.0f);
+    EXPECT_EQ(app.status.key, "Ready") << "nothing pasted yet";
+
+    clipboard->image = picture(40, 20);
+    take_clipboard_image(app, shell);
+    frame();
+    read_picture_part(app, 0.5f, 0.25f, 1.0f, 1.0f);
+    EXPECT_EQ(app.status.key, "Reading");
+    EXPECT_TRUE(app.recognized_text.empty());
+    ASSERT_TRUE(app.picture_part);
+    EXPECT_EQ(*app.picture_part, (PicturePart{20, 5, 20, 15}));
+    read_picture_part(app, 0.0f, 0.0f, 0.5f, 0.5f);  // busy: ignored
+    EXPECT_EQ(*app.picture_part, (PicturePart{20, 5, 20, 15}));
+    frame();
+    EXPECT_EQ(app.recognized_text, "Hello there");
+    ASSERT_EQ(ocr.calls.size(), 2u);
+    EXPECT_EQ(ocr.calls[1].width, 20u);
+    EXPECT_EQ(ocr.calls[1].height, 15u);
+    ASSERT_TRUE(app.picture);
+    EXPECT_EQ(app.picture->width, 40u) << "the whole picture stays for another part";
+
+    clipboard->image = picture(10, 10);
+    take_clipboard_image(app, shell);
+    EXPECT_EQ(app.picture->width, 10u);
+    EXPECT_FALSE(app.picture_part);
 }
 
 TEST_F(AppFixture, FrameRecordsGeometryExceptWhileMinimized) {

@@ -17,7 +17,7 @@
 namespace glimtra {
 namespace {
 
-constexpr std::array<std::string_view, 55> KEYS{
+constexpr std::array<std::string_view, 60> KEYS{
     "Title",       "Pin",           "Opacity",      "AppLanguage", "Source",       "Target",
     "Screen",      "Reply",         "Paste",        "ImageHint",   "CaptureHint",  "Recognized",
     "SourceHint",  "OutputHint",    "InputHint",    "Copy",        "Translate",    "Clear",
@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, 55> KEYS{
     "ImageLarge",  "NoText",        "LongWord",     "ServiceError", "EmptyResponse", "SameLanguage",
     "OcrFallback", "Settings",      "YourMessage",  "Translation", "HotkeyTaken", "CaptureError",
     "Following",   "FollowPaused",  "FollowStopped", "StopFollowing", "ClearLog",   "OwnLine",
-    "QuotaToday"};
+    "QuotaToday",  "Swap",          "OneLine",      "TranslateAgain", "CropHint",  "TranslateCopyHint"};
 
 using TextMap = std::map<std::string, std::string, std::less<>>;
 

@@ -252,6 +252,11 @@ TEST_F(SettingsFileTest, LoadsPrimaryFileStrictlyAndRepairsValues) {
          [](Settings& s) { s.top = 5.0f; }},
         {"extra keys skipped", R"({"Theme": {"Dark": [1, null, "x"]}, "Pin": false, "Zoom": 2})", true,
          [](Settings& s) { s.pin = false; }},
+        {"copy as one line", R"({"Pin": false, "CopyOneLine": true})", true,
+         [](Settings& s) { s.pin = false; s.copy_one_line = true; }},
+        {"copy as one line, off", R"({"CopyOneLine": false})", true},
+        {"copy as one line as string", R"({"CopyOneLine": "true"})", false},
+        {"copy as one line as null", R"({"CopyOneLine": null})", false},
         {"nesting at the limit", nested(glimtra::MAX_SETTINGS_DEPTH), true, [](Settings& s) { s.pin = false; }},
         {"nesting beyond the limit", nested(glimtra::MAX_SETTINGS_DEPTH + 1), false},
         {"a megabyte of open brackets", std::string(glimtra::MAX_SETTINGS_FILE_BYTES, '['), false},
@@ -367,6 +372,18 @@ TEST(SettingsSerialize, DefaultsHaveTheExactLayout) {
               "  \"Width\": 520.0,\n"
               "  \"Height\": 880.0\n"
               "}");
+}
+
+// Copying as one line is a later key: a file that leaves it off is the eleven-key file, byte for
+// byte; one that turns it on gets one more member at the end.
+TEST(SettingsSerialize, CopyOneLineIsWrittenOnlyWhenOn) {
+    Settings settings = glimtra::default_settings();
+    const std::string off = glimtra::serialize_settings(settings);
+    EXPECT_EQ(off.find("CopyOneLine"), std::string::npos);
+    settings.copy_one_line = true;
+    const std::string on = glimtra::serialize_settings(settings);
+    EXPECT_EQ(on, off.substr(0, off.size() - 2) + ",\n  \"CopyOneLine\": true\n}");
+    EXPECT_EQ(glimtra::parse_settings(on), settings);
 }
 
 TEST(SettingsSerialize, FloatsAndTextsAreWrittenInShortestExactForm) {

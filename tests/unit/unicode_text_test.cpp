@@ -50,6 +50,28 @@ TEST(UnicodeText, ReplacesEveryOccurrence) {
     EXPECT_EQ(replace_all("abc", "", "x"), "abc");
 }
 
+TEST(UnicodeText, OneLineJoinsLinesWithSingleSpaces) {
+    struct Case {
+        const char* text;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"no break", "no break"},
+        {"two\nlines", "two lines"},
+        {"windows\r\nbreak", "windows break"},
+        {"blank\n\n\nlines between", "blank lines between"},
+        {"spaces  around \n  a break", "spaces  around a break"},
+        {"\n\nleading and trailing\n \n", "leading and trailing"},
+        {"kept  inner\tspaces", "kept  inner\tspaces"},
+        {"line\u2028separator\u2029paragraph\u0085next", "line separator paragraph next"},
+        {"vertical\vtab\fform feed", "vertical tab form feed"},
+        {"ğış\n😀 \xFF\nend", "ğış 😀 \xFF end"},
+        {"\n", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(one_line(c.text), c.joined) << '"' << c.text << '"';
+}
+
 TEST(UnicodeText, EncodesWhatItDecodes) {
     for (char32_t c : {U'\0', U'a', U'\u00FF', U'ğ', U'\u0800', U'\uFFFD', U'\U0001F600', U'\U0010FFFF'}) {
         std::string text;

@@ -5,6 +5,7 @@
 #include "main/app/jobs.hpp"
 #include "main/app/smoke.hpp"
 #include "main/screen/preview.hpp"
+#include "main/text/unicode_text.hpp"
 
 namespace glimtra {
 
@@ -39,13 +40,27 @@ void change_languages(App& app, bool source_changed) {
     set_status(app, "Ready");
 }
 
+void swap_languages(App& app) {
+    if (app.busy()) {
+        set_status(app, "Busy");
+        return;
+    }
+    const bool screen = app.mode == Mode::Screen;
+    std::string& source = screen ? app.settings.image_source : app.settings.text_source;
+    std::string& target = screen ? app.settings.image_target : app.settings.text_target;
+    if (source == target) return;
+    std::swap(source, target);
+    change_languages(app, true);
+}
+
 void copy_translation(App& app, const std::string& text) {
     if (text.empty()) {
         set_status(app, "NoCopy");
         return;
     }
     Clipboard* clipboard = clipboard_of(app);
-    const bool copied = clipboard && !is_failure(clipboard->set_text(text));
+    const bool copied =
+        clipboard && !is_failure(clipboard->set_text(app.settings.copy_one_line ? one_line(text) : text));
     set_status(app, copied ? "Copied" : "ClipboardBusy");
 }
 
@@ -90,11 +105,26 @@ void take_screen_image(App& app, WindowShell& shell, ScreenImage image, std::opt
         }
     }
 
+    auto picture = std::make_shared<const ScreenImage>(std::move(image));
+    app.picture = preview_only ? nullptr : picture;
+    app.picture_part.reset();
     app.mode = Mode::Screen;
     app.recognized_text.clear();
     app.screen_translation.clear();
     set_status(app, "Reading");
-    start_screen_job(app, std::move(image), app.settings.image_source, app.settings.image_target);
+    start_screen_job(app, std::move(picture), std::nullopt, app.settings.image_source, app.settings.image_target);
+}
+
+void read_picture_part(App& app, float left, float top, float right, float bottom) {
+    if (app.busy() || !app.picture) return;
+    const auto part = part_of_picture(app.picture->width, app.picture->height, left, top, right, bottom);
+    if (!part) return;
+    app.picture_part = part;
+    app.mode = Mode::Screen;
+    app.recognized_text.clear();
+    app.screen_translation.clear();
+    set_status(app, "Reading");
+    start_screen_job(app, app.picture, part, app.settings.image_source, app.settings.image_target);
 }
 
 namespace {
@@ -129,7 +159,8 @@ void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput&
     take_job_outcome(app);
 
     const bool paste_requested = std::exchange(app.paste_signal->paste_requested, false);
-    const bool reply_requested = input.ctrl_enter_presses > 0;
+    const bool translate_requested = input.ctrl_enter_presses > 0 || input.ctrl_shift_enter_presses > 0;
+    const bool copy_when_done = input.ctrl_shift_enter_presses > 0;
 
     record_geometry(app.settings, input);
 
@@ -144,9 +175,14 @@ void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput&
         }
         follow_step(app, shell);
     }
-    if (reply_requested) {
-        app.mode = Mode::Reply;
-        request_reply_translation(app);
+    for (int i = 0; i < input.swap_presses; ++i) swap_languages(app);
+    if (translate_requested) {
+        if (app.mode == Mode::Screen && app.recognized_text_focused) {
+            request_recognized_text_translation(app, copy_when_done);
+        } else {
+            app.mode = Mode::Reply;
+            request_reply_translation(app, copy_when_done);
+        }
     }
 
     const LocaleTexts& texts = app.locale_table.texts(app.settings.app_language);

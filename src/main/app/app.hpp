@@ -14,6 +14,7 @@
 #include "main/app/follow.hpp"
 #include "main/app/status.hpp"
 #include "main/app/window_shell.hpp"
+#include "main/screen/picture_part.hpp"
 #include "main/screen/screen_capture.hpp"
 #include "main/screen/screen_region.hpp"
 #include "main/settings/daily_usage.hpp"
@@ -64,6 +65,14 @@ struct App {
     Mode mode = Mode::Screen;
     bool settings_panel_open = false;
 
+    // The last pasted or captured picture, kept until the next one so that a part of it can be
+    // read; absent for a picture too large to hold. `picture_part` is the part read last.
+    std::shared_ptr<const ScreenImage> picture;
+    std::optional<PicturePart> picture_part;
+    // Whether the recognized-text box had the keyboard focus in the last frame: Ctrl + Enter
+    // there translates the corrected text instead of the reply.
+    bool recognized_text_focused = false;
+
     // How this App reaches the platform. The jobs (the services they use, the job in flight) sit
     // behind a pointer so that the interface, which only asks busy(), sees none of their types.
     std::unique_ptr<AppJobs> jobs;
@@ -94,10 +103,19 @@ void set_status(App& app, const Failure& failure);
 // no longer match are emptied (a reply still on its way becomes stale) and the status is "Ready".
 void change_languages(App& app, bool source_changed);
 
-// Starts a reply job for the typed text: "Busy" while a job runs, "EmptyInput" for blank text.
-void request_reply_translation(App& app);
+// Exchanges the current mode's source and target languages, as choosing them in the menus would.
+// "Busy" while a job runs; equal languages change nothing.
+void swap_languages(App& app);
 
-// Puts `text` on the clipboard: "NoCopy", "Copied" or "ClipboardBusy".
+// Starts a reply job for the typed text: "Busy" while a job runs, "EmptyInput" for blank text.
+// With `copy_when_done`, the translation goes to the clipboard when it arrives.
+void request_reply_translation(App& app, bool copy_when_done = false);
+// The same for the recognized text as the user corrected it, with the screen mode's languages;
+// its translation replaces the screen translation.
+void request_recognized_text_translation(App& app, bool copy_when_done = false);
+
+// Puts `text` on the clipboard, on one line when the settings ask for it: "NoCopy", "Copied" or
+// "ClipboardBusy".
 void copy_translation(App& app, const std::string& text);
 
 // The paste action: reads the clipboard picture, makes the preview and starts a screen job.
@@ -106,6 +124,10 @@ void take_clipboard_image(App& app, WindowShell& shell);
 // `preview` comes ready-made with a picture too large to hold (then `image` has no pixels).
 void take_screen_image(App& app, WindowShell& shell, ScreenImage image,
                        std::optional<ScreenImage> preview = std::nullopt);
+
+// Reads only an area of the kept picture, given in fractions of its width and height, as a new
+// screen job; the picture stays for further parts. Ignored while busy, as a paste is.
+void read_picture_part(App& app, float left, float top, float right, float bottom);
 
 // A capture hotkey: a region of the screen goes the way of a pasted picture. Ignored while busy.
 void capture_screen(App& app, WindowShell& shell, CaptureRequest request);

@@ -25,7 +25,7 @@ void start_named_thread(std::packaged_task<void()> work) {
     }).detach();
 }
 
-void spawn_job(App& app, Job job) {
+void spawn_job(App& app, Job job, bool copy_when_done) {
     // A job that throws, or a worker that never runs it, leaves the future with an exception
     // (a broken promise in the second case); the interface reports both as a stopped worker.
     std::packaged_task<JobOutcome()> task(
@@ -47,29 +47,44 @@ void spawn_job(App& app, Job job) {
         return;
     }
     app.jobs->running = std::move(outcome);
+    app.jobs->copy_when_done = copy_when_done;
 }
 
-void apply_outcome(App& app, ReplyOutcome outcome) {
+// Each apply_outcome answers the translation it filled in, or nothing.
+const std::string* apply_outcome(App& app, ReplyOutcome outcome) {
     if (outcome.request_id != app.reply_request_counter) {
         set_status(app, "Changed");
-        return;
+        return nullptr;
     }
     if (auto* failure = std::get_if<Failure>(&outcome.translation)) {
         set_status(app, *failure);
-        return;
+        return nullptr;
     }
     app.reply_translation = std::move(std::get<std::string>(outcome.translation));
     app.conversation.add_text(app.reply_input, app.reply_translation, true);
     set_status(app, outcome.same_language ? "SameLanguage" : "Done");
+    return &app.reply_translation;
 }
 
-void apply_outcome(App& app, ScreenOutcome outcome) {
+const std::string* apply_outcome(App& app, RecognizedTextOutcome outcome) {
+    if (auto* failure = std::get_if<Failure>(&outcome.translation)) {
+        set_status(app, *failure);
+        return nullptr;
+    }
+    app.screen_translation = std::move(std::get<std::string>(outcome.translation));
+    app.conversation.add_text(app.recognized_text, app.screen_translation, false);
+    set_status(app, outcome.same_language ? "SameLanguage" : "Done");
+    return &app.screen_translation;
+}
+
+const std::string* apply_outcome(App& app, ScreenOutcome outcome) {
     if (auto* failure = std::get_if<Failure>(&outcome.recognition)) {
         set_status(app, *failure);
-        return;
+        return nullptr;
     }
     auto& recognized = std::get<RecognitionResult>(outcome.recognition);
     app.recognized_text = std::move(recognized.text);
+    const std::string* filled = nullptr;
     if (outcome.translation) {
         if (auto* failure = std::get_if<Failure>(&*outcome.translation)) {
             set_status(app, *failure);
@@ -77,6 +92,7 @@ void apply_outcome(App& app, ScreenOutcome outcome) {
             app.screen_translation = std::move(std::get<std::string>(*outcome.translation));
             app.conversation.add_text(app.recognized_text, app.screen_translation, false);
             set_status(app, outcome.same_language ? "SameLanguage" : "Done");
+            filled = &app.screen_translation;
         }
     }
     if (recognized.fallback_language) {
@@ -85,6 +101,7 @@ void apply_outcome(App& app, ScreenOutcome outcome) {
     } else {
         app.status_note.reset();
     }
+    return filled;
 }
 
 Result<std::string> translate_for_job(std::string_view text, std::string_view source, std::string_view target,
@@ -109,7 +126,10 @@ JobOutcome run_follow_job(FollowJob& job, const JobServices& services) {
     return outcome;
 }
 
-void apply_outcome(App& app, FollowOutcome outcome) { apply_follow_outcome(app, std::move(outcome)); }
+const std::string* apply_outcome(App& app, FollowOutcome outcome) {
+    apply_follow_outcome(app, std::move(outcome));
+    return nullptr;
+}
 
 }  // namespace
 
@@ -120,9 +140,17 @@ JobOutcome run_job(Job job, const JobServices& services) {
         return ReplyOutcome{std::move(translation), reply->request_id, reply->source == reply->target, use};
     }
     if (auto* follow = std::get_if<FollowJob>(&job)) return run_follow_job(*follow, services);
+    if (auto* recognized = std::get_if<RecognizedTextJob>(&job)) {
+        ServiceUse use;
+        auto translation = translate_for_job(recognized->text, recognized->source, recognized->target, services, use);
+        return RecognizedTextOutcome{std::move(translation), recognized->source == recognized->target, use};
+    }
     auto& screen = std::get<ScreenJob>(job);
-    auto recognition = recognize_text(screen.image, screen.source, *services.ocr, screen.cancel.get());
-    screen.image = {};  // the picture is no longer needed while the service is asked
+    const auto* cancel = screen.cancel.get();
+    auto recognition = screen.part
+                           ? recognize_text(crop_picture(*screen.image, *screen.part), screen.source, *services.ocr, cancel)
+                           : recognize_text(*screen.image, screen.source, *services.ocr, cancel);
+    screen.image.reset();  // the picture is no longer needed while the service is asked
     ServiceUse use;
     std::optional<Result<std::string>> translation;
     if (auto* recognized = std::get_if<RecognitionResult>(&recognition)) {
@@ -134,7 +162,7 @@ JobOutcome run_job(Job job, const JobServices& services) {
 
 bool App::busy() const { return jobs->running.valid(); }
 
-void request_reply_translation(App& app) {
+void request_reply_translation(App& app, bool copy_when_done) {
     if (app.busy()) {
         set_status(app, "Busy");
         return;
@@ -147,13 +175,29 @@ void request_reply_translation(App& app) {
                  app.reply_request_counter};
     app.reply_translation.clear();
     set_status(app, "Translating");
-    spawn_job(app, std::move(job));
+    spawn_job(app, std::move(job), copy_when_done);
 }
 
-void start_screen_job(App& app, ScreenImage image, std::string source, std::string target) {
+void request_recognized_text_translation(App& app, bool copy_when_done) {
+    if (app.busy()) {
+        set_status(app, "Busy");
+        return;
+    }
+    if (is_blank(app.recognized_text)) {
+        set_status(app, "EmptyInput");
+        return;
+    }
+    RecognizedTextJob job{app.recognized_text, app.settings.image_source, app.settings.image_target};
+    app.screen_translation.clear();
+    set_status(app, "Translating");
+    spawn_job(app, std::move(job), copy_when_done);
+}
+
+void start_screen_job(App& app, std::shared_ptr<const ScreenImage> image, std::optional<PicturePart> part,
+                      std::string source, std::string target) {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     app.jobs->reading_cancel = cancel;
-    spawn_job(app, ScreenJob{std::move(image), std::move(source), std::move(target), std::move(cancel)});
+    spawn_job(app, ScreenJob{std::move(image), part, std::move(source), std::move(target), std::move(cancel)}, false);
 }
 
 void cancel_reading(App& app) {
@@ -164,12 +208,14 @@ void start_follow_job(App& app, ScreenImage image) {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     app.jobs->reading_cancel = cancel;
     spawn_job(app, FollowJob{std::move(image), app.settings.image_source, app.settings.image_target,
-                             app.follow.seen_lines, std::move(cancel)});
+                             app.follow.seen_lines, std::move(cancel)},
+              false);
 }
 
 void take_job_outcome(App& app) {
     std::future<JobOutcome>& running = app.jobs->running;
     if (!running.valid() || running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    const bool copy = std::exchange(app.jobs->copy_when_done, false);
     JobOutcome outcome;
     try {
         app.jobs->reading_cancel.reset();
@@ -179,8 +225,10 @@ void take_job_outcome(App& app) {
         return;
     }
     const ServiceUse use = std::visit([](const auto& value) { return value.use; }, outcome);
-    std::visit([&app](auto&& value) { apply_outcome(app, std::move(value)); }, std::move(outcome));
+    const std::string* translation =
+        std::visit([&app](auto&& value) { return apply_outcome(app, std::move(value)); }, std::move(outcome));
     note_service_use(app, use);
+    if (translation != nullptr && copy) copy_translation(app, *translation);
 }
 
 }  // namespace glimtra

@@ -12,6 +12,7 @@
 #include "main/app/window_shell.hpp"
 #include "main/failure.hpp"
 #include "main/screen/recognition.hpp"
+#include "main/screen/picture_part.hpp"
 #include "main/screen/screen_image.hpp"
 #include "main/translation/translation.hpp"
 #include "main/translation/translation_cache.hpp"
@@ -21,7 +22,9 @@ namespace glimtra {
 struct App;
 
 struct ScreenJob {
-    ScreenImage image;
+    // Shared with the App, which keeps the last picture so that a part of it can be read later.
+    std::shared_ptr<const ScreenImage> image;
+    std::optional<PicturePart> part;  // read only this part of the picture
     std::string source;
     std::string target;
     std::shared_ptr<std::atomic<bool>> cancel;  // set from the interface thread to stop the reading
@@ -43,7 +46,14 @@ struct FollowJob {
     std::shared_ptr<std::atomic<bool>> cancel;  // as for a screen job
 };
 
-using Job = std::variant<ScreenJob, ReplyJob, FollowJob>;
+// The recognized text as the user corrected it, translated again with the screen mode's languages.
+struct RecognizedTextJob {
+    std::string text;
+    std::string source;
+    std::string target;
+};
+
+using Job = std::variant<ScreenJob, ReplyJob, FollowJob, RecognizedTextJob>;
 
 struct ScreenOutcome {
     std::string source;
@@ -68,7 +78,13 @@ struct FollowOutcome {
     ServiceUse use;
 };
 
-using JobOutcome = std::variant<ScreenOutcome, ReplyOutcome, FollowOutcome>;
+struct RecognizedTextOutcome {
+    Result<std::string> translation;
+    bool same_language = false;
+    ServiceUse use;
+};
+
+using JobOutcome = std::variant<ScreenOutcome, ReplyOutcome, FollowOutcome, RecognizedTextOutcome>;
 
 // Starts `work` on a new thread; throws std::system_error when no thread can be started.
 using ThreadStarter = std::function<void(std::packaged_task<void()> work)>;
@@ -90,9 +106,11 @@ struct AppJobs {
     JobServices services;
     std::future<JobOutcome> running;  // valid while a job is in flight
     std::shared_ptr<std::atomic<bool>> reading_cancel;  // the running screen job's flag
+    bool copy_when_done = false;      // the job's translation goes to the clipboard when it arrives
 };
 
-void start_screen_job(App& app, ScreenImage image, std::string source, std::string target);
+void start_screen_job(App& app, std::shared_ptr<const ScreenImage> image, std::optional<PicturePart> part,
+                      std::string source, std::string target);
 // Asks the running screen job to stop reading its picture (Tesseract stops at its next word).
 // Nothing is sent to the translation service after that; the job's outcome is "Changed".
 // Safe to call at any time, also without a job.

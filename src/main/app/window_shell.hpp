@@ -26,6 +26,8 @@ struct Screenshot {
 // What the shell gathered for one frame before any widget saw the input.
 struct FrameInput {
     int ctrl_enter_presses = 0;
+    int ctrl_shift_enter_presses = 0;  // translate and copy
+    int swap_presses = 0;              // Ctrl + Shift + S
     bool minimized = false;
     std::optional<Rect> outer;  // frame included, logical points
     std::optional<Rect> inner;  // drawing area, logical points

@@ -34,12 +34,14 @@ enum Field : std::size_t {
     TOP,
     WIDTH,
     HEIGHT,
-    FIELD_COUNT,
+    FIELD_COUNT,  // the eleven that every file holds, in this order also in the array form
+    COPY_ONE_LINE = FIELD_COUNT,  // a key of the object form, written only when set
+    KEY_COUNT,
 };
 
-constexpr std::array<std::string_view, FIELD_COUNT> KEYS{
+constexpr std::array<std::string_view, KEY_COUNT> KEYS{
     "AppLanguage", "ImageSource", "ImageTarget", "TextSource", "TextTarget", "Pin",
-    "BackgroundOpacity", "Left", "Top", "Width", "Height",
+    "BackgroundOpacity", "Left", "Top", "Width", "Height", "CopyOneLine",
 };
 
 std::optional<Field> field_of_key(std::string_view key) {
@@ -140,8 +142,13 @@ public:
     bool boolean(bool value) {
         const auto field = begin_value();
         if (!field) return valid_;
-        if (*field != PIN) return false;
-        settings_.pin = value;
+        if (*field == PIN) {
+            settings_.pin = value;
+        } else if (*field == COPY_ONE_LINE) {
+            settings_.copy_one_line = value;
+        } else {
+            return false;
+        }
         return true;
     }
 
@@ -341,6 +348,12 @@ std::string serialize_settings(const Settings& settings) {
         text += "\": ";
         text += values[i];
         text += i + 1 < FIELD_COUNT ? ",\n" : "\n";
+    }
+    if (settings.copy_one_line) {
+        text.insert(text.size() - 1, ",");
+        text += "  \"";
+        text += KEYS[COPY_ONE_LINE];
+        text += "\": true\n";
     }
     text += "}";
     return text;

@@ -25,6 +25,9 @@ struct Settings {
     std::optional<float> top;
     float width = 520.0f;
     float height = 880.0f;
+    // Written to the file only when set, after the others, so the file of anyone who leaves it
+    // off stays exactly as before.
+    bool copy_one_line = false;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

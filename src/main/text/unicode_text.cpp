@@ -191,4 +191,30 @@ bool is_blank(std::string_view text) {
     return true;
 }
 
+std::string one_line(std::string_view text) {
+    std::string result;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        // The run of white space from here, and whether it breaks the line.
+        std::size_t end = pos;
+        bool breaks = false;
+        while (end < text.size()) {
+            const Utf8Char c = decode_utf8_at(text, end);
+            if (!is_white_space(c)) break;
+            breaks = breaks || is_line_break(*c.value);
+            end += c.length;
+        }
+        if (end == pos) {
+            end += decode_utf8_at(text, pos).length;
+            result.append(text.substr(pos, end - pos));
+        } else if (!breaks) {
+            result.append(text.substr(pos, end - pos));
+        } else if (pos != 0 && end != text.size()) {
+            result += ' ';
+        }
+        pos = end;
+    }
+    return result;
+}
+
 }  // namespace glimtra

@@ -59,4 +59,8 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 // True for an empty text or one of white space only; a malformed byte counts as content.
 bool is_blank(std::string_view text);
 
+// `text` on one line, for chats that send a message at its first line break: every run of white
+// space that holds a line break becomes one space, and such runs at the start or end go.
+std::string one_line(std::string_view text);
+
 }  // namespace glimtra
