@@ -56,7 +56,7 @@ if(GLIMTRA_TESTS)
   add_test(NAME core_boundary COMMAND bash ${CMAKE_SOURCE_DIR}/tests/boundary_test.sh ${CMAKE_SOURCE_DIR})
   set_tests_properties(core_boundary PROPERTIES LABELS unit)
 
-  foreach(name window reply screen capture follow text shape)
+  foreach(name window reply screen capture follow text shape everyday)
     glimtra_e2e_test(${name})
   endforeach()
 endif()

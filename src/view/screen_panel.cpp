@@ -122,8 +122,8 @@ void draw_paste_area(App& app, WindowShell& shell, bool busy, const LocaleTexts&
     }
 }
 
-// The recognized text, which the user may correct while no job runs, and the button that
-// translates it again (as Ctrl + Enter in it does).
+// The recognized text, which the user may correct while no job runs, and once corrected the
+// button that translates it again (as Ctrl + Enter in it does).
 void draw_recognized_text(App& app, bool busy, const LocaleTexts& texts) {
     {
         FramedBox box(TEXT_BOX_LOOK);
@@ -133,10 +133,12 @@ void draw_recognized_text(App& app, bool busy, const LocaleTexts& texts) {
             read_only_text_field(FIELD, app.recognized_text, texts.text("SourceHint"), BOX_TEXT_LOOK);
         } else if (text_field(FIELD, app.recognized_text, texts.text("SourceHint"), BOX_TEXT_LOOK)) {
             app.screen_translation.clear();  // it no longer matches the text
+            app.recognized_text_edited = true;
         }
         app.recognized_text_focused = focus::has(ImGui::GetID(FIELD));
         ImGui::EndChild();
     }
+    if (!app.recognized_text_edited) return;
     const std::string again = std::string(texts.text("TranslateAgain")) + "##translate-again";
     const float width = text_size(texts.text("TranslateAgain"), BUTTON_SIZE).x + AGAIN_BUTTON_PADDING;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - width);

@@ -34,7 +34,10 @@ void change_languages(App& app, bool source_changed) {
         ++app.reply_request_counter;
         app.reply_translation.clear();
     } else {
-        if (source_changed) app.recognized_text.clear();
+        if (source_changed) {
+            app.recognized_text.clear();
+            app.recognized_text_edited = false;
+        }
         app.screen_translation.clear();
     }
     set_status(app, "Ready");
@@ -110,6 +113,7 @@ void take_screen_image(App& app, WindowShell& shell, ScreenImage image, std::opt
     app.picture_part.reset();
     app.mode = Mode::Screen;
     app.recognized_text.clear();
+    app.recognized_text_edited = false;
     app.screen_translation.clear();
     set_status(app, "Reading");
     start_screen_job(app, std::move(picture), std::nullopt, app.settings.image_source, app.settings.image_target);
@@ -122,6 +126,7 @@ void read_picture_part(App& app, float left, float top, float right, float botto
     app.picture_part = part;
     app.mode = Mode::Screen;
     app.recognized_text.clear();
+    app.recognized_text_edited = false;
     app.screen_translation.clear();
     set_status(app, "Reading");
     start_screen_job(app, app.picture, part, app.settings.image_source, app.settings.image_target);

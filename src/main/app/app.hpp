@@ -72,6 +72,8 @@ struct App {
     // Whether the recognized-text box had the keyboard focus in the last frame: Ctrl + Enter
     // there translates the corrected text instead of the reply.
     bool recognized_text_focused = false;
+    // The user corrected the recognized text since it was read or last translated.
+    bool recognized_text_edited = false;
 
     // How this App reaches the platform. The jobs (the services they use, the job in flight) sit
     // behind a pointer so that the interface, which only asks busy(), sees none of their types.

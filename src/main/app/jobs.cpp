@@ -73,6 +73,7 @@ const std::string* apply_outcome(App& app, RecognizedTextOutcome outcome) {
     }
     app.screen_translation = std::move(std::get<std::string>(outcome.translation));
     app.conversation.add_text(app.recognized_text, app.screen_translation, false);
+    app.recognized_text_edited = false;
     set_status(app, outcome.same_language ? "SameLanguage" : "Done");
     return &app.screen_translation;
 }
@@ -84,6 +85,7 @@ const std::string* apply_outcome(App& app, ScreenOutcome outcome) {
     }
     auto& recognized = std::get<RecognitionResult>(outcome.recognition);
     app.recognized_text = std::move(recognized.text);
+    app.recognized_text_edited = false;
     const std::string* filled = nullptr;
     if (outcome.translation) {
         if (auto* failure = std::get_if<Failure>(&*outcome.translation)) {
