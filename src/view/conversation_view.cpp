@@ -4,7 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "view/fonts.hpp"
+#include "view/chat_text.hpp"
 #include "view/panels.hpp"
 #include "view/theme.hpp"
 #include "view/widgets.hpp"
@@ -19,15 +19,11 @@ constexpr float LINE_GAP = 2.0f;   // between a translation and its original
 constexpr float ENTRY_GAP = 8.0f;  // between two entries
 constexpr Rgba ORIGINAL_COLOUR{176, 192, 211, 170};  // the secondary text, dimmer
 
-float wrapped_height(std::string_view text, float size, float width) {
-    if (text.empty()) return 0.0f;
-    return font(size)->CalcTextSizeA(size, FLT_MAX, width, text.data(), text.data() + text.size()).y;
-}
+// Chat text, with every character chats use and emoji in colour.
+float wrapped_height(std::string_view text, float size, float width) { return chat_text_height(text, size, width); }
 
 void draw_wrapped(ImVec2 pos, std::string_view text, float size, Rgba colour, float width) {
-    if (text.empty()) return;
-    ImGui::GetWindowDrawList()->AddText(font(size), size, pos, to_u32(colour), text.data(), text.data() + text.size(),
-                                        width);
+    draw_chat_text(ImGui::GetWindowDrawList(), pos, text, size, to_u32(colour), width);
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ void draw_box(ImDrawList* draw_list, ImVec2 pos, float width, float size, ImU32 
                        ImVec2(IM_FLOOR(pos.x + width) - 1.5f, IM_FLOOR(pos.y + size * 0.9f) - 0.5f), colour);
 }
 
-void draw(ImDrawList* draw_list, ImVec2 pos, float size, std::string_view cluster, ImU32 box_colour) {
+void draw(ImDrawList* draw_list, ImVec2 pos, float size, std::string_view cluster, ImU32 text_colour, ImU32 box_colour) {
     const float width = advance(size);
     const int index = slot_for(cluster);
     if (index < 0) {
@@ -155,7 +155,7 @@ void draw(ImDrawList* draw_list, ImVec2 pos, float size, std::string_view cluste
     const float side = size * PICTURE_HEIGHT;
     const ImVec2 min(IM_FLOOR(pos.x + (width - side) * 0.5f), IM_FLOOR(pos.y + (size - side) * 0.5f));
     draw_list->AddImage(cache.atlas->TexID, min, ImVec2(min.x + side, min.y + side), ImVec2(u, v),
-                        ImVec2(u + cell * texel.x, v + cell * texel.y));
+                        ImVec2(u + cell * texel.x, v + cell * texel.y), (text_colour & IM_COL32_A_MASK) | 0x00FFFFFFu);
 }
 
 }  // namespace glimtra::view::emoji

@@ -20,8 +20,9 @@ float advance(float size);
 
 // Draws the emoji sequence `cluster` at `pos` (the top left of its place in a line of `size`
 // points): its colour picture, or, without the colour emoji font or when the font lacks the
-// sequence, one box in `box_colour`.
-void draw(ImDrawList* draw_list, ImVec2 pos, float size, std::string_view cluster, ImU32 box_colour);
+// sequence, one box in `box_colour`. The picture takes the opacity of `text_colour`, so that it
+// is as faint as the text around it.
+void draw(ImDrawList* draw_list, ImVec2 pos, float size, std::string_view cluster, ImU32 text_colour, ImU32 box_colour);
 
 // One box in place of a character the fonts cannot draw, `width` wide, in a line of `size` points.
 void draw_box(ImDrawList* draw_list, ImVec2 pos, float width, float size, ImU32 colour);

@@ -24,7 +24,6 @@ namespace glimtra::view {
 namespace {
 
 constexpr std::array<float, 9> SIZES{12, 13, 14, 15, 16, 17, 21, 22, 23};
-constexpr float TEXT_FIELD_SIZE = 17.0f;
 
 // The interface's own texts: Latin-1 and Latin Extended-A (the six languages), general
 // punctuation (— … ’ · ‹ ›), the euro and lira signs, arrows (⇄ too).
@@ -68,7 +67,7 @@ void load_fonts(float pixel_scale) {
         config.OversampleV = 1;
         auto* data = const_cast<unsigned char*>(glimtra_embedded_font);
         ImFont* baked = io.Fonts->AddFontFromMemoryTTF(data, length, size * pixel_scale, &config, INTERFACE_RANGES);
-        if (size == TEXT_FIELD_SIZE) {
+        if (size == CHAT_SIZE) {
             // The chat characters join this size, less finely placed: most of them are symbols,
             // and the atlas stays about a third smaller.
             config.MergeMode = true;

@@ -9,6 +9,8 @@ inline constexpr float SMALL_SIZE = 13.0f;
 inline constexpr float BODY_SIZE = 16.0f;
 inline constexpr float BUTTON_SIZE = 15.0f;
 inline constexpr float HEADING_SIZE = 22.0f;
+// The text fields' size, the one that also holds every character chats use.
+inline constexpr float CHAT_SIZE = 17.0f;
 
 // Bakes the embedded font at every size the interface uses into the current context's atlas,
 // replacing what it held, and makes the body size the default. The glyphs are rasterized at

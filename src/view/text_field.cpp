@@ -8,7 +8,7 @@
 #include <imgui_internal.h>
 
 #include "main/text/unicode_text.hpp"
-#include "view/emoji.hpp"
+#include "view/chat_text.hpp"
 #include "view/focus.hpp"
 #include "view/fonts.hpp"
 #include "view/text_layout.hpp"
@@ -17,7 +17,6 @@ namespace glimtra::view {
 namespace {
 
 constexpr std::size_t UNDO_LIMIT = 100;
-constexpr float PLACEHOLDER_WIDTH = 0.6f;  // of the text size
 constexpr float LINE_BREAK_SELECTION = 0.3f;
 
 struct Snapshot {
@@ -41,78 +40,6 @@ struct FieldState {
 };
 
 FieldState state;
-
-// The text fields' font at one size. What it cannot draw: an emoji sequence is a picture of its
-// own (see emoji.hpp); of any other cluster, the characters the font has are drawn, a missing
-// first character is one box, and missing joiners, selectors and marks after it draw nothing.
-class Face {
-public:
-    explicit Face(float size) : font_(view::font(size)), size_(size), scale_(size / font_->FontSize) {}
-
-    float advance(std::string_view cluster) const {
-        const Utf8Char first = decode_utf8_at(cluster, 0);
-        if (!first.value) return placeholder_width();
-        if (first.length == cluster.size() && *first.value < 0x2000) return char_advance(*first.value, true);
-        if (is_emoji_cluster(cluster)) return emoji::advance(size_);
-        float width = 0.0f;
-        for (std::size_t pos = 0; pos < cluster.size();) {
-            const Utf8Char c = decode_utf8_at(cluster, pos);
-            width += char_advance(c.value.value_or(0xFFFD), pos == 0);
-            pos += c.length;
-        }
-        return width;
-    }
-
-    // True when the toolkit can draw `cluster` as it is: every character has a glyph.
-    bool plain(std::string_view cluster) const {
-        for (std::size_t pos = 0; pos < cluster.size();) {
-            const Utf8Char c = decode_utf8_at(cluster, pos);
-            if (!c.value || (c.value != U'\t' && glyph_of(*c.value) == nullptr)) return false;
-            pos += c.length;
-        }
-        return cluster.size() == 1 || !is_emoji_cluster(cluster);
-    }
-
-    // Draws a cluster that is not plain.
-    void draw_cluster(ImDrawList* draw_list, ImVec2 pos, std::string_view cluster, ImU32 colour, ImU32 box) const {
-        if (is_emoji_cluster(cluster)) {
-            emoji::draw(draw_list, pos, size_, cluster, box);
-            return;
-        }
-        for (std::size_t at = 0; at < cluster.size();) {
-            const Utf8Char c = decode_utf8_at(cluster, at);
-            if (c.value && glyph_of(*c.value) != nullptr) {
-                draw_list->AddText(font_, size_, pos, colour, cluster.data() + at, cluster.data() + at + c.length);
-            } else if (at == 0 && !(c.value && is_invisible(*c.value))) {
-                emoji::draw_box(draw_list, pos, placeholder_width(), size_, box);
-            }
-            pos.x += char_advance(c.value.value_or(0xFFFD), at == 0);
-            at += c.length;
-        }
-    }
-
-    ImFont* font() const { return font_; }
-    float size() const { return size_; }
-
-private:
-    float placeholder_width() const { return PLACEHOLDER_WIDTH * size_; }
-
-    // One character's width; after the first of a cluster, one the font lacks takes no room.
-    float char_advance(char32_t c, bool first) const {
-        if (c == '\t') return 4.0f * char_advance(' ', true);
-        if (const ImFontGlyph* glyph = glyph_of(c)) return glyph->AdvanceX * scale_;
-        return first && !is_invisible(c) ? placeholder_width() : 0.0f;
-    }
-
-    const ImFontGlyph* glyph_of(char32_t c) const {
-        if (c < 0x20 || c == 0x7F || c > 0xFFFF) return nullptr;
-        return font_->FindGlyphNoFallback(static_cast<ImWchar>(c));
-    }
-
-    ImFont* font_;
-    float size_;
-    float scale_;
-};
 
 // The characters typed this frame, surrogate pairs joined again (see the window shell).
 std::string typed_text() {
@@ -158,9 +85,7 @@ public:
 private:
     std::string_view text() const { return editable_ != nullptr ? std::string_view(*editable_) : text_; }
     bool read_only() const { return editable_ == nullptr; }
-    Advance advance() const {
-        return [this](std::string_view cluster) { return face_.advance(cluster); };
-    }
+    Advance advance() const { return face_.advance_function(); }
     void lay_out() { lines_ = wrap_text(text(), wrap_width_, advance()); }
     std::size_t selection_start() const { return std::min(state.anchor, state.caret.offset); }
     std::size_t selection_end() const { return std::max(state.anchor, state.caret.offset); }
@@ -181,7 +106,7 @@ private:
     std::string_view text_;
     std::string_view hint_;
     TextFieldLook look_;
-    Face face_;
+    ChatFace face_;
     ImGuiWindow* window_;
     ImGuiID id_;
     ImVec2 origin_;
@@ -383,24 +308,8 @@ void Field::draw(const ImRect& visible) const {
             if (selection_end() > line.end && !line.wrapped()) to += LINE_BREAK_SELECTION * line_height;
             draw_list->AddRectFilled(ImVec2(origin_.x + from, y), ImVec2(origin_.x + to, y + line_height), selection);
         }
-        // Runs of clusters the font has are drawn as the toolkit draws text; the others one by one.
-        float x = origin_.x;
-        float run_x = x;
-        std::size_t run = line.begin;
-        for (std::size_t pos = line.begin; pos < line.end;) {
-            const std::size_t next = next_grapheme(t, pos);
-            const std::string_view cluster = t.substr(pos, next - pos);
-            const float w = face_.advance(cluster);
-            if (!face_.plain(cluster)) {
-                draw_list->AddText(face_.font(), face_.size(), ImVec2(run_x, y), colour, t.data() + run, t.data() + pos);
-                face_.draw_cluster(draw_list, ImVec2(x, y), cluster, colour, placeholder);
-                run = next;
-                run_x = x + w;
-            }
-            x += w;
-            pos = next;
-        }
-        draw_list->AddText(face_.font(), face_.size(), ImVec2(run_x, y), colour, t.data() + run, t.data() + line.end);
+        face_.draw_line(draw_list, ImVec2(origin_.x, y), t.substr(line.begin, line.end - line.begin), colour,
+                        placeholder);
     }
     if (focused && !read_only()) {
         const ImRect caret = caret_rect();

@@ -35,17 +35,30 @@ sent_after_translate() {
 start_service_and_app
 click_at "${REPLY_MODE[@]}"
 
-# Emoji come from the colour emoji font: the smiley's yellow shows in the message box.
-paste_message "Good game 😀👍🏽 🇹🇷 👨‍👩‍👧"
-python3 - "$WIN" "$(dirname "$0")" <<'PY' || fail "no colour emoji in the message box"
+# Fails unless the smiley's yellow shows in the window between rows $1 and $2.
+expect_yellow() {
+  python3 - "$WIN" "$(dirname "$0")" "$1" "$2" <<'PY' || fail "no colour emoji in $3"
 import sys
 sys.path.insert(0, sys.argv[2])
 from window_text import capture
 rows = capture(sys.argv[1])
-yellow = sum(1 for y in range(340, 400) for (r, g, b) in rows[y][40:480] if r > 200 and g > 150 and b < 100)
+top, bottom = int(sys.argv[3]), int(sys.argv[4])
+yellow = sum(1 for y in range(top, bottom) for (r, g, b) in rows[y][40:480] if r > 200 and g > 150 and b < 100)
 assert yellow >= 20, yellow
 PY
-pass "emoji drawn in colour"
+}
+
+# Emoji come from the colour emoji font: the smiley's yellow shows in the message box, and in
+# the conversation log (screen mode), where the translated reply goes.
+paste_message "Good game 😀👍🏽 🇹🇷 👨‍👩‍👧"
+expect_yellow 340 400 "the message box"
+xdotool key ctrl+Return
+expect_status "Translation complete"
+click_at "${SCREEN_MODE[@]}"
+sleep 0.3
+expect_yellow 530 700 "the conversation log"
+click_at "${REPLY_MODE[@]}"
+pass "emoji drawn in colour in the message box and the log"
 
 # Left, Backspace, Delete and Shift + Right step over whole clusters: a letter with its combining
 # accent, a thumb with its skin tone.

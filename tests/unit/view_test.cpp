@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include "view/chat_text.hpp"
 #include "view/fonts.hpp"
 #include "view/text_layout.hpp"
 
@@ -75,17 +76,24 @@ TEST(Caret, StandsBetweenGraphemeClustersAndFindsItsLine) {
 }
 
 // The text fields' font has every character chats use that the embedded font draws; none of
-// them falls back to a box.
-TEST(Fonts, TextFieldsHaveTheGlyphsChatsUse) {
+// them falls back to a box, in the text fields or at the conversation log's sizes.
+TEST(Fonts, TextFieldsAndTheLogHaveTheGlyphsChatsUse) {
     ImGuiContext* context = ImGui::CreateContext();
     load_fonts();
     ImGuiIO& io = ImGui::GetIO();
     ASSERT_TRUE(io.Fonts->Build());
     const ImFont* field = font(17.0f);
     ASSERT_NE(field, io.FontDefault);
-    for (const char16_t c : std::u16string_view(u"aZğşıİÖçñß€₺♥★✓™ẞạỹ—…‹›«»„“”’·×→↑≠≤∞½²€£¥©®°±§¶•◆●■□▲♠♣♦☺☹☼♪✗✔✘✦❤ΩαβПривет"
-                                                   u"\u0301\u0307\u0308\u0327")) {
+    const std::u16string_view chat_characters(u"aZğşıİÖçñß€₺♥★✓™ẞạỹ—…‹›«»„“”’·×→↑≠≤∞½²€£¥©®°±§¶•◆●■□▲♠♣♦☺☹☼♪✗✔✘✦❤ΩαβПривет"
+                                              u"\u0301\u0307\u0308\u0327");
+    for (const char16_t c : chat_characters) {
         EXPECT_NE(field->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << std::hex << static_cast<unsigned>(c);
+    }
+    for (const float size : {13.0f, 16.0f}) {
+        const ChatFace face(size);
+        for (const char16_t c : chat_characters) {
+            EXPECT_TRUE(face.draws(c)) << size << " " << std::hex << static_cast<unsigned>(c);
+        }
     }
     // Every size has the interface's own characters.
     for (const float size : {13.0f, 15.0f, 16.0f, 22.0f}) {
