@@ -1,5 +1,9 @@
 #include "view/chat_text.hpp"
 
+#include <string>
+#include <unordered_map>
+#include <utility>
+
 #include "main/text/unicode_text.hpp"
 #include "view/emoji.hpp"
 #include "view/fonts.hpp"
@@ -8,6 +12,20 @@ namespace glimtra::view {
 namespace {
 
 constexpr float PLACEHOLDER_WIDTH = 0.6f;  // of the text size
+constexpr std::size_t HEIGHTS_KEPT = 4096;  // a full conversation log asks for about 1500 each frame
+
+// Heights of texts asked for before, by text, size, the font's size in pixels and width: a log
+// lays out every line each frame, and finding grapheme clusters costs about ten times what the
+// toolkit's own measuring does.
+std::unordered_map<std::string, float> known_heights;
+
+std::string height_key(std::string_view text, float size, float pixels, float width) {
+    std::string key(text);
+    for (const float number : {size, pixels, width}) {
+        key.append(reinterpret_cast<const char*>(&number), sizeof number);
+    }
+    return key;
+}
 
 }  // namespace
 
@@ -104,8 +122,13 @@ const ImFontGlyph* ChatFace::own_glyph(char32_t c) const {
 
 float chat_text_height(std::string_view text, float size, float width) {
     if (text.empty()) return 0.0f;
+    std::string key = height_key(text, size, font(size)->FontSize, width);
+    if (const auto known = known_heights.find(key); known != known_heights.end()) return known->second;
     const ChatFace face(size);
-    return static_cast<float>(wrap_text(text, width, face.advance_function()).size()) * size;
+    const float height = static_cast<float>(wrap_text(text, width, face.advance_function()).size()) * size;
+    if (known_heights.size() >= HEIGHTS_KEPT) known_heights.clear();
+    known_heights.emplace(std::move(key), height);
+    return height;
 }
 
 void draw_chat_text(ImDrawList* draw_list, ImVec2 pos, std::string_view text, float size, ImU32 colour, float width) {
