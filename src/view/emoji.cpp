@@ -139,7 +139,8 @@ void draw_box(ImDrawList* draw_list, ImVec2 pos, float width, float size, ImU32 
                        ImVec2(IM_FLOOR(pos.x + width) - 1.5f, IM_FLOOR(pos.y + size * 0.9f) - 0.5f), colour);
 }
 
-void draw(ImDrawList* draw_list, ImVec2 pos, float size, std::string_view cluster, ImU32 text_colour, ImU32 box_colour) {
+void draw(ImDrawList* draw_list, ImVec2 pos, float size, std::string_view cluster, ImU32 text_colour,
+          ImU32 box_colour) {
     const float width = advance(size);
     const int index = slot_for(cluster);
     if (index < 0) {
