@@ -115,6 +115,7 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
             app->last_region = load_last_region();
             app->daily_usage = load_daily_usage();
             app->store_daily_usage = save_daily_usage;
+            restore_last_session(*app);
             report_taken_hotkeys(*app);
         }
         return app;

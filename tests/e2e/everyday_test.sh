@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The small things of every evening: swapping the languages, translate and copy, copying as one
-# line, correcting the recognized text, reading part of a picture.
+# line, reading part of a picture, correcting the recognized text, and the mode and unsent reply
+# that the next start brings back.
 source "$(dirname "$0")/lib.sh"
 CAPTURES="$(dirname "$0")/../../bench/captures"
 
@@ -78,5 +79,22 @@ expect_status "Translation complete"
 sent_pair "en%7Ctr" || fail "sent $(tail -n 1 "$SERVICE_LOG")"
 pass "the corrected recognized text is translated again"
 
+# The mode and the unsent reply come back at the next start; the settings file keeps its layout.
+click_at "${REPLY_MODE[@]}"
+click_at "${CLEAR_BUTTON[@]}"
+xdotool type --delay 30 "see you at the gate"
 close_with_button
 wait_app_exit
+[[ $(settings_value CopyOneLine) == true && $(settings_value TextSource) == '"tr"' ]] ||
+  fail "settings: $(cat "$SETTINGS_FILE")"
+grep -q "gate" "$SETTINGS_FILE" && fail "the draft went into the settings file"
+start_e2e_app
+wait_for 10 bash -c "python3 '$(dirname "$0")/window_text.py' $WIN 280 320 | grep -q 'Your message'" ||
+  fail "not in reply mode after the restart: $(window_band 280 320)"
+sent=$(requests_sent)
+xdotool key ctrl+Return
+wait_for 10 more_requests_than "$sent" || fail "no request for the restored reply"
+[[ $(last_query) == "see you at the gate" ]] || fail "sent '$(last_query)'"
+close_with_button
+wait_app_exit
+pass "mode and unsent reply after a restart"

@@ -170,8 +170,10 @@ start_e2e_app() {
 }
 
 # A settings file for an English window at the screen's top left; the argument adds JSON members.
+# The window starts afresh: no mode or unsent reply of an earlier run.
 write_settings() {
   mkdir -p "$(dirname "$SETTINGS_FILE")"
+  rm -f "$(dirname "$SETTINGS_FILE")/last-session.json"
   echo "{\"AppLanguage\": \"en\", \"Left\": 0, \"Top\": 0${1:+, $1}}" >"$SETTINGS_FILE"
 }
 

@@ -729,6 +729,27 @@ TEST_F(CaptureFixture, FailuresAndTakenHotkeysEndOnTheStatusLine) {
               "Shortcut taken by another program: Ctrl + Alt + C, Ctrl + Alt + R. Ctrl + V still pastes pictures.");
 }
 
+// (The capture fixture gives the App a settings folder of its own.)
+TEST_F(CaptureFixture, ModeAndUnsentReplyOutliveTheRun) {
+    app.process_args = {"glimtra"};
+    app.mode = Mode::Reply;
+    app.reply_input = "see you at the gate";
+    on_exit(app);
+
+    App next;
+    restore_last_session(next);
+    EXPECT_EQ(next.mode, Mode::Reply);
+    EXPECT_EQ(next.reply_input, "see you at the gate");
+    EXPECT_EQ(next.reply_request_counter, 0u);
+
+    app.mode = Mode::Screen;
+    app.reply_input.clear();
+    app.process_args = {"glimtra", "--ui-smoke"};
+    on_exit(app);
+    restore_last_session(next);
+    EXPECT_EQ(next.mode, Mode::Reply) << "a smoke run keeps nothing";
+}
+
 TEST(Startup, LaunchOptions) {
     EXPECT_EQ(read_launch_options({"glimtra", "--ui-smoke", "shot.png"}).smoke_image_path,
               std::filesystem::path("shot.png"));

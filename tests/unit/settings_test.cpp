@@ -1,5 +1,6 @@
 #include "main/settings/daily_usage.hpp"
 #include "main/settings/last_region.hpp"
+#include "main/settings/last_session.hpp"
 #include "main/settings/settings.hpp"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,7 @@ std::string utf16le(const std::string& ascii) {
 }
 
 const std::vector<std::string> NO_ARGS{"glimtra"};
+const std::vector<std::string> SMOKE_ARGS{"glimtra", "--ui-smoke"};
 
 // An object setting Pin to false whose extra key holds arrays nested `depth` levels deep in all.
 std::string nested(std::size_t depth) {
@@ -602,6 +604,42 @@ TEST_F(SettingsFileTest, LastRegionHasItsOwnFileBesideTheSettings) {
     glimtra::save_settings(glimtra::default_settings(), NO_ARGS);
     EXPECT_EQ(read(primary()), glimtra::serialize_settings(glimtra::default_settings()));
     EXPECT_EQ(glimtra::load_last_region(), region);
+}
+
+// The mode and the unsent reply have a file of their own too; the settings file never sees them.
+TEST_F(SettingsFileTest, LastSessionHasItsOwnFileBesideTheSettings) {
+    EXPECT_EQ(glimtra::load_last_session(), std::nullopt) << "no file yet";
+    const glimtra::LastSession session{true, "see you \"there\"\nsoon ğış"};
+    glimtra::save_last_session(session, SMOKE_ARGS);
+    EXPECT_FALSE(fs::exists(folder() / "last-session.json")) << "a smoke run keeps nothing";
+    glimtra::save_last_session(session, NO_ARGS);
+    EXPECT_EQ(read(folder() / "last-session.json"),
+              "{\"Mode\":\"reply\",\"Draft\":\"see you \\\"there\\\"\\nsoon ğış\"}\n");
+    EXPECT_EQ(glimtra::load_last_session(), session);
+    EXPECT_FALSE(fs::exists(primary())) << "the settings file is not touched";
+
+    // A draft too long to be read back again keeps the mode at least.
+    glimtra::save_last_session({true, std::string(glimtra::MAX_SMALL_FILE_BYTES, 'x')}, NO_ARGS);
+    EXPECT_EQ(glimtra::load_last_session(), (glimtra::LastSession{true, ""}));
+}
+
+TEST(LastSessionFile, EachMemberFallsBackOnItsOwn) {
+    struct Case {
+        const char* text;
+        std::optional<glimtra::LastSession> session;
+    };
+    const Case cases[] = {
+        {R"({"Mode":"reply","Draft":"hi"})", glimtra::LastSession{true, "hi"}},
+        {R"({"Mode":"screen","Draft":""})", glimtra::LastSession{false, ""}},
+        {R"({"Draft":"hi"})", glimtra::LastSession{false, "hi"}},
+        {R"({"Mode":"Reply","Draft":5})", glimtra::LastSession{false, ""}},
+        {R"({"Mode":"reply","Mode":"screen"})", std::nullopt},
+        {R"(["reply","hi"])", std::nullopt},
+        {"\"reply\"", std::nullopt},
+        {"{\"Draft\":\"\xFF\"}", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(glimtra::parse_last_session(c.text), c.session) << c.text;
 }
 
 TEST(LastRegionFile, OnlyWholeUsableRectanglesAreRead) {

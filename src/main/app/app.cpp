@@ -5,6 +5,7 @@
 #include "main/app/jobs.hpp"
 #include "main/app/smoke.hpp"
 #include "main/screen/preview.hpp"
+#include "main/settings/last_session.hpp"
 #include "main/text/unicode_text.hpp"
 
 namespace glimtra {
@@ -198,6 +199,16 @@ void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput&
     if (app.smoke_image_path) smoke_step(app, shell, input);
 }
 
-void on_exit(App& app) { save_settings(app.settings, app.process_args); }
+void restore_last_session(App& app) {
+    const auto session = load_last_session();
+    if (!session) return;
+    app.mode = session->reply_mode ? Mode::Reply : Mode::Screen;
+    app.reply_input = session->draft;
+}
+
+void on_exit(App& app) {
+    save_settings(app.settings, app.process_args);
+    save_last_session(LastSession{app.mode == Mode::Reply, app.reply_input}, app.process_args);
+}
 
 }  // namespace glimtra

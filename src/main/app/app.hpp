@@ -146,7 +146,10 @@ public:
 
 // One frame.
 void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput& input);
-// After the last frame: saves the settings unless "--ui-smoke" is among the arguments.
+// At the start of a normal run: the mode and the unsent reply that the last run left.
+void restore_last_session(App& app);
+// After the last frame: saves the settings, the mode and the unsent reply unless "--ui-smoke" is
+// among the arguments.
 void on_exit(App& app);
 
 }  // namespace glimtra
