@@ -92,6 +92,10 @@ TEST(ChatLines, NewLinesOfScrolledAndJitteredReadings) {
          {"a: line one", "b: line two"},
          {"x: other page", "y: other talk"},
          {"x: other page", "y: other talk"}},
+        {"neighbouring lines that look alike",
+         {"m: line 11, meet me by the river", "m: line 12, meet me by the river", "m: line 13, meet me by the river"},
+         {"m: line 12, meet me by the river", "m: line 13, meet me by the river", "m: line 14, meet me by the river"},
+         {"m: line 14, meet me by the river"}},
         {"the chat was emptied", {"a: line one"}, {}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(new_chat_lines(c.previous, c.current), c.fresh) << c.what;
