@@ -1,6 +1,7 @@
 # Screen reading: image preparation, recognition (core) and the Tesseract engines.
 add_library(glimtra_screen STATIC
   src/main/screen/chat_lines.cpp
+  src/main/screen/new_rows.cpp
   src/main/screen/image_preparation.cpp
   src/main/screen/picture_part.cpp
   src/main/screen/recognition.cpp)

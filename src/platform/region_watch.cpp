@@ -64,7 +64,8 @@ void RegionWatch::run(Display* display) {
             wake_();
             lock.lock();
         }
-        if (stop_signal_.wait_for(lock, INTERVAL, [this] { return stopping_; })) return;
+        const auto interval = change.settling() ? SETTLING_INTERVAL : INTERVAL;
+        if (stop_signal_.wait_for(lock, interval, [this] { return stopping_; })) return;
     }
 }
 

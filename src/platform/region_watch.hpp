@@ -17,6 +17,8 @@ namespace glimtra {
 class RegionWatch {
 public:
     static constexpr auto INTERVAL = std::chrono::milliseconds(250);
+    // After a change, the next grab comes sooner: the reading waits for it.
+    static constexpr auto SETTLING_INTERVAL = std::chrono::milliseconds(100);
 
     RegionWatch(Window own_window, const ScreenRegion& region, std::function<void()> wake);
     ~RegionWatch();

@@ -930,6 +930,42 @@ TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
     EXPECT_EQ(app.status.key, "FollowStopped");
 }
 
+TEST_F(FollowFixture, ABoxThatOnlyGainedRowsBelowIsReadFromAFewOldRowsOn) {
+    // 300 rows: grey 40 with 30-row "lines" of other greys; the second look scrolled up by 30.
+    const auto box = [](int first_line) {
+        ScreenImage image{4, 300, {}};
+        for (int y = 0; y < 300; ++y) {
+            const auto value = static_cast<std::uint8_t>(50 + (first_line + y / 30) % 200);
+            for (int x = 0; x < 4; ++x) image.pixels.insert(image.pixels.end(), {value, value, value, 255});
+        }
+        return image;
+    };
+    toggle_following(app);
+    ocr->replies["en"].push_back(EngineReading{{"a: one", "b: two", "c: three"}});
+    capture->report.settled = box(0);
+    frame();
+    frame();
+    ocr->replies["en"].push_back(EngineReading{{"c: three", "d: four"}});
+    capture->report.settled = box(1);
+    frame();
+    frame();
+    ASSERT_EQ(ocr->calls.size(), 2u);
+    EXPECT_EQ(ocr->calls[0].height, 300u);
+    EXPECT_EQ(ocr->calls[1].height, 130u);  // the 30 new rows and 100 old ones above them
+    EXPECT_EQ(log().back(), "d: four => T1");
+    EXPECT_EQ(app.follow.seen_lines, (std::vector<std::string>{"c: three", "d: four"}));
+
+    // A band that shares no line with the last reading is not trusted: the whole box is read.
+    ocr->replies["en"].push_back(EngineReading{{"x: junk"}});
+    ocr->replies["en"].push_back(EngineReading{{"d: four", "e: five"}});
+    capture->report.settled = box(2);
+    frame();
+    frame();
+    ASSERT_EQ(ocr->calls.size(), 4u);
+    EXPECT_EQ(ocr->calls[3].height, 300u);
+    EXPECT_EQ(log().back(), "e: five => T1");
+}
+
 TEST_F(FollowFixture, WithoutARegionOneIsSelectedFirst) {
     app.last_region.reset();
     toggle_following(app);  // the selection is cancelled

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "main/screen/chat_lines.hpp"
+#include "main/screen/new_rows.hpp"
 #include "main/screen/settled_change.hpp"
 
 namespace glimtra {
@@ -109,7 +110,42 @@ TEST(SettledChange, AChangeIsReadOnceItStayedForOneMoreGrab) {
     const std::pair<Grab, bool> grabs[] = {{a, false}, {a, true}, {a, false}, {b, false}, {c, false},
                                            {b, false}, {b, true},  {b, false}, {c, false}, {c, true}};
     int n = 0;
-    for (const auto& [grab, read] : grabs) EXPECT_EQ(change.settled(grab), read) << "grab " << n++;
+    for (const auto& [grab, read] : grabs) {
+        EXPECT_EQ(change.settled(grab), read) << "grab " << n;
+        EXPECT_EQ(change.settling(), n == 0 || n == 3 || n == 4 || n == 5 || n == 8) << "grab " << n;
+        ++n;
+    }
+}
+
+// A picture one pixel wide whose rows have the given grey values.
+ScreenImage column(std::vector<std::uint8_t> rows) {
+    ScreenImage image{1, static_cast<std::uint32_t>(rows.size()), {}};
+    for (const std::uint8_t value : rows) image.pixels.insert(image.pixels.end(), {value, value, value, 255});
+    return image;
+}
+
+TEST(NewRows, FindsWhereTheRowsTheLastReadingDidNotSeeStart) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> before;
+        std::vector<std::uint8_t> after;
+        std::optional<std::uint32_t> first_new;
+    };
+    const Case cases[] = {
+        {"a line appended below", {0, 1, 2, 0, 0, 0}, {0, 1, 2, 0, 3, 4}, 4},
+        {"scrolled up by two rows", {0, 1, 2, 3, 4, 5}, {2, 3, 4, 5, 6, 7}, 4},
+        {"scrolled up by one row, the new row like an old one", {5, 6, 7, 8}, {6, 7, 8, 5}, 3},
+        {"unchanged", {1, 2, 3}, {1, 2, 3}, std::nullopt},
+        {"changed all over", {1, 2, 3, 4}, {9, 8, 7, 6}, std::nullopt},
+        {"changed at the top only", {1, 2, 3, 4}, {9, 2, 3, 4}, std::nullopt},
+        {"another size", {1, 2, 3}, {1, 2, 3, 4}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(first_new_row(column(c.before), column(c.after)), c.first_new) << c.what;
+
+    const ScreenImage cut = rows_from(column({1, 2, 3, 4}), 2);
+    EXPECT_EQ(cut.height, 2u);
+    EXPECT_EQ(cut.pixels, column({3, 4}).pixels);
+    EXPECT_EQ(rows_from(column({1, 2}), 5).height, 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "main/app/app.hpp"
 #include "main/app/jobs.hpp"
+#include "main/screen/new_rows.hpp"
 #include "main/screen/preview.hpp"
 #include "main/settings/last_region.hpp"
 
@@ -33,7 +34,10 @@ void toggle_following(App& app) {
         app.last_region = region;
         save_last_region(*region);
     }
-    if (app.follow.region != *region) app.follow.seen_lines.clear();
+    if (app.follow.region != *region) {
+        app.follow.seen_lines.clear();
+        app.follow.last_read.reset();
+    }
     app.follow.region = *region;
     app.follow.active = true;
     app.follow.covered = false;
@@ -70,7 +74,10 @@ void follow_step(App& app, WindowShell& shell) {
             app.preview_texture = std::move(texture);
         }
     }
-    start_follow_job(app, std::move(image));
+    std::optional<std::uint32_t> new_from;
+    if (app.follow.last_read) new_from = first_new_row(*app.follow.last_read, image);
+    app.follow.last_read = image;
+    start_follow_job(app, std::move(image), new_from);
 }
 
 void apply_follow_outcome(App& app, FollowOutcome outcome) {

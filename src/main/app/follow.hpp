@@ -22,6 +22,7 @@ struct FollowState {
     ScreenRegion region;
     std::vector<std::string> seen_lines;  // the last reading, what the next one is matched against
     std::optional<ScreenImage> pending;   // a settled change waiting for the job in flight
+    std::optional<ScreenImage> last_read; // what the last reading was given
 };
 
 // Ctrl + Alt + F: starts following the last region (asking for one first when there is none), or

@@ -10,6 +10,7 @@
 #include "main/app/app.hpp"
 #include "main/app/follow.hpp"
 #include "main/screen/chat_lines.hpp"
+#include "main/screen/new_rows.hpp"
 #include "main/text/catalogue.hpp"
 #include "main/text/unicode_text.hpp"
 
@@ -112,12 +113,31 @@ Result<std::string> translate_for_job(std::string_view text, std::string_view so
     return translate_cached(text, source, target, services.translation, *services.translations, &use);
 }
 
+// Reads only the rows below `new_from` and a band of old rows above them. Kept only when it holds
+// a line of the last reading, so that it is known where the new lines start; otherwise nothing.
+std::optional<FollowOutcome> read_new_rows(const FollowJob& job, std::uint32_t new_from, const JobServices& services) {
+    // A band of a third of the box (at least 60 rows) above the new rows: a few old lines.
+    const std::uint32_t band = std::max<std::uint32_t>(60, job.image.height / 3);
+    if (new_from <= band || job.seen_lines.empty()) return std::nullopt;
+    FollowOutcome outcome{recognize_text(rows_from(job.image, new_from - band), job.source, *services.ocr,
+                                         job.cancel.get()),
+                          {}, {}, std::nullopt, {}};
+    const auto* recognized = std::get_if<RecognitionResult>(&outcome.recognition);
+    if (recognized == nullptr) return std::nullopt;
+    outcome.lines = split_chat_lines(recognized->text);
+    if (new_chat_lines(job.seen_lines, outcome.lines).size() == outcome.lines.size()) return std::nullopt;
+    return outcome;
+}
+
 JobOutcome run_follow_job(FollowJob& job, const JobServices& services) {
-    FollowOutcome outcome{recognize_text(job.image, job.source, *services.ocr, job.cancel.get()), {}, {}, std::nullopt, {}};
+    std::optional<FollowOutcome> read;
+    if (job.new_from_row) read = read_new_rows(job, *job.new_from_row, services);
+    if (!read) read = FollowOutcome{recognize_text(job.image, job.source, *services.ocr, job.cancel.get()), {}, {}, std::nullopt, {}};
+    FollowOutcome& outcome = *read;
     job.image = {};
     const auto* recognized = std::get_if<RecognitionResult>(&outcome.recognition);
     if (recognized == nullptr) return outcome;
-    outcome.lines = split_chat_lines(recognized->text);
+    if (outcome.lines.empty()) outcome.lines = split_chat_lines(recognized->text);
     const auto fresh = new_chat_lines(job.seen_lines, outcome.lines);
     if (fresh.empty()) return outcome;
     TranslationCache scratch(0, 0);  // remembers nothing: for a program without a shared cache
@@ -125,7 +145,7 @@ JobOutcome run_follow_job(FollowJob& job, const JobServices& services) {
     auto translated = translate_lines(fresh, job.source, job.target, services.translation, cache, &outcome.use);
     outcome.added = std::move(translated.lines);
     outcome.translation_failure = std::move(translated.failure);
-    return outcome;
+    return std::move(outcome);
 }
 
 const std::string* apply_outcome(App& app, FollowOutcome outcome) {
@@ -206,11 +226,11 @@ void cancel_reading(App& app) {
     if (app.jobs->reading_cancel) app.jobs->reading_cancel->store(true);
 }
 
-void start_follow_job(App& app, ScreenImage image) {
+void start_follow_job(App& app, ScreenImage image, std::optional<std::uint32_t> new_from_row) {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     app.jobs->reading_cancel = cancel;
     spawn_job(app, FollowJob{std::move(image), app.settings.image_source, app.settings.image_target,
-                             app.follow.seen_lines, std::move(cancel)},
+                             app.follow.seen_lines, std::move(cancel), new_from_row},
               false);
 }
 

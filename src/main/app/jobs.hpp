@@ -44,6 +44,9 @@ struct FollowJob {
     std::string target;
     std::vector<std::string> seen_lines;
     std::shared_ptr<std::atomic<bool>> cancel;  // as for a screen job
+    // Where the rows that the last reading did not see start, when the box only gained rows below
+    // (scrolled or not): those rows, with some of the old ones above, are read first.
+    std::optional<std::uint32_t> new_from_row;
 };
 
 // The recognized text as the user corrected it, translated again with the screen mode's languages.
@@ -115,7 +118,7 @@ void start_screen_job(App& app, std::shared_ptr<const ScreenImage> image, std::o
 // Nothing is sent to the translation service after that; the job's outcome is "Changed".
 // Safe to call at any time, also without a job.
 void cancel_reading(App& app);
-void start_follow_job(App& app, ScreenImage image);
+void start_follow_job(App& app, ScreenImage image, std::optional<std::uint32_t> new_from_row = std::nullopt);
 void take_job_outcome(App& app);
 
 }  // namespace glimtra

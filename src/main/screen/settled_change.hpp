@@ -25,6 +25,9 @@ public:
         return read;
     }
 
+    // A change was seen and waits for the grab that shows it settled.
+    bool settling() const { return changed_ && !last_.empty(); }
+
 private:
     std::vector<std::uint8_t> last_;
     bool changed_ = true;
