@@ -28,18 +28,26 @@ for line in open(sys.argv[1]):
         print(q)' "$SERVICE_LOG"
 }
 
-# A chat of 30 lines; a few say the same thing again, as chats do.
+# A chat of 40 lines; every seventh says the same thing again, as chats do.
 FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-names=(Kaya Mira Tarik Ilya)
-words=(castle gate bridge wolves potions market raid hills river tower forest harbour dragon shield
-       arrows lantern village mountain cellar garden)
+names=(Kaya Mira Tarik Ilya Emre)
+sayings=("are you coming to the castle tonight?" "yes, wait for me at the gate" "the bridge is full of wolves again"
+  "bring some potions, we will need them" "we only have three left, sorry" "meet at the market after the raid"
+  "who is leading the group this time?" "Tarik knows the way through the hills" "my shield broke in the last fight"
+  "does anyone sell arrows near the harbour?" "the dragon sleeps until midnight" "follow the river to the old tower"
+  "lanterns are cheaper in the village" "the cellar door is locked from inside" "I found a map in the garden"
+  "the mountain pass is closed by snow" "let us rest at the inn first" "the guild pays double for wolf pelts"
+  "the forest path is faster on horseback" "who took the last healing flask?" "the king wants us at dawn"
+  "my horse is still at the stable" "there is a chest behind the waterfall" "the blacksmith repairs shields for gold"
+  "the ferry leaves every hour" "our camp is north of the lake" "bring a torch, the caves are dark"
+  "the merchant lied about the price" "watch out for archers on the wall" "the festival starts tomorrow"
+  "the tower key is with the guard" "nobody has seen the wizard today" "the boat needs new sails")
 {
-  for i in $(seq 0 29); do
+  for i in $(seq 0 39); do
     if ((i % 7 == 6)); then
       printf '{ffcc44}[Kaya]{e8e8e8}: ok, see you there\n'
     else
-      printf '{66ccff}[%s]{e8e8e8}: line %d, meet me by the %s before the %s\n' \
-        "${names[i % 4]}" "$i" "${words[i % 20]}" "${words[(i * 7 + 3) % 20]}"
+      printf '{66ccff}[%s]{e8e8e8}: %s\n' "${names[i % 5]}" "${sayings[i % ${#sayings[@]}]}"
     fi
   done
 } >"$E2E_TMP/chat.txt"
@@ -75,13 +83,17 @@ printf 'following an unchanged 700 x 250 region: %.2f%% of one core over 30 s (%
 
 # 2. A new line to its translation in the log: the log's rows change.
 : >"$E2E_TMP/shown"
+before=$(ticks)
 for n in $(seq 9 $((8 + RUNS))); do
   chat_holds "$n"
   "$BUILD/window-latency" "$WIN" none 40 560 440 140 --timeout-ms 10000 >>"$E2E_TMP/shown"
   sleep 1
 done
-printf 'new line to its translation shown (median of %d): %.0f ms (slowest %.0f ms)\n' \
-  "$RUNS" "$(median <"$E2E_TMP/shown")" "$(sort -n "$E2E_TMP/shown" | tail -n 1)"
+after=$(ticks)
+printf 'new line to its translation shown (median of %d): %.0f ms (slowest %.0f ms); CPU of the program per new line %.0f ms\n' \
+  "$RUNS" "$(median <"$E2E_TMP/shown")" "$(sort -n "$E2E_TMP/shown" | tail -n 1)" \
+  "$(echo "($after - $before) * 1000 / $(getconf CLK_TCK) / $RUNS" | bc -l)"
+printf 'load average while measuring: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # 3. Twenty lines, one every 2 s.
 start=$((8 + RUNS))
@@ -101,7 +113,7 @@ import difflib, sys
 before, scrolled, received = ([l.rstrip("\n") for l in open(p)] for p in sys.argv[1:4])
 def alike(a, b): return difflib.SequenceMatcher(None, a, b).ratio() >= 0.85
 counts = [sum(alike(r, line) for r in received) for line in scrolled]
-known = [any(alike(line, old) for old in before + scrolled[:i]) for i, line in enumerate(scrolled)]
+known = [line in before + scrolled[:i] for i, line in enumerate(scrolled)]  # the cache knows exact texts
 fresh = [c for c, k in zip(counts, known) if not k]
 print(f"chat scrolling 20 lines, one every 2 s: {sys.argv[4]} requests carrying {len(received)} lines; "
       f"of the {len(fresh)} lines not said before: once {fresh.count(1)}, twice or more "

@@ -368,7 +368,7 @@ void GlfwShell::run() {
     bool was_animating = false;
 
     while (!glfwWindowShouldClose(window_) && !session_end.end_requested()) {
-        const bool animating = app->busy() || pointer_drag_ || window_manager_drag_ || screenshot_wanted_ ||
+        const bool animating = app->shows_progress() || pointer_drag_ || window_manager_drag_ || screenshot_wanted_ ||
                                screenshot_ready_ || (app->smoke_image_path && !app->screenshot_requested);
         // The frame that ended an animation (a job's result, a drop) may have asked for a scroll
         // or a layout that only the following frames show.

@@ -899,7 +899,14 @@ TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
     EXPECT_EQ(app.status.key, "Following");
     EXPECT_EQ(capture->selections, 0);
 
-    chat_shows({"a: hello there", "b: general"});
+    // A reading of the followed chat runs quietly: no spinner, and no frames kept coming for it.
+    ocr->replies["en"].push_back(EngineReading{{"a: hello there", "b: general"}});
+    capture->report.settled = region_of({10, 20, 300, 100}).image;
+    frame();
+    EXPECT_TRUE(app.busy());
+    EXPECT_FALSE(app.shows_progress());
+    EXPECT_FALSE(drawer.last_busy);
+    frame();
     EXPECT_EQ(urls->size(), 1u);  // both lines in one request
     EXPECT_EQ(log(), (std::vector<std::string>{"a: hello there => T1", "b: general => T2"}));
     EXPECT_EQ(app.status.key, "Following");

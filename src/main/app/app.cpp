@@ -193,7 +193,7 @@ void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput&
 
     const LocaleTexts& texts = app.locale_table.texts(app.settings.app_language);
     const bool busy = app.busy();
-    drawer.draw_status_bar(app, busy, texts);
+    drawer.draw_status_bar(app, app.shows_progress(), texts);
     drawer.draw_main_panel(app, shell, busy, texts);
 
     if (app.smoke_image_path) smoke_step(app, shell, input);

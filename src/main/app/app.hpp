@@ -94,6 +94,9 @@ struct App {
     std::function<void(const DailyUsage&)> store_daily_usage;
 
     bool busy() const;  // a job is in flight
+    // A job is in flight that the user waits for: the spinner turns and frames keep coming. A
+    // reading of the followed chat runs quietly.
+    bool shows_progress() const;
 };
 
 // The status becomes `key` without arguments, and the fallback note goes away.

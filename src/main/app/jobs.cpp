@@ -27,6 +27,7 @@ void start_named_thread(std::packaged_task<void()> work) {
 }
 
 void spawn_job(App& app, Job job, bool copy_when_done) {
+    const bool quiet = std::holds_alternative<FollowJob>(job);
     // A job that throws, or a worker that never runs it, leaves the future with an exception
     // (a broken promise in the second case); the interface reports both as a stopped worker.
     std::packaged_task<JobOutcome()> task(
@@ -49,6 +50,7 @@ void spawn_job(App& app, Job job, bool copy_when_done) {
     }
     app.jobs->running = std::move(outcome);
     app.jobs->copy_when_done = copy_when_done;
+    app.jobs->quiet = quiet;
 }
 
 // Each apply_outcome answers the translation it filled in, or nothing.
@@ -183,6 +185,7 @@ JobOutcome run_job(Job job, const JobServices& services) {
 }
 
 bool App::busy() const { return jobs->running.valid(); }
+bool App::shows_progress() const { return busy() && !jobs->quiet; }
 
 void request_reply_translation(App& app, bool copy_when_done) {
     if (app.busy()) {

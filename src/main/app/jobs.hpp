@@ -110,6 +110,7 @@ struct AppJobs {
     std::future<JobOutcome> running;  // valid while a job is in flight
     std::shared_ptr<std::atomic<bool>> reading_cancel;  // the running screen job's flag
     bool copy_when_done = false;      // the job's translation goes to the clipboard when it arrives
+    bool quiet = false;  // the job in flight reads the followed chat
 };
 
 void start_screen_job(App& app, std::shared_ptr<const ScreenImage> image, std::optional<PicturePart> part,
