@@ -69,6 +69,9 @@ public:
         return std::make_unique<ScriptedEngine>(tag, &replies[tag], &otherwise, &calls);
     }
 
+    std::string language_package(std::string_view code) const override { return "pkg-" + std::string(code); }
+    std::string data_location() const override { return "/data"; }
+
     std::vector<std::string> call_tags() const {
         std::vector<std::string> out;
         for (const auto& c : calls) out.push_back(c.tag);

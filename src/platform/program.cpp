@@ -71,14 +71,20 @@ KeyFilter paste_key_hook(std::shared_ptr<PasteSignal> signal, std::shared_ptr<X1
 }  // namespace
 
 int run_program(std::vector<std::string> args, const ServiceAccess& service) {
-    if (auto text = information_request(args)) {
-        std::cout << *text;
-        return 0;
+    if (const auto answer = command_line_answer(args)) {
+        (answer->is_error() ? std::cerr : std::cout) << answer->text;
+        return answer->exit_status;
     }
     hold_session_end_signals();  // before the window system or a worker starts a thread
     const LaunchOptions launch = read_launch_options(std::move(args));
     const EnvironmentReader environment = process_environment();
     Settings settings = startup_settings(launch, environment);
+    // Saved at once, so that a first run's choices stick and a folder that cannot take them is
+    // reported while the user can still read it.
+    std::optional<Failure> unsaved;
+    if (!launch.smoke_image_path) {
+        if (auto saved = save_settings(settings, launch.args); is_failure(saved)) unsaved = std::get<Failure>(saved);
+    }
     const WindowOptions options = window_options(settings);
 
     auto paste_signal = std::make_shared<PasteSignal>();
@@ -90,6 +96,7 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
         {},
     };
 
+    std::optional<std::string> smoke_failure;
     ShellCallbacks callbacks;
     callbacks.drawer = &drawer;
     callbacks.key_filter = paste_key_hook(paste_signal, clipboard);
@@ -106,6 +113,7 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
         app->jobs->services = services;
         app->repaint = shell.repaint_handle();
         app->process_args = launch.args;
+        app->report_smoke_failure = [&smoke_failure](std::string what) { smoke_failure = std::move(what); };
         app->make_clipboard = [clipboard] { return std::make_unique<SharedClipboard>(clipboard); };
         if (launch.smoke_image_path) {
             apply_preview_state(*app, environment);
@@ -117,6 +125,7 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
             app->store_daily_usage = save_daily_usage;
             restore_last_session(*app);
             report_taken_hotkeys(*app);
+            if (unsaved) set_status(*app, *unsaved);
         }
         return app;
     };
@@ -124,6 +133,10 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
     const auto shown = run_window_shell(options, std::move(callbacks));
     if (const auto* failure = std::get_if<Failure>(&shown)) {
         std::cerr << "Error: " << failure->args.front() << '\n';
+        return 1;
+    }
+    if (smoke_failure) {
+        std::cerr << "Error: " << *smoke_failure << '\n';
         return 1;
     }
     return 0;

@@ -270,4 +270,11 @@ std::unique_ptr<OcrEngine> TesseractPlatform::try_create(const std::string& tag)
     return std::make_unique<TesseractEngine>(pool_, *name, std::move(api));
 }
 
+std::string TesseractPlatform::language_package(std::string_view code) const {
+    for (const auto& entry : ISO_639) {
+        if (entry.two == code) return "tesseract-ocr-" + std::string(entry.three);
+    }
+    return "tesseract-ocr-" + std::string(code);
+}
+
 }  // namespace glimtra

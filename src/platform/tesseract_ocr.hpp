@@ -31,6 +31,9 @@ public:
     // language (osd, equ) and historic or special variants are left out.
     PlatformResult<std::vector<std::string>> available_languages() const override;
     std::unique_ptr<OcrEngine> try_create(const std::string& tag) const override;
+    // Debian's package of a language's data: "tesseract-ocr-" and the file's name ("ita").
+    std::string language_package(std::string_view code) const override;
+    std::string data_location() const override { return tessdata_.string(); }
 
     class ModelPool;
 

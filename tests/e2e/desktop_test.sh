@@ -23,7 +23,7 @@ close_at_scale() {  # the close button's centre, 34 points from the right edge a
 
 # The class the menu entry expects, and the icon in the sizes task switchers use.
 dpi 96
-start_app "$APP" --ui-smoke
+start_app "$APP"
 class=$(xprop -id "$WIN" WM_CLASS)
 [[ $class == "WM_CLASS(STRING) = \"glimtra\", \"${GLIMTRA_WM_CLASS:?}\"" ]] || fail "window class: $class"
 icons=$(xprop -id "$WIN" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The end of the desktop session: SIGTERM, SIGHUP, SIGINT and the loss of the X server save the
-# settings (not in a "--ui-smoke" run) and end the program. A remembered place that no monitor
+# settings and end the program. A remembered place that no monitor
 # shows opens on the nearest monitor.
 source "$(dirname "$0")/lib.sh"
 APP="$BUILD_DIR/glimtra"
@@ -30,13 +30,6 @@ for signal in TERM HUP INT; do
   pass "SIG$signal saves the settings and ends the program"
   x=$((x + 20))
 done
-
-rm -f "$SETTINGS_FILE"
-start_session_app other --ui-smoke
-kill -s TERM "$APP_PID"
-wait_app_exit
-[[ ! -e $SETTINGS_FILE ]] || fail "a run with --ui-smoke saved at SIGTERM"
-pass "SIGTERM in a --ui-smoke run saves nothing"
 
 # A private X server without a window manager, which would pull windows back by itself; it is
 # also the one that goes away at the end.

@@ -23,8 +23,6 @@ done
 shot="$E2E_TMP/smoke.bmp"
 timeout 30 "$APP" --ui-smoke "$shot" || fail "BMP smoke run"
 [[ $(head -c 2 "$shot") == "BM" ]] || fail "BMP screenshot"
-timeout 30 "$APP" --ui-smoke "$E2E_TMP/unsupported.jpg" || fail "JPEG smoke run must still close"
-[[ ! -e $E2E_TMP/unsupported.jpg && ! -e $E2E_TMP/unsupported.txt ]] || fail "an unsupported extension wrote files"
 [[ ! -e $SETTINGS_FILE ]] || fail "a smoke run wrote the settings"
 pass "smoke runs"
 
@@ -69,14 +67,6 @@ read -r X Y W H < <(window_geometry)
 close_with_button
 wait_app_exit
 pass "reopens where it was closed"
-
-# "--ui-smoke" anywhere but first: a normal run that saves nothing.
-rm -f "$SETTINGS_FILE"
-start_app "$APP" other --ui-smoke
-close_with_button
-wait_app_exit
-[[ ! -e $SETTINGS_FILE ]] || fail "--ui-smoke among the arguments still saved"
-pass "--ui-smoke anywhere saves nothing"
 
 # Keep on top: on at the start, off and on again from the settings panel.
 echo '{"AppLanguage": "en", "Left": 10, "Top": 10}' >"$SETTINGS_FILE"

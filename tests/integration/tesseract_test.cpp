@@ -97,6 +97,10 @@ TEST(TesseractPlatform, TessdataPrefixChoosesTheFolder) {
     ASSERT_FALSE(is_failure(result));
     EXPECT_EQ(std::get<RecognitionResult>(result).text, "Meet me at the bridge");
     EXPECT_EQ(std::get<RecognitionResult>(result).fallback_language, "English");
+    EXPECT_EQ(std::get<RecognitionResult>(result).source_package, "tesseract-ocr-deu");
+    // Turkish missing too: the sentence names its package and the folder it was looked for in.
+    EXPECT_EQ(std::get<Failure>(recognize_text(load("light-on-dark.png"), "tr", TesseractPlatform(folder.path() / "none"))),
+              (Failure{"OcrMissing", {"T\u00fcrk\u00e7e", "tesseract-ocr-tur", (folder.path() / "none").string()}}));
 }
 
 TEST(TesseractPlatform, ReadsChatPicturesQuietly) {

@@ -255,7 +255,7 @@ TEST_F(AppFixture, FallbackRecognizerLeavesANoteUntilTheNextStatus) {
     take_job_outcome(app);
     EXPECT_EQ(app.status.key, "Done");
     ASSERT_TRUE(app.status_note);
-    EXPECT_EQ(*app.status_note, (std::vector<std::string>{"Deutsch", "English"}));
+    EXPECT_EQ(*app.status_note, (std::vector<std::string>{"Deutsch", "English", "pkg-de"}));
 
     clipboard->image = PlatformError{PlatformError::Kind::Other, "held"};
     take_clipboard_image(app, shell);
@@ -550,9 +550,11 @@ TEST_F(AppFixture, FrameRecordsGeometryExceptWhileMinimized) {
 TEST_F(AppFixture, SmokeRunWritesScreenshotAndMarkerThenCloses) {
     const auto folder = std::filesystem::temp_directory_path() / ("glimtra-smoke-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    for (const std::string name : {"shot.png", "shot.bmp", "shot.jpg"}) {
+    for (const std::string name : {"shot.png", "shot.bmp", "shot.jpg", "missing/shot.png"}) {
         FakeShell fresh;
         App& a = app;
+        std::optional<std::string> reported;
+        a.report_smoke_failure = [&reported](std::string what) { reported = std::move(what); };
         a.smoke_image_path = folder / name;
         a.screenshot_requested = false;
         update(a, fresh, drawer, {});
@@ -563,9 +565,10 @@ TEST_F(AppFixture, SmokeRunWritesScreenshotAndMarkerThenCloses) {
         update(a, fresh, drawer, with_shot);
         EXPECT_EQ(fresh.closes, 1);
         auto marker = a.smoke_image_path->replace_extension("txt");
-        const bool supported = name != "shot.jpg";
+        const bool supported = name == "shot.png" || name == "shot.bmp";
         EXPECT_EQ(std::filesystem::exists(folder / name), supported) << name;
         EXPECT_EQ(std::filesystem::exists(marker), supported) << name;
+        EXPECT_EQ(reported.has_value(), !supported) << name;
         if (supported) {
             std::ifstream in(marker, std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "UI_FRAME_OK v2.1.0\n");

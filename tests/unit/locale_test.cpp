@@ -17,7 +17,7 @@
 namespace glimtra {
 namespace {
 
-constexpr std::array<std::string_view, 60> KEYS{
+constexpr std::array<std::string_view, 62> KEYS{
     "Title",       "Pin",           "Opacity",      "AppLanguage", "Source",       "Target",
     "Screen",      "Reply",         "Paste",        "ImageHint",   "CaptureHint",  "Recognized",
     "SourceHint",  "OutputHint",    "InputHint",    "Copy",        "Translate",    "Clear",
@@ -27,7 +27,8 @@ constexpr std::array<std::string_view, 60> KEYS{
     "ImageLarge",  "NoText",        "LongWord",     "ServiceError", "EmptyResponse", "SameLanguage",
     "OcrFallback", "Settings",      "YourMessage",  "Translation", "HotkeyTaken", "CaptureError",
     "Following",   "FollowPaused",  "FollowStopped", "StopFollowing", "ClearLog",   "OwnLine",
-    "QuotaToday",  "Swap",          "OneLine",      "TranslateAgain", "CropHint",  "TranslateCopyHint"};
+    "QuotaToday",  "Swap",          "OneLine",      "TranslateAgain", "CropHint",  "TranslateCopyHint",
+    "SettingsNotSaved", "SettingsDiskFull"};
 
 using TextMap = std::map<std::string, std::string, std::less<>>;
 
@@ -69,9 +70,8 @@ TEST(LocaleTexts, FormatReplacesPlaceholdersPassByPass) {
         {&english, "Failed", {}, "Operation failed: {0}"},
         {&english, "Failed", {"Worker stopped"}, "Operation failed: Worker stopped"},
         {&english, "Failed", {"Worker stopped", "ignored"}, "Operation failed: Worker stopped"},
-        {&english, "OcrFallback", {"Türkçe", "English"},
-         "The Türkçe OCR pack is not installed; read using English. Install the source "
-         "language’s Windows OCR pack for better accuracy."},
+        {&english, "OcrFallback", {"Türkçe", "English", "tesseract-ocr-tur"},
+         "No recognition data for Türkçe; read with English. For better results: sudo apt install tesseract-ocr-tur"},
         {&english, "Missing {0}", {"x"}, "Missing x"},
         {&custom, "Pair", {"a"}, "a and {1}, again a"},
         {&custom, "Pair", {"x{1}", "y"}, "xy and y, again xy"},
@@ -106,6 +106,9 @@ TEST(EmbeddedLocale, EveryLanguageKeepsPlaceholdersAndDecorations) {
             const auto found = placeholders_in(text);
             EXPECT_EQ(found, placeholders_in(std::string(english.text(key)))) << key;
             EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << key;
+            // This program runs on Linux: no text sends its user to another system's settings.
+            EXPECT_EQ(text.find("Windows"), std::string::npos) << key;
+            EXPECT_EQ(text.find("Win +"), std::string::npos) << key;
         }
         const std::string fallback(texts.text("OcrFallback"));
         EXPECT_LT(fallback.find("{0}"), fallback.find("{1}"));
@@ -146,21 +149,11 @@ TEST(EmbeddedLocale, QuotedTextsAreExact) {
         {"es", "Title", "Traductor Glimtra"},
         {"it", "Title", "Traduttore Glimtra"},
         {"pt", "Title", "Tradutor Glimtra"},
-        {"tr", "OcrFallback",
-         "{0} OCR paketi yüklü değil; {1} ile okundu. Daha doğru sonuç için kaynak dilin Windows "
-         "OCR paketini yükleyin."},
+        {"tr", "OcrFallback", "{0} için tanıma verisi yok; {1} ile okundu. Daha iyi sonuç için: sudo apt install {2}"},
         {"de", "OcrFallback",
-         "Das OCR-Paket für {0} ist nicht installiert; mit {1} gelesen. Für bessere Genauigkeit "
-         "das Windows-OCR-Paket der Ausgangssprache installieren."},
-        {"es", "OcrFallback",
-         "El paquete OCR de {0} no está instalado; se leyó con {1}. Instala el paquete OCR de "
-         "Windows del idioma de origen para mejorar la precisión."},
-        {"it", "OcrFallback",
-         "Il pacchetto OCR per {0} non è installato; lettura con {1}. Installa il pacchetto OCR "
-         "Windows della lingua di origine per maggiore precisione."},
-        {"pt", "OcrFallback",
-         "O pacote OCR de {0} não está instalado; leitura com {1}. Instala o pacote OCR do "
-         "Windows do idioma de origem para maior precisão."},
+         "Keine Texterkennungsdaten für {0}; mit {1} gelesen. Für bessere Ergebnisse: sudo apt install {2}"},
+        {"en", "OcrMissing",
+         "Recognition data for {0} is not installed. Install it with: sudo apt install {1} (data folder: {2})"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(table().texts(c.code).text(c.key), c.text) << c.code << " " << c.key;

@@ -114,9 +114,11 @@ TEST(RecognizeText, EngineFailureEndsTheCall) {
     later.replies["es"] = {lines({" "}), lines({"Hola amigos"}), PlatformError{.detail = "late"}};
     EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "es", later)), (Failure{"Failed", {"late"}}));
 
+    // A data location that cannot be read holds no language either.
     ScriptedPlatform no_list;
     no_list.tags = PlatformError{.detail = "no language list"};
-    EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "es", no_list)), (Failure{"Failed", {"no language list"}}));
+    EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "es", no_list)),
+              (Failure{"OcrMissing", {"Espa\xC3\xB1ol", "pkg-es", "/data"}}));
 }
 
 TEST(RecognizeText, AllFourVariantsRunAndTheBestOfThemWins) {
@@ -186,7 +188,8 @@ TEST(RecognizeText, OcrMissingWhenNoCatalogueLanguageIsUsable) {
         ScriptedPlatform platform;
         platform.tags = c.tags;
         platform.unusable = {"en-US"};
-        EXPECT_EQ(std::get<Failure>(recognize_text(picture(), c.source, platform)), (Failure{"OcrMissing", {c.shown}}))
+        EXPECT_EQ(std::get<Failure>(recognize_text(picture(), c.source, platform)),
+                  (Failure{"OcrMissing", {c.shown, "pkg-" + c.source, "/data"}}))
             << c.source;
         EXPECT_TRUE(platform.calls.empty());
     }
@@ -198,6 +201,7 @@ TEST(RecognizeText, UnknownSourceReadsWithEnglishAndReportsFallback) {
     platform.replies["en-US"] = {lines({"Hello there"})};
     const auto result = ok(recognize_text(picture(), "xx", platform));
     EXPECT_EQ(result.fallback_language, "English");
+    EXPECT_EQ(result.source_package, "pkg-xx");
     EXPECT_EQ(platform.call_tags(), (std::vector<std::string>{"en-US", "de-DE"}));
 }
 

@@ -1,4 +1,5 @@
 #include "main/settings/daily_usage.hpp"
+#include "main/settings/first_run.hpp"
 #include "main/settings/last_region.hpp"
 #include "main/settings/last_session.hpp"
 #include "main/settings/settings.hpp"
@@ -22,6 +23,8 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,6 +48,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
         ::setenv("LOCALAPPDATA", root_.c_str(), 1);
+        for (const char* name : LOCALE_NAMES) ::unsetenv(name);
     }
 
     void TearDown() override {
@@ -82,7 +86,9 @@ protected:
         return names;
     }
 
-    static constexpr const char* ENV_NAMES[] = {"LOCALAPPDATA", "XDG_CONFIG_HOME", "HOME", "TMPDIR"};
+    static constexpr const char* LOCALE_NAMES[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+    static constexpr const char* ENV_NAMES[] = {"LOCALAPPDATA", "XDG_CONFIG_HOME", "HOME",       "TMPDIR",
+                                                "LC_ALL",       "LC_MESSAGES",     "LANG",       "LANGUAGE"};
     std::vector<std::optional<std::string>> saved_env_;
     fs::path root_;
 };
@@ -464,7 +470,7 @@ TEST_F(SettingsFileTest, SaveReplacesPrimaryAndLeavesFallbackAlone) {
     glimtra::save_settings(repaired, NO_ARGS);
     EXPECT_EQ(read(primary()), glimtra::serialize_settings(repaired));
     EXPECT_EQ(read(fallback()), R"({"AppLanguage": "it"})");
-    EXPECT_EQ(folder_names(), (std::vector<std::string>{"settings.json", "window.json"}));
+    EXPECT_EQ(folder_names(), (std::vector<std::string>{"settings.json", "settings.json.bad", "window.json"}));
 }
 
 TEST_F(SettingsFileTest, SmokeSwitchAnywhereSuppressesTheSave) {
@@ -492,7 +498,8 @@ TEST_F(SettingsFileTest, FailedSaveReportsOneLineAndKeepsThePreviousFile) {
     {
         const FileSizeLimit limit(100);  // the temporary file cannot be written in full, the message can
         testing::internal::CaptureStderr();
-        glimtra::save_settings(changed, NO_ARGS);
+        EXPECT_EQ(std::get<glimtra::Failure>(glimtra::save_settings(changed, NO_ARGS)),
+                  (glimtra::Failure{"SettingsNotSaved", {folder().string()}}));
         error = testing::internal::GetCapturedStderr();
     }
     EXPECT_EQ(error, "Could not save window settings: File too large\n");
@@ -502,12 +509,83 @@ TEST_F(SettingsFileTest, FailedSaveReportsOneLineAndKeepsThePreviousFile) {
     write(root_ / "plain-file", "x");  // the settings folder would lie under a regular file
     ::setenv("LOCALAPPDATA", (root_ / "plain-file").c_str(), 1);
     testing::internal::CaptureStderr();
-    glimtra::save_settings(changed, NO_ARGS);
+    EXPECT_EQ(std::get<glimtra::Failure>(glimtra::save_settings(changed, NO_ARGS)),
+              (glimtra::Failure{"SettingsNotSaved", {(root_ / "plain-file" / "GlimtraTranslator").string()}}));
     error = testing::internal::GetCapturedStderr();
     EXPECT_EQ(error.rfind("Could not save window settings: ", 0), 0u) << error;
     EXPECT_GT(error.size(), std::string("Could not save window settings: \n").size()) << error;
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
     EXPECT_EQ(error.back(), '\n');
+}
+
+// A file that cannot be used is copied aside before the next save writes over it; only the
+// latest such file is kept.
+TEST_F(SettingsFileTest, UnusableSettingsFileIsKeptAsideOnce) {
+    const fs::path bad = folder() / "settings.json.bad";
+    write(primary(), R"({"AppLanguage": "de", "Pin": tru})");
+    EXPECT_EQ(glimtra::load_settings(), glimtra::default_settings());
+    EXPECT_EQ(read(bad), R"({"AppLanguage": "de", "Pin": tru})");
+
+    write(primary(), "\xFF not UTF-8");
+    glimtra::load_settings();
+    EXPECT_EQ(read(bad), "\xFF not UTF-8") << "replaced by the newer unusable file";
+
+    write(primary(), R"({"AppLanguage": "de"})");
+    EXPECT_EQ(glimtra::load_settings().app_language, "de");
+    EXPECT_EQ(read(bad), "\xFF not UTF-8") << "a good file is not copied";
+    EXPECT_EQ(folder_names(), (std::vector<std::string>{"settings.json", "settings.json.bad"}));
+}
+
+TEST(LocaleLanguage, FollowsTheMessagesLocaleAsGettextDoes) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::optional<std::string_view> language;
+    };
+    const Case cases[] = {
+        {{{"LANG", "de_DE.UTF-8"}}, "de"},
+        {{{"LANG", "es_ES.UTF-8"}, {"LC_MESSAGES", "it_IT.UTF-8"}}, "it"},
+        {{{"LANG", "es_ES.UTF-8"}, {"LC_MESSAGES", "it_IT"}, {"LC_ALL", "pt_BR.UTF-8"}}, "pt"},
+        {{{"LC_ALL", ""}, {"LANG", "tr_TR.UTF-8"}}, "tr"},  // empty counts as unset
+        {{{"LANG", "en_GB.UTF-8"}, {"LANGUAGE", "fr:de:en"}}, "de"},  // LANGUAGE first, in its order
+        {{{"LANG", "C.UTF-8"}, {"LANGUAGE", "de"}}, std::nullopt},   // ...but not for the C locale
+        {{{"LANGUAGE", "de"}}, std::nullopt},
+        {{{"LANG", "fr_FR.UTF-8"}}, std::nullopt},
+        {{{"LANG", "deu"}}, std::nullopt},
+        {{{"LANG", "de@euro"}}, "de"},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto reader = [&c](const char* name) -> std::optional<std::string> {
+            const auto found = c.env.find(name);
+            if (found == c.env.end()) return std::nullopt;
+            return found->second;
+        };
+        EXPECT_EQ(glimtra::locale_language(reader), c.language) << testing::PrintToString(c.env);
+    }
+}
+
+// Without a settings file the user's own language is the locale's; once a file exists it wins.
+TEST_F(SettingsFileTest, FirstRunLanguagesFollowTheLocale) {
+    struct Case {
+        const char* lang;
+        const char* own;
+        const char* other;
+    };
+    for (const Case& c : {Case{"de_DE.UTF-8", "de", "en"}, Case{"en_US.UTF-8", "en", "tr"},
+                          Case{"pt_PT.UTF-8", "pt", "en"}, Case{"fr_FR.UTF-8", "tr", "en"}}) {
+        ::setenv("LANG", c.lang, 1);
+        const Settings loaded = glimtra::load_settings();
+        EXPECT_EQ(loaded, edited([&c](Settings& s) {
+                      s.app_language = s.image_target = s.text_source = c.own;
+                      s.image_source = s.text_target = c.other;
+                  })) << c.lang;
+    }
+
+    ::setenv("LANG", "de_DE.UTF-8", 1);
+    write(primary(), "{}");
+    EXPECT_EQ(glimtra::load_settings(), glimtra::default_settings()) << "a settings file wins";
+    write(primary(), "{");
+    EXPECT_EQ(glimtra::load_settings(), glimtra::default_settings()) << "an unusable file is no first run";
 }
 
 // Copies of the program saving at the same moment: every save has its own temporary file, so

@@ -153,7 +153,10 @@ void smoke_step(App& app, WindowShell& shell, const FrameInput& input) {
         shell.request_screenshot();
     }
     if (!input.screenshot) return;
-    if (!is_failure(write_screenshot(*app.smoke_image_path, *input.screenshot))) {
+    const auto written = write_screenshot(*app.smoke_image_path, *input.screenshot);
+    if (const auto* failure = std::get_if<Failure>(&written)) {
+        if (app.report_smoke_failure) app.report_smoke_failure(failure->args.front());
+    } else {
         write_smoke_marker(*app.smoke_image_path);
     }
     shell.close();

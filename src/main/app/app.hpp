@@ -81,6 +81,8 @@ struct App {
     std::function<std::unique_ptr<Clipboard>()> make_clipboard;
     RepaintHandle repaint;
     std::vector<std::string> process_args;
+    // A smoke run whose screenshot could not be written says so here, in the system's words.
+    std::function<void(std::string)> report_smoke_failure;
 
     // Region capture by hotkey; absent where the platform offers none.
     std::unique_ptr<ScreenCapture> screen_capture;

@@ -102,7 +102,7 @@ const std::string* apply_outcome(App& app, ScreenOutcome outcome) {
     }
     if (recognized.fallback_language) {
         app.status_note = std::vector<std::string>{std::string(display_name(outcome.source)),
-                                                   *recognized.fallback_language};
+                                                   *recognized.fallback_language, recognized.source_package};
     } else {
         app.status_note.reset();
     }

@@ -20,7 +20,8 @@ struct Status {
 };
 
 // The only keys drawn as failures.
-inline constexpr std::array<std::string_view, 2> ERROR_KEYS{"Failed", "ServiceError"};
+inline constexpr std::array<std::string_view, 4> ERROR_KEYS{"Failed", "ServiceError", "SettingsNotSaved",
+                                                            "SettingsDiskFull"};
 
 inline bool is_error_key(std::string_view key) {
     return std::find(ERROR_KEYS.begin(), ERROR_KEYS.end(), key) != ERROR_KEYS.end();

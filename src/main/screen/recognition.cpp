@@ -94,8 +94,10 @@ Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_v
         return failed("The picture holds fewer pixels than its size says.");
     }
 
+    const Failure missing{"OcrMissing",
+                          {std::string(display_name(source)), platform.language_package(source), platform.data_location()}};
     auto languages = platform.available_languages();
-    if (auto* error = std::get_if<PlatformError>(&languages)) return failed(std::move(error->detail));
+    if (std::holds_alternative<PlatformError>(languages)) return missing;
 
     // Candidates in order: the source language, English, the rest as the platform lists them.
     // The source language's engine reads alone, so once it is made no other is (an engine may
@@ -115,7 +117,7 @@ Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_v
         candidates.push_back({code, std::move(engine)});
         if (code == source) break;
     }
-    if (candidates.empty()) return Failure{"OcrMissing", {std::string(display_name(source))}};
+    if (candidates.empty()) return missing;
 
     std::optional<Best> best;
     const auto start = std::chrono::steady_clock::now();
@@ -142,8 +144,11 @@ Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_v
     if (cancel != nullptr && cancel->load()) return Failure{"Changed", {}};
     if (!best) return Failure{"NoText", {}};
 
-    RecognitionResult result{std::move(best->text), std::nullopt};
-    if (best->code != source) result.fallback_language = std::string(display_name(best->code));
+    RecognitionResult result{std::move(best->text), std::nullopt, {}};
+    if (best->code != source) {
+        result.fallback_language = std::string(display_name(best->code));
+        result.source_package = platform.language_package(source);
+    }
     return result;
 }
 

@@ -53,11 +53,16 @@ public:
     virtual PlatformResult<std::vector<std::string>> available_languages() const = 0;
     // An engine for one of those tags; null when that language cannot be used.
     virtual std::unique_ptr<OcrEngine> try_create(const std::string& tag) const = 0;
+    // What the user installs to read a catalogue language ("tesseract-ocr-ita"), and where the
+    // recognizers are looked for; both are shown when a language is missing.
+    virtual std::string language_package(std::string_view /*code*/) const { return {}; }
+    virtual std::string data_location() const { return {}; }
 };
 
 struct RecognitionResult {
     std::string text;                              // lines joined with "\n", never blank
     std::optional<std::string> fallback_language;  // display name, when another language read it
+    std::string source_package;                    // then: what holds the source language's data
 };
 
 struct ReadText {
@@ -72,7 +77,8 @@ using EngineText = std::optional<ReadText>;
 PlatformResult<EngineText> read_with_engine(OcrEngine& engine, const ScreenImage& image,
                                             const ReadingControl& control = {});
 
-// Reads the picture, preferring the source language's recognizer; "ImageLarge", "OcrMissing",
+// Reads the picture, preferring the source language's recognizer; "ImageLarge", "OcrMissing"
+// (the language's name, its package, the data location: also when that location cannot be read),
 // "NoText" or "Failed" when it cannot. A picture whose buffer is shorter than width * height * 4
 // gives "Failed". The reading stops once `time_limit` has passed (the best text found by then,
 // or "NoText"), or when another thread sets `*cancel` ("Changed": the job's request is gone).

@@ -1,9 +1,11 @@
 #include "main/settings/settings.hpp"
 
+#include "main/settings/first_run.hpp"
 #include "main/text/catalogue.hpp"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -274,6 +277,14 @@ void report_save_failure(const std::string& description) {
     std::cerr << ("Could not save window settings: " + description + "\n") << std::flush;
 }
 
+// What the status line says about a save that failed with the system's `description`.
+Failure save_failure(const std::string& description, const std::filesystem::path& folder) {
+    for (const int full : {ENOSPC, EDQUOT}) {
+        if (description == std::error_code(full, std::system_category()).message()) return Failure{"SettingsDiskFull", {}};
+    }
+    return Failure{"SettingsNotSaved", {folder.string()}};
+}
+
 }  // namespace
 
 Settings default_settings() { return Settings{}; }
@@ -361,28 +372,56 @@ std::string serialize_settings(const Settings& settings) {
 
 Settings load_settings() {
     const SettingsPaths paths = settings_paths();
+    bool first_run = true;
     for (const auto& path : {paths.primary, paths.fallback}) {
+        std::error_code error;
+        if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found) {
+            first_run = false;
+        }
         const auto content = read_small_file(path, MAX_SETTINGS_FILE_BYTES);
         if (!content) continue;
         if (auto settings = parse_settings(*content)) return repair_settings(std::move(*settings));
+        // The next save writes over it: a typo must not silently cost the user their choices.
+        if (path == paths.primary) replace_file(set_aside_path(paths.primary), *content);
+    }
+    if (first_run) {
+        const VariableReader environment = [](const char* name) -> std::optional<std::string> {
+            const char* value = std::getenv(name);
+            if (value == nullptr) return std::nullopt;
+            return value;
+        };
+        if (const auto language = locale_language(environment)) {
+            return repair_settings(first_run_settings(*language));
+        }
     }
     return repair_settings(default_settings());
 }
 
-void save_settings(const Settings& settings, std::span<const std::string> process_args) {
+std::filesystem::path set_aside_path(const std::filesystem::path& primary) {
+    auto path = primary;
+    path += ".bad";
+    return path;
+}
+
+Result<> save_settings(const Settings& settings, std::span<const std::string> process_args) {
     if (std::ranges::find(process_args, std::string_view("--ui-smoke")) != process_args.end()) {
-        return;
+        return Done{};
     }
 
     const SettingsPaths paths = settings_paths();
+    const auto folder = paths.primary.parent_path();
     std::error_code error;
-    std::filesystem::create_directories(paths.primary.parent_path(), error);
+    std::filesystem::create_directories(folder, error);
     if (error) {
         report_save_failure(error.message());
-        return;
+        return save_failure(error.message(), folder);
     }
     const auto saved = replace_file(paths.primary, serialize_settings(settings));
-    if (const auto* failure = std::get_if<Failure>(&saved)) report_save_failure(failure->args.front());
+    if (const auto* failure = std::get_if<Failure>(&saved)) {
+        report_save_failure(failure->args.front());
+        return save_failure(failure->args.front(), folder);
+    }
+    return Done{};
 }
 
 }  // namespace glimtra

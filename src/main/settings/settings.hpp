@@ -67,13 +67,19 @@ Settings repair_settings(Settings settings);
 // The exact bytes that a save writes.
 std::string serialize_settings(const Settings& settings);
 
-// Primary file, then fallback file, then defaults; always repaired. Never writes or prints. Only
-// regular files up to MAX_SETTINGS_FILE_BYTES count; a FIFO or device at a path is unusable.
+// Primary file, then fallback file, then defaults; always repaired. Never prints. Only regular
+// files up to MAX_SETTINGS_FILE_BYTES count; a FIFO or device at a path is unusable. A primary
+// file that is read but unusable is copied to set_aside_path (replacing an older copy) before a
+// save can write over it. Without either file (a first run) the languages follow the locale
+// variables (first_run.hpp).
 Settings load_settings();
+// "settings.json.bad" beside the primary file.
+std::filesystem::path set_aside_path(const std::filesystem::path& primary);
 // Writes nothing when any of `process_args` is exactly "--ui-smoke". Each save writes its own
 // exclusively created temporary file beside the primary file and renames it over, so saves of
-// two copies at once never mix: the last complete one wins. A failure prints one line to stderr
-// and leaves the previous primary file in place.
-void save_settings(const Settings& settings, std::span<const std::string> process_args);
+// two copies at once never mix: the last complete one wins. A failure prints one line to stderr,
+// leaves the previous primary file in place and is returned for the status line:
+// "SettingsDiskFull", or "SettingsNotSaved" with the settings folder.
+Result<> save_settings(const Settings& settings, std::span<const std::string> process_args);
 
 }  // namespace glimtra
