@@ -25,7 +25,22 @@ configure_file(resources/desktop/glimtra.1.in ${GLIMTRA_DESKTOP_OUT}/glimtra.1 @
 install(TARGETS glimtra RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${GLIMTRA_DESKTOP_OUT}/${GLIMTRA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${GLIMTRA_DESKTOP_OUT}/${GLIMTRA_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${GLIMTRA_DESKTOP_OUT}/glimtra.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual page and the changelog are installed compressed, as Debian's policy asks; -n keeps
+# the file's name and time out, so the same text always gives the same bytes.
+find_program(GLIMTRA_GZIP gzip REQUIRED)
+foreach(pair "glimtra.1|${GLIMTRA_DESKTOP_OUT}/glimtra.1" "changelog|${CMAKE_SOURCE_DIR}/resources/desktop/changelog")
+  string(REPLACE "|" ";" pair ${pair})
+  list(GET pair 0 name)
+  list(GET pair 1 source)
+  add_custom_command(OUTPUT ${GLIMTRA_DESKTOP_OUT}/${name}.gz
+    COMMAND ${GLIMTRA_GZIP} -9 -n -c ${source} > ${GLIMTRA_DESKTOP_OUT}/${name}.gz
+    DEPENDS ${source} VERBATIM)
+  list(APPEND GLIMTRA_COMPRESSED ${GLIMTRA_DESKTOP_OUT}/${name}.gz)
+endforeach()
+add_custom_target(glimtra_compressed_docs ALL DEPENDS ${GLIMTRA_COMPRESSED})
+install(FILES ${GLIMTRA_DESKTOP_OUT}/glimtra.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${GLIMTRA_DESKTOP_OUT}/changelog.gz resources/desktop/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/glimtra)
 install(FILES ${GLIMTRA_ICON_FOLDER}/glimtra.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${GLIMTRA_APP_ID}.svg)
 foreach(size ${GLIMTRA_ICON_SIZES})
@@ -40,11 +55,15 @@ set(CPACK_PACKAGE_NAME glimtra)
 set(CPACK_PACKAGE_VENDOR "Glimtra")
 set(CPACK_PACKAGE_CONTACT "Glimtra Translator <packages@glimtra.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "read game chat in your language and translate your replies")
+# Lines of at most 79 characters, as Debian's tools show them.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "A small always-on-top window for people who chat or play in a language they do not read well.\n"
-  "It reads a captured or pasted picture of the chat with Tesseract and shows its translation,\n"
-  "and translates typed replies, through the MyMemory translation service. Languages: Turkish,\n"
-  "English, German, Spanish, Italian, Portuguese.")
+  "A small always-on-top window for people who chat or play in a language they\n"
+  "do not read well. It reads a captured or pasted picture of the chat with\n"
+  "Tesseract and shows its translation, and it translates typed replies, through\n"
+  "the MyMemory translation service. Only text leaves the computer.\n"
+  ".\n"
+  "Interface and translation languages: Turkish, English, German, Spanish,\n"
+  "Italian and Portuguese.")
 string(JOIN "" CPACK_DEBIAN_PACKAGE_DESCRIPTION ${CPACK_DEBIAN_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -11,7 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libx11-dev libxrandr-dev libunistring-dev fonts-dejavu-core
   libfreetype-dev libharfbuzz-dev fonts-noto-color-emoji
   libgtest-dev libcpp-httplib-dev libssl-dev openssl
-  desktop-file-utils appstream dpkg-dev file man-db
+  desktop-file-utils appstream dpkg-dev file man-db lintian
   libxext-dev libxfixes-dev libxrender-dev xvfb xauth xdotool xclip openbox x11-utils x11-apps x11-xserver-utils python3 bc time curl
 )
 

@@ -42,8 +42,12 @@ else
   echo "note: appstreamcli not installed, AppStream metadata not validated"
 fi
 
-manual=$share/man/man1/glimtra.1
+manual=$share/man/man1/glimtra.1.gz
 [[ -f $manual ]] || fail "no manual page"
+for language in tr de es it pt; do
+  grep -q "^Name\[$language\]=" "$desktop" && grep -q "^Comment\[$language\]=" "$desktop" ||
+    fail "the menu entry's name or comment is not translated into $language"
+done
 LC_ALL=C.UTF-8 man --warnings -l "$manual" 2>"$prefix/man.err" | grep -q 'Ctrl+Alt+C' || fail "manual page"
 [[ ! -s $prefix/man.err ]] || fail "manual page warnings: $(cat "$prefix/man.err")"
 echo "ok - installed layout"

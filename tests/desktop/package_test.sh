@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cpack -G DEB makes a package of the installed layout whose dependencies come from the linked
-# libraries, plus the English recognition data, with the other five languages recommended.
+# libraries, plus the English recognition data, with the other five languages recommended; with
+# its copyright file, changelog and compressed manual page it passes lintian.
 set -euo pipefail
 build=${BUILD_DIR:?}
 out=$(mktemp -d)
@@ -29,8 +30,18 @@ grep -q fonts-noto-color-emoji <<<"$recommends" || fail "Recommends lacks the co
 
 dpkg-deb -x "$deb" "$out/root"
 for path in usr/bin/glimtra "usr/share/applications/${GLIMTRA_APP_ID:?}.desktop" \
-            "usr/share/icons/hicolor/48x48/apps/$GLIMTRA_APP_ID.png" usr/share/man/man1/glimtra.1; do
+            "usr/share/icons/hicolor/48x48/apps/$GLIMTRA_APP_ID.png" usr/share/man/man1/glimtra.1.gz \
+            usr/share/doc/glimtra/copyright usr/share/doc/glimtra/changelog.gz; do
   [[ -e $out/root/$path ]] || fail "the package lacks /$path"
 done
+changelog_version=$(dpkg-parsechangelog -l "$out/root/usr/share/doc/glimtra/changelog.gz" -S Version)
+[[ $changelog_version == "$GLIMTRA_VERSION" ]] || fail "the changelog's latest entry is $changelog_version"
+
+# Debian's package checker: no error and no warning (informational tags are not failures).
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1 || fail "lintian: $(grep -v '^running with root' "$out/lintian.log")"
+else
+  fail "lintian is not installed (scripts/setup.sh installs it)"
+fi
 [[ $("$out/root/usr/bin/glimtra" --version) == "Glimtra Translator $GLIMTRA_VERSION" ]] || fail "packaged --version"
 echo "ok - Debian package: $(field Depends)"
