@@ -62,7 +62,7 @@ public:
 struct RecognitionResult {
     std::string text;                              // lines joined with "\n", never blank
     std::optional<std::string> fallback_language;  // display name, when another language read it
-    std::string source_package;                    // then: what holds the source language's data
+    std::string source_package{};                  // then: what holds the source language's data
 };
 
 struct ReadText {
