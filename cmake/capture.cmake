@@ -3,6 +3,7 @@ pkg_check_modules(XEXT REQUIRED IMPORTED_TARGET xext)
 pkg_check_modules(XRENDER REQUIRED IMPORTED_TARGET xrender)
 
 add_library(glimtra_capture STATIC
+  src/platform/end_request.cpp
   src/platform/region_overlay.cpp
   src/platform/region_watch.cpp
   src/platform/screen_grab.cpp

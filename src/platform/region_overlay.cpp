@@ -1,5 +1,7 @@
 #include "platform/region_overlay.hpp"
 
+#include <poll.h>
+
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrender.h>
@@ -12,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/end_request.hpp"
 #include "platform/x11_error_trap.hpp"
 
 namespace glimtra {
@@ -26,6 +29,7 @@ constexpr std::array<unsigned short, 3> LABEL_TEXT{240, 245, 252};
 // Another program may hold the pointer or keyboard for a moment (a click in progress).
 constexpr auto GRAB_PATIENCE = std::chrono::milliseconds(500);
 constexpr int LABEL_PADDING = 3;
+constexpr int END_CHECK_INTERVAL_MS = 200;
 constexpr int LABEL_GAP = 4;
 
 unsigned long pixel_of(Display* display, std::array<unsigned short, 3> rgb) {
@@ -151,10 +155,11 @@ public:
         }
     }
 
-    // Until the selection is taken or cancelled.
+    // Until the selection is taken or cancelled, or the program is asked to end (which cancels).
     std::optional<ScreenRegion> run() {
         std::optional<std::pair<int, int>> anchor;
         for (;;) {
+            if (!wait_for_event()) return std::nullopt;
             XEvent event;
             XNextEvent(display_, &event);
             switch (event.type) {
@@ -188,6 +193,17 @@ public:
                 break;
             }
         }
+    }
+
+    // False once the program is asked to end.
+    bool wait_for_event() {
+        while (XPending(display_) == 0) {
+            if (end_requested()) return false;
+            pollfd waiting[2] = {{ConnectionNumber(display_), POLLIN, 0}, {end_request_descriptor(), POLLIN, 0}};
+            // Without the descriptor (it could not be made) the request is looked at now and then.
+            poll(waiting, 2, waiting[1].fd >= 0 ? -1 : END_CHECK_INTERVAL_MS);
+        }
+        return !end_requested();
     }
 
     // The undimmed pixels of `part` (overlay coordinates), read back from the frozen screen.

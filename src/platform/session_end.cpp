@@ -9,6 +9,8 @@
 
 #include <X11/Xlib.h>
 
+#include "platform/end_request.hpp"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -78,25 +81,40 @@ SessionEnd::SessionEnd(const App& app, std::function<void()> wake) {
     previous_io_error_handler = XSetIOErrorHandler(save_and_end);
 
     if (!signals_held) return;
+    end_request_descriptor();  // made now, while descriptors are likely to be free
     signal_fd_ = signalfd(-1, &held_signals, SFD_CLOEXEC);
     stop_fd_ = eventfd(0, EFD_CLOEXEC);
-    if (signal_fd_ < 0 || stop_fd_ < 0) return;
-    watcher_ = std::thread([this, wake = std::move(wake)] {
-        pthread_setname_np(pthread_self(), "glimtra-session");
-        pollfd waiting[2] = {{signal_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-        for (;;) {
-            if (poll(waiting, 2, -1) < 0) {
-                if (errno == EINTR) continue;
-                return;
-            }
-            if (waiting[1].revents != 0) return;
-            signalfd_siginfo info{};
-            if (read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-                end_requested_ = true;
-                wake();
-            }
+    if (signal_fd_ < 0 || stop_fd_ < 0 || !start_watcher(std::move(wake))) {
+        // Without a watcher nobody would ever take the held signals: they end the program the
+        // plain way instead (the settings are not saved then).
+        pthread_sigmask(SIG_UNBLOCK, &held_signals, nullptr);
+    }
+}
+
+bool SessionEnd::start_watcher(std::function<void()> wake) {
+    try {
+        watcher_ = std::thread([this, wake = std::move(wake)] { watch(wake); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void SessionEnd::watch(const std::function<void()>& wake) {
+    pthread_setname_np(pthread_self(), "glimtra-session");
+    pollfd waiting[2] = {{signal_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+    for (;;) {
+        if (poll(waiting, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
         }
-    });
+        if (waiting[1].revents != 0) return;
+        signalfd_siginfo info{};
+        if (read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            request_end();
+            wake();
+        }
+    }
 }
 
 SessionEnd::~SessionEnd() {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <thread>
 
 #include "main/app/app.hpp"
+#include "platform/end_request.hpp"
 
 namespace glimtra {
 
@@ -15,8 +15,10 @@ namespace glimtra {
 void hold_session_end_signals();
 
 // While it lives, the end of the desktop session saves the settings:
-// - SIGTERM, SIGHUP or SIGINT: a thread of its own takes the signal, marks the end as requested
-//   and calls `wake`, so the window's loop ends and the settings are saved as after a normal close;
+// - SIGTERM, SIGHUP or SIGINT: a thread of its own takes the signal, requests the end (see
+//   end_request.hpp: the capture overlay gives up too) and calls `wake`, so the window's loop
+//   ends and the settings are saved as after a normal close; when that thread cannot start (no
+//   descriptors left, say), the signals are let through and end the program the plain way;
 // - the loss of the X server: Xlib's I/O error handler saves the settings of the last published
 //   frame and ends the process (Xlib would end it anyway), with exit status 1.
 // The settings are saved the way the App saves them: not at all in a "--ui-smoke" run.
@@ -28,13 +30,15 @@ public:
     SessionEnd& operator=(const SessionEnd&) = delete;
 
     // Whether a signal asked the program to end.
-    bool end_requested() const { return end_requested_.load(); }
+    bool end_requested() const { return glimtra::end_requested(); }
 
     // Called after every frame: the settings that the loss of the X server would save.
     void publish_settings(const Settings& settings);
 
 private:
-    std::atomic<bool> end_requested_{false};
+    bool start_watcher(std::function<void()> wake);
+    void watch(const std::function<void()>& wake);
+
     int signal_fd_ = -1;
     int stop_fd_ = -1;
     std::thread watcher_;

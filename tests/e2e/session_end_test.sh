@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The end of the desktop session: SIGTERM, SIGHUP, SIGINT and the loss of the X server save the
-# settings and end the program. A remembered place that no monitor
-# shows opens on the nearest monitor.
+# The end of the desktop session: SIGTERM, SIGHUP, SIGINT (also while the capture overlay is up)
+# and the loss of the X server save the settings and end the program; without descriptors for the
+# signal watcher the signals still end it. A remembered place that no monitor shows opens on the
+# nearest monitor.
 source "$(dirname "$0")/lib.sh"
 APP="$BUILD_DIR/glimtra"
 
@@ -30,6 +31,29 @@ for signal in TERM HUP INT; do
   pass "SIG$signal saves the settings and ends the program"
   x=$((x + 20))
 done
+
+# SIGTERM while the capture overlay holds the keyboard and the pointer: the overlay goes away and
+# the program ends as after any SIGTERM.
+overlay_shown() { xwininfo -root -children | grep -q '"Glimtra capture"'; }
+remember '{"AppLanguage": "en", "Left": 100, "Top": 80}'
+start_session_app
+move_window 260 150
+xdotool key ctrl+alt+c
+wait_for 5 overlay_shown || fail "no selection overlay after Ctrl + Alt + C"
+kill -s TERM "$APP_PID"
+wait_app_exit
+[[ $(settings_value Left) == "260.0" ]] || fail "SIGTERM with the overlay up saved $(settings_value Left)"
+pass "SIGTERM with the capture overlay up saves the settings and ends the program"
+
+# With too few descriptors for the signal watcher, the signals end the program the plain way.
+for signal in TERM INT; do
+  start_app bash -c "ulimit -n 16 && exec env --default-signal=INT '$APP'"
+  kill -s "$signal" "$APP_PID"
+  wait_for 5 bash -c "! kill -0 $APP_PID 2>/dev/null" || fail "SIG$signal did not end the program under ulimit -n 16"
+  wait "$APP_PID" 2>/dev/null || true
+  APP_PID=""
+done
+pass "SIGTERM and SIGINT end the program when the signal watcher cannot start"
 
 # A private X server without a window manager, which would pull windows back by itself; it is
 # also the one that goes away at the end.
