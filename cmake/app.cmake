@@ -24,7 +24,6 @@ target_link_libraries(glimtra_view PUBLIC glimtra_app glimtra_imgui
 target_compile_definitions(glimtra_view PRIVATE
   GLIMTRA_FONT_FILE="${GLIMTRA_FONT_FILE}")
 
-pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
 add_library(glimtra_shell STATIC src/platform/glfw_shell.cpp src/platform/glfw_shell_scale.cpp
                                  src/platform/xft_dpi.cpp src/platform/key_queue.cpp
                                  src/platform/x11_key_times.cpp src/platform/x11_cursor.cpp

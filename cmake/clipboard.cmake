@@ -2,12 +2,13 @@
 add_library(glimtra_preview STATIC src/main/screen/preview.cpp)
 target_include_directories(glimtra_preview PUBLIC ${GLIMTRA_CORE_INCLUDE})
 
+pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
 add_library(glimtra_clipboard STATIC
   src/platform/image_decode.cpp
   src/platform/x11_clipboard.cpp
   src/platform/x11_error_trap.cpp)
 target_include_directories(glimtra_clipboard PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})
-target_link_libraries(glimtra_clipboard PUBLIC glimtra_preview PRIVATE PkgConfig::X11 PNG::PNG glimtra_stb Threads::Threads)
+target_link_libraries(glimtra_clipboard PUBLIC glimtra_preview PRIVATE glimtra_text PkgConfig::X11 PkgConfig::XFIXES PNG::PNG glimtra_stb Threads::Threads)
 
 if(GLIMTRA_TESTS)
   glimtra_test(unit_clipboard_images SOURCES tests/unit/preview_test.cpp tests/unit/image_decode_test.cpp

@@ -10,10 +10,11 @@ if(GLIMTRA_TESTS)
   glimtra_test(unit_window_placement SOURCES tests/unit/window_placement_test.cpp
                LIBS glimtra_window_placement LABELS unit)
 
-  # Small X clients that play a hostile clipboard owner and a window manager's ping.
+  # Small X clients that play a hostile clipboard owner or reader and a window manager's ping.
   add_executable(clipboard-owner tests/e2e/tools/clipboard_owner.cpp)
+  add_executable(clipboard-requester tests/e2e/tools/clipboard_requester.cpp)
   add_executable(ping-probe tests/e2e/tools/ping_probe.cpp)
-  foreach(tool clipboard-owner ping-probe)
+  foreach(tool clipboard-owner clipboard-requester ping-probe)
     target_link_libraries(${tool} PRIVATE PkgConfig::X11)
     set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   endforeach()

@@ -37,6 +37,7 @@ struct PlatformError {
         Setup,                // the service could not be set up
         Send,                 // a request got no reply: name resolution, connection, TLS, time-out
         Body,                 // a reply's body could not be read
+        TooLarge,             // more than the service can take at once
     };
     Kind kind = Kind::Other;
     std::string detail;  // may be empty

@@ -27,6 +27,7 @@
 
 #include "platform/session_end.hpp"
 #include "platform/window_placement.hpp"
+#include "platform/x11_error_trap.hpp"
 
 #include "platform/glfw_shell_scale.hpp"
 #include "platform/window_identity.hpp"
@@ -361,6 +362,7 @@ Screenshot GlfwShell::read_back_frame(int width, int height) {
 }
 
 void GlfwShell::run() {
+    log_and_ignore_x_errors();
     std::unique_ptr<App> app = callbacks_.make_app(*this);
     SessionEnd session_end(*app, [] { glfwPostEmptyEvent(); });
     create_gpu_objects(scale_);

@@ -50,6 +50,7 @@ class SharedClipboard final : public Clipboard {
 public:
     explicit SharedClipboard(std::shared_ptr<X11Clipboard> clipboard) : clipboard_(std::move(clipboard)) {}
     PlatformResult<ClipboardImage> get_image() override { return clipboard_->get_image(); }
+    PlatformResult<ClipboardPicture> take_image() override { return clipboard_->take_image(); }
     PlatformResult<> set_text(const std::string& text) override { return clipboard_->set_text(text); }
 
 private:

@@ -4,15 +4,19 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "main/text/unicode_text.hpp"
 #include "platform/image_decode.hpp"
 #include "platform/x11_error_trap.hpp"
 
@@ -28,6 +32,9 @@ using std::chrono::milliseconds;
 constexpr milliseconds OFFER_DEADLINE{300};
 constexpr milliseconds READ_DEADLINE{2000};
 constexpr milliseconds OWNER_CHECK_INTERVAL{100};
+// An owner that did not answer in time is not asked again for this long: each paste key would
+// otherwise hold the window for a whole deadline again.
+constexpr std::chrono::seconds SILENT_OWNER_MEMORY{5};
 constexpr std::size_t MAX_TRANSFER_BYTES = std::size_t{256} * 1024 * 1024;
 constexpr long PROPERTY_CHUNK_LONGS = 1L << 20;
 
@@ -54,6 +61,15 @@ std::string latin1_to_utf8(const std::vector<std::uint8_t>& bytes) {
     return text;
 }
 
+// The most bytes of text that one answer to a reader can carry: the window shell answers with a
+// single request, and the X server refuses one longer than its limit (the request's own fields
+// take the rest).
+std::size_t max_answer_bytes(Display* display) {
+    long units = XExtendedMaxRequestSize(display);
+    if (units == 0) units = XMaxRequestSize(display);
+    return static_cast<std::size_t>(units) * 4 - 32;
+}
+
 PlatformError not_available() { return {PlatformError::Kind::ContentNotAvailable, NOT_AVAILABLE}; }
 PlatformError other(std::string text) { return {PlatformError::Kind::Other, std::move(text)}; }
 
@@ -74,6 +90,10 @@ struct X11Clipboard::Connection {
     Atom utf8_string = None;
     // Picture targets, best first; PNG is the first.
     Atom image_targets[4] = {None, None, None, None};
+    // How often the clipboard changed hands so far, as far as seen (needs XFixes; an owner's
+    // window id alone may come back with the next program).
+    int fixes_event_base = -1;
+    std::uint64_t owner_changes = 0;
 
     ~Connection() {
         if (display == nullptr) return;
@@ -82,9 +102,21 @@ struct X11Clipboard::Connection {
         XCloseDisplay(display);
     }
 
+    void next_event(XEvent& event) {
+        XNextEvent(display, &event);
+        if (fixes_event_base >= 0 && event.type == fixes_event_base + XFixesSelectionNotify) ++owner_changes;
+    }
+
     void discard_queued_events() {
         XEvent event;
-        while (XPending(display) > 0) XNextEvent(display, &event);
+        while (XPending(display) > 0) next_event(event);
+    }
+
+    // The clipboard's owner now. Every change of hands before it has been counted then.
+    Window current_owner() {
+        const Window owner = XGetSelectionOwner(display, clipboard);
+        discard_queued_events();
+        return owner;
     }
 
     // Waits for an event that `matches`, until `deadline` or until `owner` no longer owns the
@@ -95,7 +127,7 @@ struct X11Clipboard::Connection {
         bool owner_gone = false;
         for (;;) {
             while (XPending(display) > 0) {
-                XNextEvent(display, &event);
+                next_event(event);
                 if (matches(event)) return Outcome::Done;
             }
             if (X11ErrorTrap::caught()) return Outcome::XError;
@@ -230,6 +262,14 @@ X11Clipboard::Connection* X11Clipboard::connection() {
     opened->property = atoms[3];
     opened->utf8_string = atoms[4];
     std::copy(atoms + 5, atoms + 9, opened->image_targets);
+    int fixes_error_base = 0;
+    if (XFixesQueryExtension(display, &opened->fixes_event_base, &fixes_error_base)) {
+        XFixesSelectSelectionInput(display, opened->window, opened->clipboard,
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+    } else {
+        opened->fixes_event_base = -1;
+    }
     connection_ = std::move(opened);
     return connection_.get();
 }
@@ -238,27 +278,45 @@ bool X11Clipboard::is_own(unsigned long owner) const {
     return owner != None && (owner == own_window_ || owner == own_text_owner_);
 }
 
+bool X11Clipboard::is_silent(unsigned long owner) const {
+    return owner == silent_owner_ && connection_->owner_changes == silent_owner_changes_ &&
+           std::chrono::steady_clock::now() < silent_until_;
+}
+
+void X11Clipboard::note_silent(unsigned long owner) {
+    silent_owner_ = owner;
+    silent_owner_changes_ = connection_->owner_changes;
+    silent_until_ = std::chrono::steady_clock::now() + SILENT_OWNER_MEMORY;
+}
+
 bool X11Clipboard::offers_image() {
     Connection* c = connection();
     if (c == nullptr) return false;
     X11ErrorTrap trap(c->display);
-    c->discard_queued_events();
-    const Window owner = XGetSelectionOwner(c->display, c->clipboard);
-    if (owner == None || is_own(owner)) return false;
+    const Window owner = c->current_owner();
+    if (owner == None || is_own(owner) || is_silent(owner)) return false;
+    // A slow answer here only means "no picture": an owner counts as silent after a whole read.
     const auto [outcome, target] = c->offered_image_target(owner, Clock::now() + OFFER_DEADLINE);
     return outcome == Outcome::Done && target != None;
 }
 
 PlatformResult<ClipboardImage> X11Clipboard::get_image() {
+    auto picture = take_image();
+    if (auto* error = std::get_if<PlatformError>(&picture)) return std::move(*error);
+    return std::get<ClipboardPicture>(picture).decode();
+}
+
+PlatformResult<ClipboardPicture> X11Clipboard::take_image() {
     Connection* c = connection();
     if (c == nullptr) return other(NOT_SUPPORTED);
     X11ErrorTrap trap(c->display);
-    c->discard_queued_events();
-    const Window owner = XGetSelectionOwner(c->display, c->clipboard);
+    const Window owner = c->current_owner();
     if (owner == None || is_own(owner)) return not_available();
+    if (is_silent(owner)) return other(HELD);
 
     const auto deadline = Clock::now() + READ_DEADLINE;
     const auto [offer, target] = c->offered_image_target(owner, deadline);
+    if (offer == Outcome::Timeout) note_silent(owner);
     switch (offer) {
     case Outcome::Done: break;
     case Outcome::Timeout: return other(HELD);
@@ -268,7 +326,8 @@ PlatformResult<ClipboardImage> X11Clipboard::get_image() {
     if (target == None) return not_available();
 
     const bool png = target == c->image_targets[0];
-    const Transfer transfer = c->request(owner, target, deadline);
+    Transfer transfer = c->request(owner, target, deadline);
+    if (transfer.outcome == Outcome::Timeout) note_silent(owner);
     switch (transfer.outcome) {
     case Outcome::Done: break;
     case Outcome::Refused: return not_available();
@@ -281,32 +340,38 @@ PlatformResult<ClipboardImage> X11Clipboard::get_image() {
         return other(std::string(UNKNOWN) +
                      (png ? "failed to read clipboard PNG data" : "failed to read clipboard image data"));
     }
-    return decode_clipboard_image(transfer.bytes,
-                                  png ? ClipboardImageFormat::Png : ClipboardImageFormat::Bmp);
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(transfer.bytes));
+    return ClipboardPicture{[bytes, png] {
+        return decode_clipboard_image(*bytes, png ? ClipboardImageFormat::Png : ClipboardImageFormat::Bmp);
+    }};
 }
 
 std::string X11Clipboard::get_text() {
     Connection* c = connection();
     if (c == nullptr) return {};
     X11ErrorTrap trap(c->display);
-    c->discard_queued_events();
-    const Window owner = XGetSelectionOwner(c->display, c->clipboard);
+    const Window owner = c->current_owner();
     if (owner == None) return {};
     // Our own text is answered only by the window shell's event loop, which waits for us.
     if (is_own(owner)) return own_text_;
+    if (is_silent(owner)) return {};
 
     const auto deadline = Clock::now() + READ_DEADLINE;
     Transfer transfer = c->request(owner, c->utf8_string, deadline);
     if (transfer.outcome == Outcome::Refused) transfer = c->request(owner, XA_STRING, deadline);
+    if (transfer.outcome == Outcome::Timeout) note_silent(owner);
     if (transfer.outcome != Outcome::Done) return {};
     // Some owners answer every target with what they hold; only text counts.
-    if (transfer.type == XA_STRING) return latin1_to_utf8(transfer.bytes);
+    if (transfer.type == XA_STRING) return clean_utf8(latin1_to_utf8(transfer.bytes));
     if (transfer.type != c->utf8_string) return {};
-    return {transfer.bytes.begin(), transfer.bytes.end()};
+    return clean_utf8(std::string_view(reinterpret_cast<const char*>(transfer.bytes.data()), transfer.bytes.size()));
 }
 
 PlatformResult<> X11Clipboard::set_text(const std::string& text) {
     if (!write_text_) return other(NOT_SUPPORTED);
+    if (Connection* c = connection(); c != nullptr && text.size() > max_answer_bytes(c->display)) {
+        return PlatformError{PlatformError::Kind::TooLarge, "the text is longer than one clipboard answer"};
+    }
     const unsigned long owner = write_text_(text);
     if (owner == None) return other(std::string(UNKNOWN) + "the clipboard could not be taken over");
     own_text_owner_ = owner;

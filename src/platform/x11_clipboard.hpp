@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,7 +13,9 @@ namespace glimtra {
 // The X11 CLIPBOARD selection. Pictures (image/png, then image/bmp and its aliases) and text are
 // read over a private Xlib connection with an unmapped window of its own, opened on first use;
 // text is written through the window shell, which keeps serving it to other programs. One whole
-// read, however the owner behaves, holds the caller for at most about 2 s. Interface thread only.
+// read, however the owner behaves, holds the caller for at most about 2 s, and an owner that did
+// not answer in time is taken as busy, without asking, for a few seconds or until the clipboard
+// changes hands. Interface thread only.
 class X11Clipboard : public Clipboard {
 public:
     // Puts text on the clipboard; returns the X window that owns the selection afterwards
@@ -27,6 +31,9 @@ public:
     X11Clipboard& operator=(const X11Clipboard&) = delete;
 
     PlatformResult<ClipboardImage> get_image() override;
+    // Reads the picture's bytes now; its decoding may run on any thread.
+    PlatformResult<ClipboardPicture> take_image() override;
+    // TooLarge for text longer than one answer to another program can carry.
     PlatformResult<> set_text(const std::string& text) override;
 
     // Whether another program offers a picture on the clipboard; answers within about 300 ms.
@@ -40,12 +47,17 @@ private:
 
     Connection* connection();
     bool is_own(unsigned long owner) const;
+    bool is_silent(unsigned long owner) const;
+    void note_silent(unsigned long owner);  // it did not answer in time
 
     unsigned long own_window_;
     TextWriter write_text_;
     unsigned long own_text_owner_ = 0;
     std::string own_text_;
     std::unique_ptr<Connection> connection_;
+    unsigned long silent_owner_ = 0;
+    std::uint64_t silent_owner_changes_ = 0;
+    std::chrono::steady_clock::time_point silent_until_;
 };
 
 }  // namespace glimtra

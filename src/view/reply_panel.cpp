@@ -44,10 +44,13 @@ void draw_message_box(App& app, const LocaleTexts& texts, bool was_cleared, std:
         keep_for_undo(field, std::move(cleared), app.reply_input);
         focus::take(field);
     }
-    if (text_field("##reply-input", app.reply_input, texts.text("InputHint"), BOX_TEXT_LOOK)) {
+    bool cut = false;
+    if (text_field("##reply-input", app.reply_input, texts.text("InputHint"), BOX_TEXT_LOOK, MAX_MESSAGE_CHARS,
+                   &cut)) {
         ++app.reply_request_counter;
         app.reply_translation.clear();
     }
+    if (cut) report_message_cut(app);
     ImGui::EndChild();
 }
 

@@ -17,6 +17,9 @@ namespace glimtra::view {
 namespace {
 
 constexpr std::size_t UNDO_LIMIT = 100;
+// The undo and redo steps of a field together keep at most this many bytes of text; the oldest
+// steps go first.
+constexpr std::size_t UNDO_BYTES = 4 * 1024 * 1024;
 constexpr float LINE_BREAK_SELECTION = 0.3f;
 
 struct Snapshot {
@@ -40,6 +43,19 @@ struct FieldState {
 };
 
 FieldState state;
+
+std::size_t kept_bytes(const std::vector<Snapshot>& steps) {
+    std::size_t bytes = 0;
+    for (const Snapshot& step : steps) bytes += step.text.size();
+    return bytes;
+}
+
+void remember_step(std::vector<Snapshot>& steps, Snapshot step) {
+    steps.push_back(std::move(step));
+    if (steps.size() > UNDO_LIMIT) steps.erase(steps.begin());
+    const std::size_t other = kept_bytes(&steps == &state.undo ? state.redo : state.undo);
+    while (steps.size() > 1 && kept_bytes(steps) + other > UNDO_BYTES) steps.erase(steps.begin());
+}
 
 // The characters typed this frame, surrogate pairs joined again (see the window shell).
 std::string typed_text() {
@@ -76,11 +92,12 @@ std::size_t clamp_offset(std::string_view text, std::size_t offset) {
 class Field {
 public:
     Field(const char* id, std::string* editable, std::string_view text, std::string_view hint,
-          const TextFieldLook& look)
-        : editable_(editable), text_(text), hint_(hint), look_(look), face_(look.size),
+          const TextFieldLook& look, std::size_t max_chars = 0)
+        : editable_(editable), text_(text), hint_(hint), look_(look), max_chars_(max_chars), face_(look.size),
           window_(ImGui::GetCurrentWindow()), id_(window_->GetID(id)) {}
 
     bool run();
+    bool cut() const { return cut_; }
 
 private:
     std::string_view text() const { return editable_ != nullptr ? std::string_view(*editable_) : text_; }
@@ -106,6 +123,7 @@ private:
     std::string_view text_;
     std::string_view hint_;
     TextFieldLook look_;
+    std::size_t max_chars_;
     ChatFace face_;
     ImGuiWindow* window_;
     ImGuiID id_;
@@ -114,6 +132,7 @@ private:
     float hint_width_ = 0.0f;  // an empty field never scrolls, so its hint has the whole width
     std::vector<TextLine> lines_;
     bool changed_ = false;
+    bool cut_ = false;
     bool scroll_to_caret_ = false;
 };
 
@@ -149,13 +168,28 @@ void Field::move_to(Caret caret, bool extend, bool keep_x) {
 }
 
 void Field::replace_selection(std::string_view with, EditKind kind) {
-    if (read_only() || (!has_selection() && with.empty())) return;
+    if (read_only()) return;
+    const std::size_t start = selection_start();
+    if (max_chars_ > 0) {
+        const std::string_view selected = std::string_view(*editable_).substr(start, selection_end() - start);
+        const std::size_t kept = count_chars(*editable_) - count_chars(selected);
+        const std::string_view fitting = first_chars(with, max_chars_ > kept ? max_chars_ - kept : 0);
+        if (fitting.size() < with.size()) {
+            // A cut never splits what a reader sees as one character.
+            std::size_t whole = 0;
+            for (std::size_t next = 0; whole < fitting.size(); whole = next) {
+                next = next_grapheme(with, whole);
+                if (next > fitting.size()) break;
+            }
+            with = with.substr(0, whole);
+            cut_ = true;
+        }
+    }
+    if (!has_selection() && with.empty()) return;
     if (kind != EditKind::Typing || state.last_edit != EditKind::Typing) {
-        state.undo.push_back({*editable_, state.caret.offset});
-        if (state.undo.size() > UNDO_LIMIT) state.undo.erase(state.undo.begin());
+        remember_step(state.undo, {*editable_, state.caret.offset});
     }
     state.redo.clear();
-    const std::size_t start = selection_start();
     editable_->replace(start, selection_end() - start, with);
     state.caret = {start + with.size(), false};
     state.anchor = state.caret.offset;
@@ -168,7 +202,7 @@ void Field::replace_selection(std::string_view with, EditKind kind) {
 
 void Field::undo_step(std::vector<Snapshot>& from, std::vector<Snapshot>& to) {
     if (read_only() || from.empty()) return;
-    to.push_back({*editable_, state.caret.offset});
+    remember_step(to, {*editable_, state.caret.offset});
     *editable_ = std::move(from.back().text);
     state.caret = {clamp_offset(*editable_, from.back().caret), false};
     state.anchor = state.caret.offset;
@@ -359,8 +393,12 @@ bool Field::run() {
 
 }  // namespace
 
-bool text_field(const char* id, std::string& text, std::string_view hint, const TextFieldLook& look) {
-    return Field(id, &text, text, hint, look).run();
+bool text_field(const char* id, std::string& text, std::string_view hint, const TextFieldLook& look,
+                std::size_t max_chars, bool* cut) {
+    Field field(id, &text, text, hint, look, max_chars);
+    const bool changed = field.run();
+    if (cut != nullptr) *cut = field.cut();
+    return changed;
 }
 
 void keep_for_undo(ImGuiID id, std::string previous, std::string_view now) {
@@ -370,9 +408,8 @@ void keep_for_undo(ImGuiID id, std::string previous, std::string_view now) {
         state.id = id;
     }
     const std::size_t caret = previous.size();
-    state.undo.push_back({std::move(previous), caret});
-    if (state.undo.size() > UNDO_LIMIT) state.undo.erase(state.undo.begin());
     state.redo.clear();
+    remember_step(state.undo, {std::move(previous), caret});
     state.last_edit = EditKind::None;
     state.last_text = std::string(now);
     state.caret = {now.size(), false};

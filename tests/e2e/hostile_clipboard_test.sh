@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Hostile clipboard owners: one that never answers, one that trickles its data. While they hold the
 # clipboard the window keeps answering the window manager's ping, and after Copy the window knows
-# its own clipboard without asking itself.
+# its own clipboard without asking itself; readers that vanish before the answer end nothing.
 source "$(dirname "$0")/lib.sh"
 
 # One clipboard read may hold the window about 2 s (after the 300 ms look for a picture that
@@ -68,9 +68,11 @@ click_at "${EMPTY_TITLE_BAR[@]}"
 click_at "${REPLY_MODE[@]}"
 click_at "${MESSAGE_BOX[@]}"
 
-# Ctrl + V in the message box while the owner never answers: nothing pasted, the window alive.
+# Ctrl + V in the message box while the owner never answers: nothing pasted, the window alive;
+# the next Ctrl + V does not wait for that owner again.
 hostile_owner silent
 keeps_answering $HOSTILE_PING_LIMIT_MS 6 paste_key
+keeps_answering $OWN_PING_LIMIT_MS 3 paste_key
 offer_text "plain words"
 paste_key
 xdotool key ctrl+Return
@@ -120,6 +122,44 @@ expect_status "Translation complete"
 sent_message '%5Btr%7Cen%5D\+plain\+words' || fail "sent $(last_query)"
 [[ $(clipboard_text) == "[tr|en] plain words" ]] || fail "the copied text went away: '$(clipboard_text)'"
 pass "our own clipboard: no picture at once, text pastes, others read it"
+
+# Readers that destroy their window before our answer: the answer fails, the program goes on
+# serving the text.
+for target in UTF8_STRING TARGETS STRING; do
+  "$BUILD_DIR/clipboard-requester" vanish "$target" 5 || fail "clipboard-requester $target failed"
+done
+[[ $(clipboard_text) == "[tr|en] plain words" ]] || fail "after vanished readers: '$(clipboard_text)'"
+grep -q "X error ignored: BadWindow" "$E2E_TMP/app.err" || fail "no X error was reported: $(cat "$E2E_TMP/app.err")"
+pass "readers that vanish before the answer"
+
+# A paste longer than the message box takes: the first 2000 characters go in, and the status
+# line says so.
+click_at "${REPLY_MODE[@]}"
+click_at "${CLEAR_BUTTON[@]}"
+click_at "${MESSAGE_BOX[@]}"
+offer_text "$(python3 -c 'print("ğa " * 1700, end="")')"
+paste_key
+expect_status "at most 2000 characters"
+before=$(wc -l <"$SERVICE_LOG")
+xdotool key ctrl+Return
+expect_status "Translation complete"
+# 666 times "ğa " and one more "ğa"; the requests split the message at spaces.
+python3 - "$SERVICE_LOG" "$before" <<'EOF_PY' || fail "the message sent was not the first 2000 characters"
+import sys, urllib.parse
+queries = open(sys.argv[1], encoding="utf-8").read().splitlines()[int(sys.argv[2]):]
+sent = " ".join(urllib.parse.parse_qs(query)["q"][0] for query in queries)
+sys.exit(0 if sent.split() == ["ğa"] * 667 else 1)
+EOF_PY
+pass "a paste beyond the message's limit is cut, and the user is told"
+
+# A picture of 16384 x 16384 in 16-bit RGBA: 2.4 MB of PNG, 2 GiB decoded. The window keeps
+# answering while it is decoded.
+python3 "$(dirname "$0")/write_png.py" --rgba16 "$E2E_TMP/huge.png" 16384
+click_at "${SCREEN_MODE[@]}"
+offer_clipboard image/png "$E2E_TMP/huge.png"
+keeps_answering $OWN_PING_LIMIT_MS 8 paste_key
+expect_status "too large"
+pass "a huge picture is decoded while the window keeps answering"
 
 close_with_button
 wait_app_exit

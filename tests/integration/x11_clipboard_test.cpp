@@ -58,8 +58,8 @@ void expect_image(const PlatformResult<ClipboardImage>& result, std::uint32_t wi
     EXPECT_TRUE(image.rgba == rgba);
 }
 
-void expect_error(const PlatformResult<ClipboardImage>& result,
-                  PlatformError::Kind kind, const std::string& text) {
+template <typename T>
+void expect_error(const PlatformResult<T>& result, PlatformError::Kind kind, const std::string& text) {
     ASSERT_TRUE(std::holds_alternative<PlatformError>(result));
     EXPECT_EQ(std::get<PlatformError>(result).kind, kind);
     EXPECT_EQ(std::get<PlatformError>(result).detail, text);
@@ -272,6 +272,8 @@ TEST_F(X11ClipboardTest, CorruptPngIsAnError) {
                  "Unknown error while interacting with the clipboard: failed to read clipboard PNG data");
 }
 
+// One read waits for a silent owner; after that it counts as busy without being asked, until
+// the clipboard changes hands.
 TEST_F(X11ClipboardTest, GivesUpOnAnOwnerThatNeverAnswers) {
     own_clipboard();  // this test's window owns the clipboard and never looks at its requests
     auto start = Clock::now();
@@ -284,6 +286,15 @@ TEST_F(X11ClipboardTest, GivesUpOnAnOwnerThatNeverAnswers) {
     EXPECT_GT(waited, 1s);
     EXPECT_LT(waited, 3s);
 
+    start = Clock::now();
+    EXPECT_FALSE(clipboard_.offers_image());
+    expect_error(clipboard_.get_image(), PlatformError::Kind::Other, HELD);
+    EXPECT_EQ(clipboard_.get_text(), "");
+    EXPECT_LT(Clock::now() - start, 200ms);
+
+    serve(write_file("note.txt", {'o', 'k'}), "UTF8_STRING");
+    EXPECT_EQ(clipboard_.get_text(), "ok");
+    own_clipboard();  // the same window again, but the clipboard changed hands meanwhile
     start = Clock::now();
     EXPECT_EQ(clipboard_.get_text(), "");
     waited = Clock::now() - start;
@@ -349,6 +360,24 @@ TEST_F(X11ClipboardTest, AnswersItsOwnTextWithoutAsking) {
     // Once another program takes the clipboard, its text counts.
     serve(write_file("other.txt", {'o', 'k'}), "UTF8_STRING");
     EXPECT_EQ(own.get_text(), "ok");
+}
+
+// The window shell answers a reader with one request: text longer than the X server takes in one
+// is refused before it is handed over (it would only give the reader an X error).
+TEST_F(X11ClipboardTest, RefusesTextLongerThanOneAnswer) {
+    int writes = 0;
+    X11Clipboard own(0, [&](const std::string&) {
+        ++writes;
+        return static_cast<unsigned long>(window_);
+    });
+    long units = XExtendedMaxRequestSize(display_);
+    if (units == 0) units = XMaxRequestSize(display_);
+    const auto limit = static_cast<std::size_t>(units) * 4;
+    expect_error(own.set_text(std::string(limit, 'a')), PlatformError::Kind::TooLarge,
+                 "the text is longer than one clipboard answer");
+    EXPECT_EQ(writes, 0);
+    EXPECT_FALSE(is_failure(own.set_text(std::string(limit / 2, 'a'))));
+    EXPECT_EQ(writes, 1);
 }
 
 TEST_F(X11ClipboardTest, OwnerLeavingBeforeItAnswersEndsTheWait) {

@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, 62> KEYS{
     "OcrFallback", "Settings",      "YourMessage",  "Translation", "HotkeyTaken", "CaptureError",
     "Following",   "FollowPaused",  "FollowStopped", "StopFollowing", "ClearLog",   "OwnLine",
     "QuotaToday",  "Swap",          "OneLine",      "TranslateAgain", "CropHint",  "TranslateCopyHint",
-    "SettingsNotSaved", "SettingsDiskFull"};
+    "SettingsNotSaved", "SettingsDiskFull", "CopyTooLong", "TextCut"};
 
 using TextMap = std::map<std::string, std::string, std::less<>>;
 

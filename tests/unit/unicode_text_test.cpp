@@ -82,6 +82,32 @@ TEST(UnicodeText, EncodesWhatItDecodes) {
     }
 }
 
+// Text from outside (the clipboard, the service) comes in well-formed and whole.
+TEST(UnicodeText, CleansMalformedBytesAndNul) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::string clean;
+    };
+    const Case cases[] = {
+        {"plain ğ 😀", "plain ğ 😀"},
+        {"a\0b\0"s, "ab"},
+        {"\xFF\xFEhi", "\uFFFD\uFFFDhi"},
+        {"cut \xE2\x82", "cut \uFFFD\uFFFD"},
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate's bytes
+    };
+    for (const Case& c : cases) EXPECT_EQ(clean_utf8(c.text), c.clean) << c.text;
+}
+
+TEST(UnicodeText, CountsAndCutsWholeCharacters) {
+    EXPECT_EQ(count_chars(""), 0u);
+    EXPECT_EQ(count_chars("aığ😀\xFF"), 5u);
+    EXPECT_EQ(first_chars("aığ😀", 0), "");
+    EXPECT_EQ(first_chars("aığ😀", 3), "aığ");
+    EXPECT_EQ(first_chars("aığ😀", 4), "aığ😀");
+    EXPECT_EQ(first_chars("aığ😀", 9), "aığ😀");
+}
+
 // The letters and spaces that text scoring and chunking rely on, including the six languages' own.
 TEST(UnicodeText, CharacterProperties) {
     for (char32_t c : {U'a', U'Z', U'ğ', U'Ş', U'ı', U'İ', U'ß', U'ñ', U'ç', U'ã', U'è', U'\u00AA', U'\u0345',

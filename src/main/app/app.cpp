@@ -1,5 +1,6 @@
 #include "main/app/app.hpp"
 
+#include <string>
 #include <utility>
 
 #include "main/app/jobs.hpp"
@@ -26,6 +27,14 @@ namespace {
 Clipboard* clipboard_of(App& app) {
     if (!app.clipboard && app.make_clipboard) app.clipboard = app.make_clipboard();
     return app.clipboard.get();
+}
+
+void report_clipboard_error(App& app, const PlatformError& error) {
+    if (error.kind == PlatformError::Kind::ContentNotAvailable) {
+        set_status(app, "NoImage");
+    } else {
+        set_status(app, Failure{"ImageError", {error.detail}});
+    }
 }
 
 }  // namespace
@@ -57,15 +66,27 @@ void swap_languages(App& app) {
     change_languages(app, true);
 }
 
+void report_message_cut(App& app) {
+    app.status = Status{"TextCut", {std::to_string(MAX_MESSAGE_CHARS)}};
+    app.status_note.reset();
+}
+
 void copy_translation(App& app, const std::string& text) {
     if (text.empty()) {
         set_status(app, "NoCopy");
         return;
     }
     Clipboard* clipboard = clipboard_of(app);
-    const bool copied =
-        clipboard && !is_failure(clipboard->set_text(app.settings.copy_one_line ? one_line(text) : text));
-    set_status(app, copied ? "Copied" : "ClipboardBusy");
+    if (!clipboard) {
+        set_status(app, "ClipboardBusy");
+        return;
+    }
+    const auto written = clipboard->set_text(app.settings.copy_one_line ? one_line(text) : text);
+    if (const auto* error = std::get_if<PlatformError>(&written)) {
+        set_status(app, error->kind == PlatformError::Kind::TooLarge ? "CopyTooLong" : "ClipboardBusy");
+        return;
+    }
+    set_status(app, "Copied");
 }
 
 void take_clipboard_image(App& app, WindowShell& shell) {
@@ -76,16 +97,23 @@ void take_clipboard_image(App& app, WindowShell& shell) {
         set_status(app, Failure{"ImageError", {"The selected clipboard is not supported with the current system configuration."}});
         return;
     }
-    auto read = clipboard->get_image();
+    auto read = clipboard->take_image();
     if (auto* error = std::get_if<PlatformError>(&read)) {
-        if (error->kind == PlatformError::Kind::ContentNotAvailable) {
-            set_status(app, "NoImage");
-        } else {
-            set_status(app, Failure{"ImageError", {error->detail}});
-        }
+        report_clipboard_error(app, *error);
         return;
     }
-    auto& picture = std::get<ClipboardImage>(read);
+    start_picture_decode(app, std::move(std::get<ClipboardPicture>(read)));
+    take_clipboard_image_decoded(app, shell);  // a decoder that finished at once
+}
+
+void take_clipboard_image_decoded(App& app, WindowShell& shell) {
+    auto decoded = take_decoded_picture(app);
+    if (!decoded) return;
+    if (auto* error = std::get_if<PlatformError>(&*decoded)) {
+        report_clipboard_error(app, *error);
+        return;
+    }
+    auto& picture = std::get<ClipboardImage>(*decoded);
     take_screen_image(app, shell, ScreenImage{picture.width, picture.height, std::move(picture.rgba)},
                       std::move(picture.preview));
 }
@@ -174,6 +202,7 @@ void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput&
     record_geometry(app.settings, input);
 
     if (paste_requested) take_clipboard_image(app, shell);
+    take_clipboard_image_decoded(app, shell);
     if (app.screen_capture) {
         if (const auto request = app.screen_capture->take_request()) {
             if (*request == CaptureRequest::ToggleFollow) {

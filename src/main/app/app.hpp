@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -110,6 +111,12 @@ void set_status(App& app, const Failure& failure);
 // no longer match are emptied (a reply still on its way becomes stale) and the status is "Ready".
 void change_languages(App& app, bool source_changed);
 
+// The longest message, in characters, that the message box takes: the longest that common chats
+// accept (Discord's limit), a few requests to the translation service.
+inline constexpr std::size_t MAX_MESSAGE_CHARS = 2000;
+// Typing or a paste did not fit in the message box: "TextCut" with the limit.
+void report_message_cut(App& app);
+
 // Exchanges the current mode's source and target languages, as choosing them in the menus would.
 // "Busy" while a job runs; equal languages change nothing.
 void swap_languages(App& app);
@@ -121,12 +128,14 @@ void request_reply_translation(App& app, bool copy_when_done = false);
 // its translation replaces the screen translation.
 void request_recognized_text_translation(App& app, bool copy_when_done = false);
 
-// Puts `text` on the clipboard, on one line when the settings ask for it: "NoCopy", "Copied" or
-// "ClipboardBusy".
+// Puts `text` on the clipboard, on one line when the settings ask for it: "NoCopy", "Copied",
+// "CopyTooLong" or "ClipboardBusy".
 void copy_translation(App& app, const std::string& text);
 
-// The paste action: reads the clipboard picture, makes the preview and starts a screen job.
+// The paste action: reads the clipboard picture and has it decoded on a worker (busy meanwhile).
 void take_clipboard_image(App& app, WindowShell& shell);
+// Once the pasted picture is decoded: makes the preview and starts a screen job. Every frame.
+void take_clipboard_image_decoded(App& app, WindowShell& shell);
 // What a paste does once it has a picture: size checks, preview, screen mode, "Reading", the job.
 // `preview` comes ready-made with a picture too large to hold (then `image` has no pixels).
 void take_screen_image(App& app, WindowShell& shell, ScreenImage image,

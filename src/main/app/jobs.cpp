@@ -26,18 +26,17 @@ void start_named_thread(std::packaged_task<void()> work) {
     }).detach();
 }
 
-void spawn_job(App& app, Job job, bool copy_when_done) {
-    const bool quiet = std::holds_alternative<FollowJob>(job);
-    // A job that throws, or a worker that never runs it, leaves the future with an exception
-    // (a broken promise in the second case); the interface reports both as a stopped worker.
-    std::packaged_task<JobOutcome()> task(
-        [job = std::move(job), services = app.jobs->services]() mutable { return run_job(std::move(job), services); });
-    std::future<JobOutcome> outcome = task.get_future();
+// Runs `task` on a worker, which asks for a repaint when it is done; the future of its result,
+// or nothing (and a "Failed" status) when no thread can be started. A task that throws, or a
+// worker that never runs it, leaves the future with an exception (a broken promise in the second
+// case).
+template <typename Result>
+std::optional<std::future<Result>> start_worker(App& app, std::packaged_task<Result()> task) {
+    std::future<Result> result = task.get_future();
     std::packaged_task<void()> work([task = std::move(task), repaint = app.repaint]() mutable {
         task();
         if (repaint) repaint();
     });
-
     try {
         if (app.jobs->services.start_thread) {
             app.jobs->services.start_thread(std::move(work));
@@ -46,9 +45,19 @@ void spawn_job(App& app, Job job, bool copy_when_done) {
         }
     } catch (const std::system_error& error) {
         set_status(app, failed(error.code().message()));
-        return;
+        return std::nullopt;
     }
-    app.jobs->running = std::move(outcome);
+    return result;
+}
+
+// The interface reports a job that threw or never ran as a stopped worker.
+void spawn_job(App& app, Job job, bool copy_when_done) {
+    const bool quiet = std::holds_alternative<FollowJob>(job);
+    std::packaged_task<JobOutcome()> task(
+        [job = std::move(job), services = app.jobs->services]() mutable { return run_job(std::move(job), services); });
+    auto outcome = start_worker(app, std::move(task));
+    if (!outcome) return;
+    app.jobs->running = std::move(*outcome);
     app.jobs->copy_when_done = copy_when_done;
     app.jobs->quiet = quiet;
 }
@@ -63,7 +72,8 @@ const std::string* apply_outcome(App& app, ReplyOutcome outcome) {
         set_status(app, *failure);
         return nullptr;
     }
-    app.reply_translation = std::move(std::get<std::string>(outcome.translation));
+    // A NUL from the service would end the text wherever it is passed on as a C string.
+    app.reply_translation = clean_utf8(std::get<std::string>(outcome.translation));
     app.conversation.add_text(app.reply_input, app.reply_translation, true);
     set_status(app, outcome.same_language ? "SameLanguage" : "Done");
     return &app.reply_translation;
@@ -74,7 +84,7 @@ const std::string* apply_outcome(App& app, RecognizedTextOutcome outcome) {
         set_status(app, *failure);
         return nullptr;
     }
-    app.screen_translation = std::move(std::get<std::string>(outcome.translation));
+    app.screen_translation = clean_utf8(std::get<std::string>(outcome.translation));
     app.conversation.add_text(app.recognized_text, app.screen_translation, false);
     app.recognized_text_edited = false;
     set_status(app, outcome.same_language ? "SameLanguage" : "Done");
@@ -94,7 +104,7 @@ const std::string* apply_outcome(App& app, ScreenOutcome outcome) {
         if (auto* failure = std::get_if<Failure>(&*outcome.translation)) {
             set_status(app, *failure);
         } else {
-            app.screen_translation = std::move(std::get<std::string>(*outcome.translation));
+            app.screen_translation = clean_utf8(std::get<std::string>(*outcome.translation));
             app.conversation.add_text(app.recognized_text, app.screen_translation, false);
             set_status(app, outcome.same_language ? "SameLanguage" : "Done");
             filled = &app.screen_translation;
@@ -184,8 +194,8 @@ JobOutcome run_job(Job job, const JobServices& services) {
                          screen.source == screen.target, use};
 }
 
-bool App::busy() const { return jobs->running.valid(); }
-bool App::shows_progress() const { return busy() && !jobs->quiet; }
+bool App::busy() const { return jobs->running.valid() || jobs->decoding.valid(); }
+bool App::shows_progress() const { return jobs->decoding.valid() || (jobs->running.valid() && !jobs->quiet); }
 
 void request_reply_translation(App& app, bool copy_when_done) {
     if (app.busy()) {
@@ -223,6 +233,23 @@ void start_screen_job(App& app, std::shared_ptr<const ScreenImage> image, std::o
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     app.jobs->reading_cancel = cancel;
     spawn_job(app, ScreenJob{std::move(image), part, std::move(source), std::move(target), std::move(cancel)}, false);
+}
+
+void start_picture_decode(App& app, ClipboardPicture picture) {
+    std::packaged_task<PlatformResult<ClipboardImage>()> task(std::move(picture.decode));
+    if (auto decoded = start_worker(app, std::move(task))) app.jobs->decoding = std::move(*decoded);
+}
+
+std::optional<PlatformResult<ClipboardImage>> take_decoded_picture(App& app) {
+    std::future<PlatformResult<ClipboardImage>>& decoding = app.jobs->decoding;
+    if (!decoding.valid() || decoding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return std::nullopt;
+    }
+    try {
+        return decoding.get();
+    } catch (...) {
+        return PlatformError{PlatformError::Kind::Other, "Worker stopped"};
+    }
 }
 
 void cancel_reading(App& app) {

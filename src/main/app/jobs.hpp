@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "main/app/clipboard.hpp"
 #include "main/app/window_shell.hpp"
 #include "main/failure.hpp"
 #include "main/screen/recognition.hpp"
@@ -108,6 +109,8 @@ JobOutcome run_job(Job job, const JobServices& services);
 struct AppJobs {
     JobServices services;
     std::future<JobOutcome> running;  // valid while a job is in flight
+    // Valid while a pasted picture is decoded on a worker, ahead of its screen job.
+    std::future<PlatformResult<ClipboardImage>> decoding;
     std::shared_ptr<std::atomic<bool>> reading_cancel;  // the running screen job's flag
     bool copy_when_done = false;      // the job's translation goes to the clipboard when it arrives
     bool quiet = false;  // the job in flight reads the followed chat
@@ -115,6 +118,11 @@ struct AppJobs {
 
 void start_screen_job(App& app, std::shared_ptr<const ScreenImage> image, std::optional<PicturePart> part,
                       std::string source, std::string target);
+// Decodes a pasted picture on a worker, so that a large one does not hold the window; the App
+// counts as busy meanwhile.
+void start_picture_decode(App& app, ClipboardPicture picture);
+// The decoded picture once it is ready (then only once); nothing while it is not.
+std::optional<PlatformResult<ClipboardImage>> take_decoded_picture(App& app);
 // Asks the running screen job to stop reading its picture (Tesseract stops at its next word).
 // Nothing is sent to the translation service after that; the job's outcome is "Changed".
 // Safe to call at any time, also without a job.

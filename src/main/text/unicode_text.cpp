@@ -217,4 +217,31 @@ std::string one_line(std::string_view text) {
     return result;
 }
 
+std::string clean_utf8(std::string_view text) {
+    std::string clean;
+    clean.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, pos);
+        if (!c.value) {
+            append_utf8(clean, 0xFFFD);
+        } else if (*c.value != 0) {
+            clean.append(text.substr(pos, c.length));
+        }
+        pos += c.length;
+    }
+    return clean;
+}
+
+std::size_t count_chars(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++count) pos += decode_utf8_at(text, pos).length;
+    return count;
+}
+
+std::string_view first_chars(std::string_view text, std::size_t count) {
+    std::size_t pos = 0;
+    for (; count > 0 && pos < text.size(); --count) pos += decode_utf8_at(text, pos).length;
+    return text.substr(0, pos);
+}
+
 }  // namespace glimtra

@@ -63,4 +63,13 @@ bool is_blank(std::string_view text);
 // space that holds a line break becomes one space, and such runs at the start or end go.
 std::string one_line(std::string_view text);
 
+// Well-formed UTF-8 for any bytes from outside: each malformed byte becomes U+FFFD, and NUL
+// characters are dropped (passed on as a C string, a NUL would end the text there).
+std::string clean_utf8(std::string_view text);
+
+// The number of characters; a malformed byte counts as one.
+std::size_t count_chars(std::string_view text);
+// The longest start of `text` with at most `count` characters.
+std::string_view first_chars(std::string_view text, std::size_t count);
+
 }  // namespace glimtra
