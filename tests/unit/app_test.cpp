@@ -69,11 +69,13 @@ class FakeClipboard final : public Clipboard {
 public:
     PlatformResult<ClipboardImage> image = PlatformError{PlatformError::Kind::ContentNotAvailable, ""};
     bool writable = true;
+    std::size_t max_text = 1000;
     std::string text;
 
     PlatformResult<ClipboardImage> get_image() override { return image; }
     PlatformResult<> set_text(const std::string& value) override {
         if (!writable) return PlatformError{.detail = "held"};
+        if (value.size() > max_text) return PlatformError{PlatformError::Kind::TooLarge, "long"};
         text = value;
         return Done{};
     }
@@ -375,6 +377,9 @@ TEST_F(AppFixture, CopyReportsItsOutcome) {
     EXPECT_EQ(app.status.key, "NoCopy");
     copy_translation(app, "Hallo");
     EXPECT_EQ(app.status.key, "Copied");
+    EXPECT_EQ(clipboard->text, "Hallo");
+    copy_translation(app, std::string(clipboard->max_text + 1, 'a'));
+    EXPECT_EQ(app.status.key, "CopyTooLong");
     EXPECT_EQ(clipboard->text, "Hallo");
     clipboard->writable = false;
     copy_translation(app, "again");
