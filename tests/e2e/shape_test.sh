@@ -95,7 +95,8 @@ pass "Ctrl + Z brings a cleared message back"
 many_lines=$'FIRST LINE OF THE PASTE'
 for _ in $(seq 12); do many_lines+=$'\nok'; done
 many_lines+=$'\nLAST LINE'
-long_line="FIRST WORDS $(printf 'filler words %.0s' $(seq 370)) LAST WORDS"
+# (Some forty lines, within the message's 2000 characters.)
+long_line="FIRST WORDS $(printf 'filler words %.0s' $(seq 150)) LAST WORDS"
 for text in "$many_lines" "$long_line"; do
   paste_message "$text"
   shown=$(window_band 336 488)
