@@ -158,7 +158,7 @@ python3 "$(dirname "$0")/write_png.py" --rgba16 "$E2E_TMP/huge.png" 16384
 click_at "${SCREEN_MODE[@]}"
 offer_clipboard image/png "$E2E_TMP/huge.png"
 keeps_answering $OWN_PING_LIMIT_MS 8 paste_key
-expect_status "too large"
+expect_status "too large" 60  # some 4 s of decoding on an idle machine, far more on a busy one
 pass "a huge picture is decoded while the window keeps answering"
 
 close_with_button
