@@ -8,6 +8,8 @@
 #include "main/app/usage.hpp"
 #include "main/settings/daily_usage.hpp"
 #include "main/settings/last_region.hpp"
+#include "main/settings/settings.hpp"
+#include "main/settings/small_file.hpp"
 #include "platform/curl_http.hpp"
 #include "platform/glfw_shell.hpp"
 #include "platform/session_end.hpp"
@@ -121,6 +123,8 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
         } else {
             app->screen_capture =
                 make_x11_screen_capture(glfwGetX11Window(glfwGetCurrentContext()), shell.repaint_handle());
+            // Saves killed mid-write leave their temporary files behind.
+            remove_stale_temporaries(settings_paths().primary.parent_path());
             app->last_region = load_last_region();
             app->daily_usage = load_daily_usage();
             app->store_daily_usage = save_daily_usage;

@@ -3,6 +3,7 @@
 #include "main/settings/last_region.hpp"
 #include "main/settings/last_session.hpp"
 #include "main/settings/settings.hpp"
+#include "main/settings/small_file.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -586,6 +587,65 @@ TEST_F(SettingsFileTest, FirstRunLanguagesFollowTheLocale) {
     EXPECT_EQ(glimtra::load_settings(), glimtra::default_settings()) << "a settings file wins";
     write(primary(), "{");
     EXPECT_EQ(glimtra::load_settings(), glimtra::default_settings()) << "an unusable file is no first run";
+// A settings.json that is a link (to a file kept with the user's other dotfiles, say) stays a link:
+// the save replaces the file it points to.
+TEST_F(SettingsFileTest, SaveWritesThroughALinkedSettingsFile) {
+    write(root_ / "dotfiles" / "glimtra.json", "{}");
+    fs::create_directories(folder());
+    fs::create_symlink(root_ / "dotfiles" / "glimtra.json", primary());
+    const Settings changed = edited([](Settings& s) { s.app_language = "pt"; });
+    glimtra::save_settings(changed, NO_ARGS);
+    EXPECT_TRUE(fs::is_symlink(primary()));
+    EXPECT_EQ(read(root_ / "dotfiles" / "glimtra.json"), glimtra::serialize_settings(changed));
+    EXPECT_EQ(glimtra::load_settings(), changed);
+    EXPECT_EQ(folder_names(), std::vector<std::string>{"settings.json"});
+}
+
+// Without HOME the settings folder lies in the shared temporary folder, where another user could
+// have made it first: such a folder is neither read nor written.
+TEST_F(SettingsFileTest, AFolderOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    write(primary(), R"({"AppLanguage": "de"})");
+    write(folder() / "last-region.json", R"({"Left":1,"Top":2,"Width":30,"Height":40})");
+    ASSERT_EQ(::chown(folder().c_str(), 4242, 4242), 0);
+
+    EXPECT_EQ(glimtra::load_settings(), glimtra::default_settings());
+    EXPECT_EQ(glimtra::load_last_region(), std::nullopt);
+    testing::internal::CaptureStderr();
+    glimtra::save_settings(edited([](Settings& s) { s.app_language = "es"; }), NO_ARGS);
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error, "Could not save window settings: the folder " + folder().string() +
+                         " belongs to another user\n");
+    glimtra::save_last_region({5, 6, 70, 80});
+    EXPECT_EQ(read(primary()), R"({"AppLanguage": "de"})");
+    EXPECT_EQ(read(folder() / "last-region.json"), R"({"Left":1,"Top":2,"Width":30,"Height":40})");
+
+    ASSERT_EQ(::chown(folder().c_str(), ::geteuid(), ::getegid()), 0);
+    EXPECT_EQ(glimtra::load_settings().app_language, "de");
+}
+
+TEST_F(SettingsFileTest, NewSettingsFolderIsPrivate) {
+    glimtra::save_settings(glimtra::default_settings(), NO_ARGS);
+    EXPECT_EQ(fs::status(folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+// Saves killed mid-write leave their temporary files; those older than a minute go at the next
+// start, younger ones may belong to another copy's save in progress.
+TEST_F(SettingsFileTest, StaleTemporaryFilesAreRemoved) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    const std::vector<std::string> stale{"settings.0123456789abcdef.tmp", "last-region.fedcba9876543210.tmp"};
+    const std::vector<std::string> kept{"settings.1111111111111111.tmp", "settings.json", "notes.tmp",
+                                        "settings.0123456789ABCDEF.tmp", "settings.0123.tmp"};
+    for (const auto& name : stale) write(folder() / name, "{");
+    for (const auto& name : kept) write(folder() / name, "{");
+    for (const auto& name : stale) fs::last_write_time(folder() / name, old);
+    for (const auto& name : kept) {
+        if (name != "settings.1111111111111111.tmp") fs::last_write_time(folder() / name, old);
+    }
+    glimtra::remove_stale_temporaries(folder());
+    auto expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder_names(), expected);
 }
 
 // Copies of the program saving at the same moment: every save has its own temporary file, so
@@ -639,6 +699,7 @@ TEST_F(SettingsFileTest, BaseFolderFollowsTheEnvironment) {
     const fs::path r = root_;
     const std::vector<Case> cases = {
         {"LOCALAPPDATA first", r / "local", r / "xdg", r / "home", r / "local"},
+        {"empty LOCALAPPDATA ignored", "", r / "xdg", r / "home", r / "xdg"},
         {"XDG_CONFIG_HOME next", std::nullopt, r / "xdg", r / "home", r / "xdg"},
         {"empty XDG_CONFIG_HOME ignored", std::nullopt, "", r / "home", r / "home" / ".config"},
         {"HOME/.config", std::nullopt, std::nullopt, r / "home", r / "home" / ".config"},

@@ -66,9 +66,7 @@ std::optional<ScreenRegion> load_last_region() {
 
 void save_last_region(const ScreenRegion& region) {
     const auto path = last_region_path();
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return;
+    if (is_failure(create_private_folder(path.parent_path()))) return;
     replace_file(path, serialize_last_region(region));
 }
 

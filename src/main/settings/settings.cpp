@@ -294,7 +294,7 @@ SettingsPaths settings_paths() {
     const char* local_app_data = std::getenv("LOCALAPPDATA");
     const char* config_home = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
-    if (local_app_data != nullptr) {
+    if (local_app_data != nullptr && *local_app_data != '\0') {
         base = local_app_data;
     } else if (config_home != nullptr && *config_home != '\0') {
         base = config_home;
@@ -410,11 +410,10 @@ Result<> save_settings(const Settings& settings, std::span<const std::string> pr
 
     const SettingsPaths paths = settings_paths();
     const auto folder = paths.primary.parent_path();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        report_save_failure(error.message());
-        return save_failure(error.message(), folder);
+    if (const auto created = create_private_folder(folder); is_failure(created)) {
+        const std::string& message = std::get<Failure>(created).args.front();
+        report_save_failure(message);
+        return save_failure(message, folder);
     }
     const auto saved = replace_file(paths.primary, serialize_settings(settings));
     if (const auto* failure = std::get_if<Failure>(&saved)) {

@@ -54,7 +54,7 @@ struct SettingsPaths {
 };
 
 Settings default_settings();
-// Base folder: $LOCALAPPDATA when set; else $XDG_CONFIG_HOME (non-empty) or $HOME/.config;
+// Base folder: $LOCALAPPDATA (non-empty); else $XDG_CONFIG_HOME (non-empty) or $HOME/.config;
 // else the temporary folder. Computed afresh from the environment on every call.
 SettingsPaths settings_paths();
 
@@ -68,14 +68,15 @@ Settings repair_settings(Settings settings);
 std::string serialize_settings(const Settings& settings);
 
 // Primary file, then fallback file, then defaults; always repaired. Never prints. Only regular
-// files up to MAX_SETTINGS_FILE_BYTES count; a FIFO or device at a path is unusable. A primary
-// file that is read but unusable is copied to set_aside_path (replacing an older copy) before a
-// save can write over it. Without either file (a first run) the languages follow the locale
-// variables (first_run.hpp).
+// files up to MAX_SETTINGS_FILE_BYTES count; a FIFO or device at a path is unusable, and so is a
+// settings folder that belongs to another user. A primary file that is read but unusable is
+// copied to set_aside_path (replacing an older copy) before a save can write over it. Without
+// either file (a first run) the languages follow the locale variables (first_run.hpp).
 Settings load_settings();
 // "settings.json.bad" beside the primary file.
 std::filesystem::path set_aside_path(const std::filesystem::path& primary);
-// Writes nothing when any of `process_args` is exactly "--ui-smoke". Each save writes its own
+// Writes nothing when any of `process_args` is exactly "--ui-smoke". The settings folder is made
+// readable by its user only, and one of another user's is refused. Each save writes its own
 // exclusively created temporary file beside the primary file and renames it over, so saves of
 // two copies at once never mix: the last complete one wins. A failure prints one line to stderr,
 // leaves the previous primary file in place and is returned for the status line:

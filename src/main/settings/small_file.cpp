@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -141,9 +142,60 @@ Result<TemporaryFile> create_temporary(const std::filesystem::path& target) {
     return failed(os_error(EEXIST));
 }
 
+// The file that `path` names: where a link points when it is one and its target exists.
+std::filesystem::path through_link(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
+    auto target = std::filesystem::canonical(path, error);
+    return error ? path : target;
+}
+
+// "NAME.<16 hex digits>.tmp", as create_temporary names them.
+bool is_temporary_name(const std::string& name) {
+    constexpr std::string_view suffix = ".tmp";
+    constexpr std::size_t hex_digits = 16;
+    if (name.size() < hex_digits + suffix.size() + 2 || !name.ends_with(suffix)) return false;
+    const std::size_t dot = name.size() - suffix.size() - hex_digits - 1;
+    if (name[dot] != '.') return false;
+    for (std::size_t i = dot + 1; i < dot + 1 + hex_digits; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
+bool is_foreign_folder(const std::filesystem::path& folder) {
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) == 0 && status.st_uid != ::geteuid();
+}
+
+void remove_stale_temporaries(const std::filesystem::path& folder) {
+    if (is_foreign_folder(folder)) return;
+    const auto stale_before = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::error_code error;
+    std::filesystem::directory_iterator entry(folder, error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        if (!is_temporary_name(entry->path().filename().string())) continue;
+        std::error_code ignored;
+        if (entry->is_regular_file(ignored) && entry->last_write_time(ignored) < stale_before && !ignored) {
+            std::filesystem::remove(entry->path(), ignored);
+        }
+    }
+}
+
+Result<> create_private_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder.parent_path(), error);
+    if (error) return failed(error.message());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return failed(os_error(errno));
+    if (is_foreign_folder(folder)) return failed("the folder " + folder.string() + " belongs to another user");
+    return Done{};
+}
+
 std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t max_bytes) {
+    if (is_foreign_folder(path.parent_path())) return std::nullopt;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     std::optional<std::string> content;
@@ -173,7 +225,11 @@ std::optional<json> read_small_json_file(const std::filesystem::path& path) {
     return parse_small_json(*content);
 }
 
-Result<> replace_file(const std::filesystem::path& target, std::string_view text) {
+Result<> replace_file(const std::filesystem::path& link_or_target, std::string_view text) {
+    if (is_foreign_folder(link_or_target.parent_path())) {
+        return failed("the folder " + link_or_target.parent_path().string() + " belongs to another user");
+    }
+    const std::filesystem::path target = through_link(link_or_target);
     auto created = create_temporary(target);
     if (const auto* failure = std::get_if<Failure>(&created)) return *failure;
     const auto& [fd, temporary] = std::get<TemporaryFile>(created);

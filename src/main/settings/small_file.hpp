@@ -19,7 +19,8 @@ inline constexpr std::size_t MAX_SMALL_FILE_BYTES = 1024 * 1024;
 inline constexpr std::size_t MAX_JSON_DEPTH = 64;
 
 // The whole content of a regular file (a link to one counts) of at most `max_bytes`; nullopt when
-// it is missing, unreadable, larger, or anything but a regular file. Opening never blocks.
+// it is missing, unreadable, larger, or anything but a regular file, or when its folder belongs
+// to another user (who could have put anything there). Opening never blocks.
 std::optional<std::string> read_small_file(const std::filesystem::path& path,
                                            std::size_t max_bytes = MAX_SMALL_FILE_BYTES);
 
@@ -31,9 +32,22 @@ std::optional<nlohmann::json> parse_small_json(std::string_view text,
 // read_small_file, then parse_small_json.
 std::optional<nlohmann::json> read_small_json_file(const std::filesystem::path& path);
 
-// Writes `text` to a new temporary file beside `target` and durably renames it onto `target`,
-// so that an interrupted write never leaves a half-written file. A failure is "Failed" with the
-// system's description.
+// Writes `text` to a new temporary file ("NAME.<16 hex digits>.tmp") beside `target` and durably
+// renames it onto `target`, so that an interrupted write never leaves a half-written file. When
+// `target` is a link, the file it points to is replaced and the link stays. A failure is "Failed"
+// with the system's description; a folder of another user's is one.
 Result<> replace_file(const std::filesystem::path& target, std::string_view text);
+
+// Whether `folder` exists and belongs to a user other than the one the program runs as.
+bool is_foreign_folder(const std::filesystem::path& folder);
+
+// Creates `folder` (readable by its user only) and its missing parents; a failure is "Failed" with
+// the system's description, also when the folder exists but belongs to another user.
+Result<> create_private_folder(const std::filesystem::path& folder);
+
+// Removes the temporary files that replace_file leaves in `folder` when it is killed mid-write,
+// those older than a minute (a younger one may belong to a save in progress in another copy of
+// the program).
+void remove_stale_temporaries(const std::filesystem::path& folder);
 
 }  // namespace glimtra
