@@ -11,7 +11,7 @@ target_link_libraries(glimtra_screen PUBLIC glimtra_text)
 # How the Tesseract engine prepares what it reads and which words it keeps (no Tesseract needed).
 add_library(glimtra_reading_recipe STATIC src/platform/reading_recipe.cpp)
 target_include_directories(glimtra_reading_recipe PUBLIC ${GLIMTRA_SRC_INCLUDE})
-target_link_libraries(glimtra_reading_recipe PUBLIC glimtra_text)
+target_link_libraries(glimtra_reading_recipe PUBLIC glimtra_text PRIVATE PkgConfig::LEPTONICA)
 
 add_library(glimtra_tesseract STATIC src/platform/tesseract_ocr.cpp)
 target_include_directories(glimtra_tesseract PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})

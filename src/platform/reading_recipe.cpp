@@ -4,9 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <cstddef>
 #include <string_view>
 #include <utility>
+
+#include <leptonica/allheaders.h>
 
 #include "main/text/unicode_text.hpp"
 
@@ -25,33 +28,35 @@ static_assert(EVEN_TAPS == std::array{-24, 232, 888, -72});
 
 std::int64_t clamp_index(std::int64_t i, std::int64_t size) { return std::clamp<std::int64_t>(i, 0, size - 1); }
 
-// Running extreme of each `window`-wide run along one axis (rows or columns), edges repeated.
-template <typename Pick>
-GreyImage filter_axis(const GreyImage& image, bool along_rows, Pick pick) {
-    GreyImage out{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size())};
-    const std::int64_t half = BACKGROUND_WINDOW / 2;
-    const std::int64_t w = image.width, h = image.height;
-    for (std::int64_t y = 0; y < h; ++y) {
-        for (std::int64_t x = 0; x < w; ++x) {
-            std::uint8_t value = image.pixels[static_cast<std::size_t>(y * w + x)];
-            for (std::int64_t d = -half; d <= half; ++d) {
-                const std::int64_t sx = along_rows ? clamp_index(x + d, w) : x;
-                const std::int64_t sy = along_rows ? y : clamp_index(y + d, h);
-                value = pick(value, image.pixels[static_cast<std::size_t>(sy * w + sx)]);
-            }
-            out.pixels[static_cast<std::size_t>(y * w + x)] = value;
+// Leptonica's 8-bit picture of a grey image, and back.
+using PixPtr = std::unique_ptr<PIX, void (*)(PIX*)>;
+void destroy_pix(PIX* pix) { pixDestroy(&pix); }
+
+PixPtr to_pix(const GreyImage& image) {
+    PixPtr pix(pixCreate(static_cast<l_int32>(image.width), static_cast<l_int32>(image.height), 8), destroy_pix);
+    l_uint32* data = pixGetData(pix.get());
+    const l_int32 wpl = pixGetWpl(pix.get());
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        l_uint32* line = data + static_cast<std::ptrdiff_t>(y) * wpl;
+        for (std::uint32_t x = 0; x < image.width; ++x) SET_DATA_BYTE(line, x, image.pixels[std::size_t{y} * image.width + x]);
+    }
+    return pix;
+}
+
+GreyImage from_pix(PIX* pix) {
+    GreyImage image{pixGetWidth(pix) > 0 ? static_cast<std::uint32_t>(pixGetWidth(pix)) : 0,
+                    pixGetHeight(pix) > 0 ? static_cast<std::uint32_t>(pixGetHeight(pix)) : 0, {}};
+    image.pixels.resize(std::size_t{image.width} * image.height);
+    const l_uint32* data = pixGetData(pix);
+    const l_int32 wpl = pixGetWpl(pix);
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        const l_uint32* line = data + static_cast<std::ptrdiff_t>(y) * wpl;
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            image.pixels[std::size_t{y} * image.width + x] = static_cast<std::uint8_t>(GET_DATA_BYTE(line, x));
         }
     }
-    return out;
+    return image;
 }
-
-template <typename Pick>
-GreyImage filter_square(const GreyImage& image, Pick pick) {
-    return filter_axis(filter_axis(image, true, pick), false, pick);
-}
-
-std::uint8_t brighter(std::uint8_t a, std::uint8_t b) { return std::max(a, b); }
-std::uint8_t darker(std::uint8_t a, std::uint8_t b) { return std::min(a, b); }
 
 // Letters and digits of a word.
 int letters_of(const std::string& word) {
@@ -165,7 +170,11 @@ GreyImage enlarge_twice(const GreyImage& image) {
 }
 
 GreyImage flatten_background(const GreyImage& image) {
-    const GreyImage closed = filter_square(filter_square(image, brighter), darker);
+    constexpr auto window = static_cast<l_int32>(BACKGROUND_WINDOW);
+    const PixPtr pix = to_pix(image);
+    const PixPtr closed_pix(pixCloseGray(pix.get(), window, window), destroy_pix);
+    if (!closed_pix) return image;
+    const GreyImage closed = from_pix(closed_pix.get());
     GreyImage out{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size())};
     for (std::size_t i = 0; i < out.pixels.size(); ++i) {
         out.pixels[i] = static_cast<std::uint8_t>(255 - (closed.pixels[i] - image.pixels[i]));

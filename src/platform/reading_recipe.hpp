@@ -43,8 +43,8 @@ void invert(GreyImage& image);
 GreyImage enlarge_twice(const GreyImage& image);
 
 // Dark strokes narrower than BACKGROUND_WINDOW kept as dark on white, everything broader (the
-// ground, gradients, large shapes) flattened to white: the grey closing minus the picture,
-// inverted (a black top-hat).
+// ground, gradients, large shapes) flattened to white: the grey closing (Leptonica's) minus the
+// picture, inverted (a black top-hat).
 GreyImage flatten_background(const GreyImage& image);
 
 // Light letters drawn with a dark outline, seen as dark text on a light ground (as the polarity

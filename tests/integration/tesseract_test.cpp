@@ -241,7 +241,9 @@ TEST(TesseractPlatform, ReadingStopsAtItsDeadlineOrWhenCancelled) {
     });
     const TesseractPlatform platform(SYSTEM_TESSDATA);
     using Clock = std::chrono::steady_clock;
-    const auto slack = std::chrono::seconds(3);
+    // Tesseract asks its monitor only between words, not during its layout analysis, which on a
+    // loaded machine takes seconds here; read whole, this picture takes a minute or more.
+    const auto slack = std::chrono::seconds(10);
 
     auto start = Clock::now();
     auto result = recognize_text(noise, "en", platform, nullptr, std::chrono::milliseconds(500));

@@ -160,8 +160,6 @@ TEST(RecognizeText, VariantsOfASelfCheckingEngineAreJudgedByConfidence) {
     ASSERT_EQ(platform.calls.size(), 5u);
     EXPECT_FALSE(platform.calls[0].control.enlarged);
     for (std::size_t i = 1; i < 5; ++i) EXPECT_TRUE(platform.calls[i].control.enlarged) << i;
-    // They may take as long again as the first pass, far less than the call's time limit.
-    EXPECT_LT(platform.calls[1].control.deadline, platform.calls[0].control.deadline - std::chrono::seconds(5));
 }
 
 TEST(RecognizeText, NoTextAfterEveryPass) {

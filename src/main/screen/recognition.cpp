@@ -48,13 +48,12 @@ int order_key(std::string_view code, std::string_view source) {
 // Reads `image` with every candidate in order; keeps the better text in `best`. "Failed" with the
 // engine's words when one fails; false when a reading was stopped.
 Result<bool> read_all(const std::vector<EngineCandidate>& candidates, const ScreenImage& image,
-                      const ReadingControl& control, std::optional<Best>& best, bool& checked) {
+                      const ReadingControl& control, std::optional<Best>& best) {
     for (const auto& candidate : candidates) {
         auto read = read_with_engine(*candidate.engine, image, control);
         if (auto* error = std::get_if<PlatformError>(&read)) return failed(std::move(error->detail));
         auto& reading = std::get<EngineText>(read);
         if (!reading) return false;
-        checked = checked || reading->confidence.has_value();
         if (is_blank(reading->text)) continue;
         if (!best || better(reading->text, reading->confidence, *best)) {
             best = Best{std::move(reading->text), candidate.code, reading->confidence};
@@ -120,24 +119,17 @@ Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_v
     if (candidates.empty()) return missing;
 
     std::optional<Best> best;
-    const auto start = std::chrono::steady_clock::now();
-    bool checked_itself = false;
-    auto read = read_all(candidates, image, control, best, checked_itself);
+    auto read = read_all(candidates, image, control, best);
     const auto going = [&read] { return std::get_if<bool>(&read) != nullptr && std::get<bool>(read); };
     if (!best) {
         // The variants are already enlarged: an engine that prepares its pictures itself reads
-        // them at their size. Such an engine has already tried its own preparations and found
-        // nothing it trusts, so the variants may take at most as long again as the first pass
-        // (noise, enlarged three times and thresholded, would otherwise keep it busy until the
-        // deadline).
+        // them at their size.
         ReadingControl prepared_control = control;
         prepared_control.enlarged = true;
-        const auto now = std::chrono::steady_clock::now();
-        if (checked_itself) prepared_control.deadline = std::min(control.deadline, now + (now - start));
         for (const auto& threshold : PREPARATION_VARIANTS) {
             if (!going()) break;
             const ScreenImage prepared = prepare_variant(image, max_dimension, threshold);
-            read = read_all(candidates, prepared, prepared_control, best, checked_itself);
+            read = read_all(candidates, prepared, prepared_control, best);
         }
     }
     if (is_failure(read)) return std::get<Failure>(std::move(read));
