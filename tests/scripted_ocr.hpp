@@ -23,6 +23,7 @@ struct Call {
     std::uint32_t height = 0;
     std::vector<std::uint8_t> first_pixel;
     ReadingControl control;
+    bool cancelled = false;  // the cancel flag as the engine saw it: the flag itself may be gone since
 };
 
 // Answers from its queue of replies, then with `otherwise`; records every call.
@@ -33,7 +34,8 @@ public:
 
     Reply recognize(const std::vector<std::uint8_t>& bgra, std::uint32_t width, std::uint32_t height,
                     const ReadingControl& control) override {
-        calls_->push_back({tag_, width, height, {bgra.begin(), bgra.begin() + 4}, control});
+        calls_->push_back({tag_, width, height, {bgra.begin(), bgra.begin() + 4}, control,
+                           control.cancel != nullptr && control.cancel->load()});
         if (replies_->empty()) return *otherwise_;
         Reply reply = replies_->front();
         replies_->erase(replies_->begin());

@@ -219,8 +219,7 @@ TEST_F(AppFixture, CancelledReadingSendsNothing) {
     take_job_outcome(app);
     const auto& calls = std::static_pointer_cast<const testing_ocr::ScriptedPlatform>(app.jobs->services.ocr)->calls;
     ASSERT_FALSE(calls.empty());
-    ASSERT_NE(calls[0].control.cancel, nullptr);
-    EXPECT_TRUE(calls[0].control.cancel->load());
+    EXPECT_TRUE(calls[0].cancelled);
     EXPECT_EQ(app.status, (Status{"Changed", {}}));
     EXPECT_EQ(*requests, 0);
     cancel_reading(app);  // no job: nothing happens

@@ -111,9 +111,10 @@ void TranslationCache::store(std::string_view text, std::string_view source, std
     const std::lock_guard lock(mutex_);
     if (bytes > max_bytes_ || max_entries_ == 0) return;
     if (const auto found = index_.find(key); found != index_.end()) {
-        bytes_ -= found->second->key.size() + found->second->translation.size();
-        index_.erase(found->second->key);  // the view must not outlive the old entry
-        entries_.erase(found->second);
+        const auto old = found->second;
+        bytes_ -= old->key.size() + old->translation.size();
+        index_.erase(found);  // before the entry whose key its view points into
+        entries_.erase(old);
     }
     entries_.push_front(Entry{std::move(key), std::move(translation)});
     index_.emplace(entries_.front().key, entries_.begin());
