@@ -230,6 +230,18 @@ TEST(TesseractPlatform, PicturesWithoutTextGiveNoText) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED_BUILD = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SANITIZED_BUILD = true;
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
+
 TEST(TesseractPlatform, ReadingStopsAtItsDeadlineOrWhenCancelled) {
     // Noise keeps Tesseract busy for minutes; each way of stopping ends the reading within a
     // moment.
@@ -242,8 +254,9 @@ TEST(TesseractPlatform, ReadingStopsAtItsDeadlineOrWhenCancelled) {
     const TesseractPlatform platform(SYSTEM_TESSDATA);
     using Clock = std::chrono::steady_clock;
     // Tesseract asks its monitor only between words, not during its layout analysis, which on a
-    // loaded machine takes seconds here; read whole, this picture takes a minute or more.
-    const auto slack = std::chrono::seconds(10);
+    // loaded machine takes seconds here (more again with our own preparation under a sanitizer);
+    // read whole, this picture takes a minute or more.
+    const auto slack = std::chrono::seconds(SANITIZED_BUILD ? 30 : 10);
 
     auto start = Clock::now();
     auto result = recognize_text(noise, "en", platform, nullptr, std::chrono::milliseconds(500));
