@@ -59,6 +59,10 @@ if(GLIMTRA_TESTS)
   foreach(name window reply screen capture follow text shape everyday)
     glimtra_e2e_test(${name})
   endforeach()
+  # The player's loop: focus through a capture, keyboard layouts.
+  foreach(name focus)
+    glimtra_e2e_test(${name})
+  endforeach()
 endif()
 
 if(GLIMTRA_TOOLS)

@@ -12,7 +12,7 @@ PACKAGES=(
   libfreetype-dev libharfbuzz-dev fonts-noto-color-emoji
   libgtest-dev libcpp-httplib-dev libssl-dev openssl
   desktop-file-utils appstream dpkg-dev file man-db lintian
-  libxext-dev libxfixes-dev libxrender-dev xvfb xauth xdotool xclip openbox x11-utils x11-apps x11-xserver-utils python3 bc time curl
+  libxext-dev libxfixes-dev libxrender-dev xvfb xauth xdotool xclip openbox xterm x11-xkb-utils x11-utils x11-apps x11-xserver-utils python3 bc time curl
 )
 
 missing=()
