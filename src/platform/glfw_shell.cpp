@@ -1,6 +1,7 @@
 #include "platform/glfw_shell.hpp"
 
 #include "platform/key_queue.hpp"
+#include "platform/layout_keys.hpp"
 #include "platform/x11_cursor.hpp"
 #include "platform/x11_key_times.hpp"
 
@@ -47,6 +48,20 @@ constexpr long MOVERESIZE_MOVE = 8;
 std::string glfw_error_or(const char* fallback) {
     const char* description = nullptr;
     return glfwGetError(&description) != GLFW_NO_ERROR && description ? description : fallback;
+}
+
+// Printable keys as the current layout names them (see shortcut_key).
+int layout_key(int key, int scancode) {
+    if (key < GLFW_KEY_SPACE || key > GLFW_KEY_WORLD_2) return key;
+    const char* name = glfwGetKeyName(key, scancode);
+    const std::string character = name != nullptr ? name : "";  // the next call overwrites it
+    return shortcut_key(key, character, [](char letter) {
+        for (int other = GLFW_KEY_SPACE; other <= GLFW_KEY_WORLD_2; ++other) {
+            const char* typed = glfwGetKeyName(other, 0);
+            if (typed != nullptr && typed[0] == letter && typed[1] == '\0') return true;
+        }
+        return false;
+    });
 }
 
 class GlTexture final : public Texture {
@@ -118,7 +133,7 @@ public:
     // Input arriving between frames. Keys and characters wait in the queue for their frame.
     void on_key(int key, int scancode, int action, int mods) {
         wake();
-        key_queue_.push_key(key, scancode, action, mods);
+        key_queue_.push_key(layout_key(key, scancode), scancode, action, mods);
     }
     void on_character(unsigned codepoint) {
         wake();

@@ -730,6 +730,24 @@ TEST_F(CaptureFixture, FailuresAndTakenHotkeysEndOnTheStatusLine) {
     report_taken_hotkeys(app);
     EXPECT_EQ(app.locale_table.texts("en").format(app.status.key, app.status.args),
               "Shortcut taken by another program: Ctrl + Alt + C, Ctrl + Alt + R. Ctrl + V still pastes pictures.");
+
+    // Reported once, not every frame; when the keys become ours the message goes.
+    set_status(app, "Copied");
+    report_taken_hotkeys(app);
+    EXPECT_EQ(app.status.key, "Copied");
+    capture->taken = {"Ctrl + Alt + R"};
+    report_taken_hotkeys(app);
+    EXPECT_EQ(app.status, (Status{"HotkeyTaken", {"Ctrl + Alt + R"}}));
+    capture->taken.clear();
+    report_taken_hotkeys(app);
+    EXPECT_EQ(app.status, (Status{"Ready", {}}));
+    // Freed keys leave another message alone.
+    capture->taken = {"Ctrl + Alt + C"};
+    report_taken_hotkeys(app);
+    set_status(app, "Copied");
+    capture->taken.clear();
+    report_taken_hotkeys(app);
+    EXPECT_EQ(app.status.key, "Copied");
 }
 
 // (The capture fixture gives the App a settings folder of its own.)

@@ -175,6 +175,7 @@ void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput&
 
     if (paste_requested) take_clipboard_image(app, shell);
     if (app.screen_capture) {
+        report_taken_hotkeys(app);
         if (const auto request = app.screen_capture->take_request()) {
             if (*request == CaptureRequest::ToggleFollow) {
                 toggle_following(app);

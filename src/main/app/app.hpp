@@ -94,6 +94,7 @@ struct App {
     // Characters sent to the service today; stored through `store_daily_usage` where one is set.
     DailyUsage daily_usage;
     std::function<void(const DailyUsage&)> store_daily_usage;
+    std::vector<std::string> taken_hotkeys;  // as last reported
 
     bool busy() const;  // a job is in flight
     // A job is in flight that the user waits for: the spinner turns and frames keep coming. A
@@ -138,7 +139,8 @@ void read_picture_part(App& app, float left, float top, float right, float botto
 
 // A capture hotkey: a region of the screen goes the way of a pasted picture. Ignored while busy.
 void capture_screen(App& app, WindowShell& shell, CaptureRequest request);
-// Said once at start when another program holds some of the capture hotkeys.
+// Says which capture hotkeys another program holds, whenever that changes; once they are all ours
+// again, their message gives way to "Ready". Every frame.
 void report_taken_hotkeys(App& app);
 
 // Draws the interface from the App; the frame cycle calls it after its own steps.

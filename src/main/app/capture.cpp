@@ -39,11 +39,16 @@ void capture_screen(App& app, WindowShell& shell, CaptureRequest request) {
 
 void report_taken_hotkeys(App& app) {
     if (!app.screen_capture) return;
+    std::vector<std::string> taken = app.screen_capture->taken_hotkeys();
+    if (taken == app.taken_hotkeys) return;
+    app.taken_hotkeys = std::move(taken);
     std::string names;
-    for (const std::string& hotkey : app.screen_capture->taken_hotkeys()) {
-        names += (names.empty() ? "" : ", ") + hotkey;
+    for (const std::string& hotkey : app.taken_hotkeys) names += (names.empty() ? "" : ", ") + hotkey;
+    if (!names.empty()) {
+        set_status(app, Failure{"HotkeyTaken", {names}});
+    } else if (app.status.key == "HotkeyTaken") {
+        set_status(app, "Ready");
     }
-    if (!names.empty()) set_status(app, Failure{"HotkeyTaken", {names}});
 }
 
 }  // namespace glimtra
