@@ -12,6 +12,7 @@
 #include <GLFW/glfw3native.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
@@ -64,6 +65,35 @@ int layout_key(int key, int scancode) {
     });
 }
 
+// In points, at `scale` pixels per point.
+std::vector<Rect> monitor_work_areas(float scale) {
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    std::vector<Rect> areas;
+    for (int i = 0; i < count; ++i) {
+        int x = 0, y = 0, width = 0, height = 0;
+        glfwGetMonitorWorkarea(monitors[i], &x, &y, &width, &height);
+        if (width > 0 && height > 0) {
+            areas.push_back(Rect{static_cast<float>(x) / scale, static_cast<float>(y) / scale,
+                                 static_cast<float>(width) / scale, static_cast<float>(height) / scale});
+        }
+    }
+    return areas;
+}
+
+// The size and the smallest size of a window of `size` points whose top-left corner is at
+// `corner`, on the monitor it opens on (the primary one without a place).
+WindowFit fit_on_monitor(std::pair<float, float> size, std::optional<std::pair<float, float>> corner, float scale) {
+    const std::vector<Rect> areas = monitor_work_areas(scale);
+    std::optional<Rect> area;
+    if (corner) {
+        area = work_area_of(Rect{corner->first, corner->second, size.first, size.second}, areas);
+    } else if (!areas.empty()) {
+        area = areas.front();
+    }
+    return fit_window_size(size, area ? std::optional{std::pair{area->width, area->height}} : std::nullopt);
+}
+
 class GlTexture final : public Texture {
 public:
     GlTexture(GLuint id, std::uint32_t width, std::uint32_t height) : id_(id), width_(width), height_(height) {}
@@ -90,8 +120,8 @@ struct PointerDrag {
 
 class GlfwShell final : public WindowShell {
 public:
-    GlfwShell(GLFWwindow* window, ShellCallbacks callbacks)
-        : window_(window), callbacks_(std::move(callbacks)), scale_(window_content_scale(window)),
+    GlfwShell(GLFWwindow* window, ShellCallbacks callbacks, std::pair<float, float> minimum)
+        : window_(window), callbacks_(std::move(callbacks)), minimum_(minimum), scale_(window_content_scale(window)),
           reported_scale_(scale_),
           dpi_watch_(std::make_unique<XftDpiWatch>(DisplayString(glfwGetX11Display()),
                                                    [this](float dpi) { report_scale(dpi / 96.0f); })) {}
@@ -103,6 +133,7 @@ public:
     void start_move() override { begin_pointer_operation(MOVERESIZE_MOVE); }
     void start_resize_bottom_right() override { begin_pointer_operation(MOVERESIZE_SIZE_BOTTOMRIGHT); }
     void minimize() override { glfwIconifyWindow(window_); }
+    void show_without_focus() override;
     void close() override { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
     void set_title(const std::string& title) override { glfwSetWindowTitle(window_, title.c_str()); }
     void set_always_on_top(bool on_top) override {
@@ -175,6 +206,7 @@ private:
     bool window_manager_drag_ = false;
     bool left_button_released_unseen_ = false;
     std::optional<bool> window_manager_support_;
+    std::pair<float, float> minimum_;  // the smallest size, in points
     float scale_;  // pixels per point
     std::atomic<float> reported_scale_;
     std::unique_ptr<XftDpiWatch> dpi_watch_;  // last: its thread reports to the members above
@@ -214,6 +246,28 @@ void GlfwShell::deliver_key_event(const KeyEvent& event) {
     }
     if (callbacks_.key_filter && callbacks_.key_filter(window_, event.key, event.action, event.mods)) return;
     ImGui_ImplGlfw_KeyCallback(window_, event.key, event.scancode, event.action, event.mods);
+}
+
+// A window manager focuses a window that comes back from minimized, unless the window says it
+// takes no keyboard input (ICCCM WM_HINTS): so it says that while it is mapped again, and takes
+// input again once it shows. The hints reach the window manager in the order they were set.
+void GlfwShell::show_without_focus() {
+    if (glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != GLFW_TRUE) return;
+    Display* display = glfwGetX11Display();
+    const Window window = glfwGetX11Window(window_);
+    const auto set_input = [&](bool input) {
+        XWMHints* hints = XGetWMHints(display, window);
+        XWMHints fresh{};
+        XWMHints* target = hints != nullptr ? hints : &fresh;
+        target->flags |= InputHint;
+        target->input = input ? True : False;
+        XSetWMHints(display, window, target);
+        if (hints != nullptr) XFree(hints);
+    };
+    set_input(false);
+    glfwRestoreWindow(window_);  // maps the window and waits until it shows
+    set_input(true);
+    XFlush(display);
 }
 
 bool GlfwShell::window_manager_moves_windows() {
@@ -292,8 +346,8 @@ void GlfwShell::follow_pointer_drag() {
     if (pointer_drag_->direction == MOVERESIZE_MOVE) {
         glfwSetWindowPos(window_, pointer_drag_->start_x + dx, pointer_drag_->start_y + dy);
     } else {
-        glfwSetWindowSize(window_, std::max(pointer_drag_->start_width + dx, to_pixels(MIN_WIDTH)),
-                          std::max(pointer_drag_->start_height + dy, to_pixels(MIN_HEIGHT)));
+        glfwSetWindowSize(window_, std::max(pointer_drag_->start_width + dx, to_pixels(minimum_.first)),
+                          std::max(pointer_drag_->start_height + dy, to_pixels(minimum_.second)));
     }
 }
 
@@ -324,8 +378,14 @@ void GlfwShell::follow_scale_change() {
     glfwGetWindowSize(window_, &width, &height);
     const float points_width = static_cast<float>(width) / scale_, points_height = static_cast<float>(height) / scale_;
     scale_ = scale;
-    glfwSetWindowSizeLimits(window_, to_pixels(MIN_WIDTH), to_pixels(MIN_HEIGHT), GLFW_DONT_CARE, GLFW_DONT_CARE);
-    glfwSetWindowSize(window_, to_pixels(points_width), to_pixels(points_height));
+    int x = 0, y = 0;
+    glfwGetWindowPos(window_, &x, &y);
+    const WindowFit fit = fit_on_monitor({points_width, points_height},
+                                         std::pair{static_cast<float>(x) / scale_, static_cast<float>(y) / scale_}, scale_);
+    minimum_ = fit.minimum;
+    glfwSetWindowSizeLimits(window_, to_pixels(minimum_.first), to_pixels(minimum_.second), GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
+    glfwSetWindowSize(window_, to_pixels(fit.size.first), to_pixels(fit.size.second));
     rebake_fonts(scale_);
     wake();
 }
@@ -433,7 +493,7 @@ void GlfwShell::run() {
     }
 
     on_exit(*app);
-    if (app->busy()) {
+    if (app->workers_running()) {
         // A worker may still be talking to the service or the recognizer; it must not outlive the
         // libraries it uses, and its late outcome is of no use to anyone now.
         std::fflush(nullptr);
@@ -471,19 +531,6 @@ void install_callbacks(GLFWwindow* window) {
     glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float x, float) { shell_of(w).report_scale(x); });
 }
 
-std::optional<std::pair<float, float>> largest_monitor_size() {
-    int count = 0;
-    GLFWmonitor** monitors = glfwGetMonitors(&count);
-    std::optional<std::pair<float, float>> largest;
-    for (int i = 0; i < count; ++i) {
-        const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
-        if (!mode) continue;
-        const float width = static_cast<float>(mode->width), height = static_cast<float>(mode->height);
-        if (!largest || width * height > largest->first * largest->second) largest = std::pair{width, height};
-    }
-    return largest;
-}
-
 // Text fields reach the clipboard through the callbacks of ShellCallbacks.
 const char* read_clipboard_for_gui(void* user_data) {
     static std::string text;  // the toolkit keeps the pointer until its next clipboard call
@@ -493,22 +540,6 @@ const char* read_clipboard_for_gui(void* user_data) {
 
 void write_clipboard_for_gui(void* user_data, const char* text) {
     static_cast<ShellCallbacks*>(user_data)->write_clipboard_text(text != nullptr ? text : "");
-}
-
-// In points, at `scale` pixels per point.
-std::vector<Rect> monitor_work_areas(float scale) {
-    int count = 0;
-    GLFWmonitor** monitors = glfwGetMonitors(&count);
-    std::vector<Rect> areas;
-    for (int i = 0; i < count; ++i) {
-        int x = 0, y = 0, width = 0, height = 0;
-        glfwGetMonitorWorkarea(monitors[i], &x, &y, &width, &height);
-        if (width > 0 && height > 0) {
-            areas.push_back(Rect{static_cast<float>(x) / scale, static_cast<float>(y) / scale,
-                                 static_cast<float>(width) / scale, static_cast<float>(height) / scale});
-        }
-    }
-    return areas;
 }
 
 }  // namespace
@@ -529,9 +560,8 @@ Result<> run_window_shell(const WindowOptions& options, ShellCallbacks callbacks
     // Sizes and places come in points; the window system counts pixels.
     const float scale = screen_content_scale();
     const auto pixels = [scale](float points) { return static_cast<int>(std::lround(points * scale)); };
-    auto largest_monitor = largest_monitor_size();
-    if (largest_monitor) largest_monitor = std::pair{largest_monitor->first / scale, largest_monitor->second / scale};
-    const auto [width, height] = fit_window_size({options.width, options.height}, largest_monitor);
+    const WindowFit fit = fit_on_monitor({options.width, options.height}, options.position, scale);
+    const auto [width, height] = fit.size;
     GLFWwindow* window = glfwCreateWindow(pixels(width), pixels(height), options.title.c_str(), nullptr, nullptr);
     if (!window) {
         Failure failure = failed(glfw_error_or("the window could not be created"));
@@ -539,7 +569,8 @@ Result<> run_window_shell(const WindowOptions& options, ShellCallbacks callbacks
         return failure;
     }
     set_window_icon(window);
-    glfwSetWindowSizeLimits(window, pixels(MIN_WIDTH), pixels(MIN_HEIGHT), GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwSetWindowSizeLimits(window, pixels(fit.minimum.first), pixels(fit.minimum.second), GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
     if (options.position) {
         // A remembered place that no monitor shows enough of moves onto the nearest one.
         const auto clamp_point = [](float value) { return std::clamp(value, -100000.0f, 100000.0f); };
@@ -560,7 +591,7 @@ Result<> run_window_shell(const WindowOptions& options, ShellCallbacks callbacks
     ImGui::GetIO().KeyRepeatDelay = FLT_MAX;  // keys repeat at the window system's rate (KeyQueue)
 
     {
-        GlfwShell shell(window, std::move(callbacks));
+        GlfwShell shell(window, std::move(callbacks), fit.minimum);
         glfwSetWindowUserPointer(window, &shell);
         ImGui_ImplGlfw_InitForOpenGL(window, false);
         if (shell.callbacks().read_clipboard_text && shell.callbacks().write_clipboard_text) {

@@ -249,6 +249,22 @@ bool X11Clipboard::offers_image() {
     return outcome == Outcome::Done && target != None;
 }
 
+bool X11Clipboard::offers_text() {
+    Connection* c = connection();
+    if (c == nullptr) return false;
+    X11ErrorTrap trap(c->display);
+    c->discard_queued_events();
+    const Window owner = XGetSelectionOwner(c->display, c->clipboard);
+    if (owner == None) return false;
+    if (is_own(owner)) return !own_text_.empty();
+    const Transfer answer = c->request(owner, c->targets, Clock::now() + OFFER_DEADLINE);
+    if (answer.outcome != Outcome::Done) return false;
+    std::vector<Atom> offered(answer.bytes.size() / sizeof(Atom));
+    std::memcpy(offered.data(), answer.bytes.data(), offered.size() * sizeof(Atom));
+    return std::find(offered.begin(), offered.end(), c->utf8_string) != offered.end() ||
+           std::find(offered.begin(), offered.end(), XA_STRING) != offered.end();
+}
+
 PlatformResult<ClipboardImage> X11Clipboard::get_image() {
     Connection* c = connection();
     if (c == nullptr) return other(NOT_SUPPORTED);

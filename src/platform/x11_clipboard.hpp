@@ -31,6 +31,8 @@ public:
 
     // Whether another program offers a picture on the clipboard; answers within about 300 ms.
     bool offers_image();
+    // Whether the clipboard holds text (ours, or another program's); the same time limit.
+    bool offers_text();
 
     // The clipboard's text as UTF-8; empty when there is none or the owner does not answer in time.
     std::string get_text();

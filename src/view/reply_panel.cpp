@@ -48,6 +48,7 @@ void draw_message_box(App& app, const LocaleTexts& texts, bool was_cleared, std:
         ++app.reply_request_counter;
         app.reply_translation.clear();
     }
+    if (app.paste_signal && focus::has(ImGui::GetID("##reply-input"))) app.paste_signal->text_field_focused = true;
     ImGui::EndChild();
 }
 

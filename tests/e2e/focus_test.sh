@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The focused program keeps the keyboard through a capture, under a window manager that takes the
-# focus away as soon as the pointer leaves a window (openbox with followMouse and unfocusOnLeave).
+# The focused program keeps the keyboard through a capture, also when our minimized window comes
+# back to show the result, under a window manager that takes the focus away as soon as the pointer
+# leaves a window (openbox with followMouse and unfocusOnLeave).
 # An xterm stands in for the game; the chat region lies inside it, where the pointer stays.
 source "$(dirname "$0")/lib.sh"
 
@@ -43,3 +44,14 @@ sleep 0.5
 is_active "$GAME" || fail "the game lost the focus after the capture: active $(active_window)"
 [[ $(xdotool getwindowfocus) == "$GAME" ]] || fail "the keyboard is not with the game"
 pass "a capture leaves the focus with the game"
+
+# Minimized, the window comes back for Ctrl + Alt + R's result, and the game keeps the keyboard.
+xdotool windowminimize --sync "$WIN"
+wait_for 5 is_active "$GAME" || xdotool windowactivate --sync "$GAME"
+sent_before=$(requests_sent)
+xdotool key ctrl+alt+r
+wait_for 60 bash -c "(( \$(wc -l <'$SERVICE_LOG') > $sent_before ))" || fail "Ctrl + Alt + R sent nothing"
+wait_for 5 bash -c "xwininfo -id $WIN | grep -q IsViewable" || fail "the minimized window stayed hidden"
+sleep 0.5
+is_active "$GAME" || fail "the window took the focus as it came back: active $(active_window)"
+pass "a minimized window comes back with the result, without the focus"

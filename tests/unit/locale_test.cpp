@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 62> KEYS{
     "SourceHint",  "OutputHint",    "InputHint",    "Copy",        "Translate",    "Clear",
     "Minimize",    "Close",         "Privacy",      "Ready",       "Busy",         "Reading",
     "Translating", "NoImage",       "ImageError",   "EmptyInput",  "NoCopy",       "Copied",
-    "ClipboardBusy", "Cleared",     "Changed",      "Done",        "Failed",       "OcrMissing",
+    "ClipboardBusy", "Cleared",     "Changed",      "Cancelled",    "CancelJob",    "Done",        "Failed",       "OcrMissing",
     "ImageLarge",  "NoText",        "LongWord",     "ServiceError", "EmptyResponse", "SameLanguage",
     "OcrFallback", "Settings",      "YourMessage",  "Translation", "HotkeyTaken", "CaptureError",
     "Following",   "FollowPaused",  "FollowStopped", "StopFollowing", "ClearLog",   "OwnLine",

@@ -197,6 +197,7 @@ void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput&
 
     const LocaleTexts& texts = app.locale_table.texts(app.settings.app_language);
     const bool busy = app.busy();
+    app.paste_signal->text_field_focused = false;  // the message box says so again as it is drawn
     drawer.draw_status_bar(app, app.shows_progress(), texts);
     drawer.draw_main_panel(app, shell, busy, texts);
 

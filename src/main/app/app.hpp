@@ -40,6 +40,9 @@ constexpr std::string_view mode_name(Mode mode) { return mode == Mode::Screen ? 
 // The paste request that the paste-key hook leaves for the next frame.
 struct PasteSignal {
     bool paste_requested = false;
+    // The message box had the keyboard focus in the frame last drawn: there Ctrl + V pastes the
+    // clipboard's text when it offers some, though it offers a picture too.
+    bool text_field_focused = false;
     RepaintHandle repaint;  // empty until the App exists
 };
 
@@ -100,6 +103,7 @@ struct App {
     // A job is in flight that the user waits for: the spinner turns and frames keep coming. A
     // reading of the followed chat runs quietly.
     bool shows_progress() const;
+    bool workers_running() const;  // also a job given up on whose worker has not ended yet
 };
 
 // The status becomes `key` without arguments, and the fallback note goes away.
@@ -121,6 +125,11 @@ void request_reply_translation(App& app, bool copy_when_done = false);
 // The same for the recognized text as the user corrected it, with the screen mode's languages;
 // its translation replaces the screen translation.
 void request_recognized_text_translation(App& app, bool copy_when_done = false);
+
+// Gives up on the job in flight: the window is free at once, a screen job is asked to stop reading
+// (cancel_reading), and whatever the worker still brings back is thrown away, as a reply that
+// arrives after its message changed. The status becomes "Cancelled". Nothing happens without a job.
+void cancel_job(App& app);
 
 // Puts `text` on the clipboard, on one line when the settings ask for it: "NoCopy", "Copied" or
 // "ClipboardBusy".
@@ -147,7 +156,7 @@ void report_taken_hotkeys(App& app);
 class FrameDrawer {
 public:
     virtual ~FrameDrawer() = default;
-    virtual void draw_status_bar(const App& app, bool busy, const LocaleTexts& texts) = 0;
+    virtual void draw_status_bar(App& app, bool busy, const LocaleTexts& texts) = 0;
     virtual void draw_main_panel(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts) = 0;
 };
 

@@ -34,6 +34,7 @@ void capture_screen(App& app, WindowShell& shell, CaptureRequest request) {
             toggle_following(app);
         }
     }
+    shell.show_without_focus();  // the result must show; the game keeps the keyboard
     take_screen_image(app, shell, std::move(captured->image));
 }
 
