@@ -10,15 +10,17 @@ if(GLIMTRA_TESTS)
   glimtra_test(unit_window_placement SOURCES tests/unit/window_placement_test.cpp
                LIBS glimtra_window_placement LABELS unit)
 
-  # Small X clients that play a hostile clipboard owner and a window manager's ping.
+  # Small X clients that play a hostile clipboard owner, a window manager's ping, a program that
+  # offers text and a picture together and a clipboard manager.
   add_executable(clipboard-owner tests/e2e/tools/clipboard_owner.cpp)
   add_executable(ping-probe tests/e2e/tools/ping_probe.cpp)
-  foreach(tool clipboard-owner ping-probe)
+  add_executable(selection-owner tests/e2e/tools/selection_owner.cpp)
+  foreach(tool clipboard-owner ping-probe selection-owner)
     target_link_libraries(${tool} PRIVATE PkgConfig::X11)
     set_target_properties(${tool} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   endforeach()
 
-  foreach(name hostile_clipboard hostile_files session_end)
+  foreach(name hostile_clipboard hostile_files session_end clipboard_intake)
     glimtra_e2e_test(${name})
   endforeach()
 endif()

@@ -72,8 +72,11 @@ struct X11Clipboard::Connection {
     Window window = 0;
     Atom clipboard = None, targets = None, incr = None, property = None;
     Atom utf8_string = None;
-    // Picture targets, best first; PNG is the first.
-    Atom image_targets[4] = {None, None, None, None};
+    // Picture targets, best first (lossless before lossy), and how each is decoded.
+    static constexpr ClipboardImageFormat IMAGE_FORMATS[] = {
+        ClipboardImageFormat::Png, ClipboardImageFormat::Bmp,  ClipboardImageFormat::Bmp,
+        ClipboardImageFormat::Bmp, ClipboardImageFormat::Jpeg, ClipboardImageFormat::Webp};
+    Atom image_targets[std::size(IMAGE_FORMATS)] = {};
 
     ~Connection() {
         if (display == nullptr) return;
@@ -216,7 +219,8 @@ X11Clipboard::Connection* X11Clipboard::connection() {
     opened->window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(display, opened->window, PropertyChangeMask);
     char names[][24] = {"CLIPBOARD", "TARGETS",   "INCR",        "GLIMTRA_SELECTION", "UTF8_STRING",
-                        "image/png", "image/bmp", "image/x-bmp", "image/x-MS-bmp"};
+                        "image/png", "image/bmp", "image/x-bmp", "image/x-MS-bmp", "image/jpeg",
+                        "image/webp"};
     char* name_list[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i) name_list[i] = names[i];
     Atom atoms[std::size(names)];
@@ -229,7 +233,7 @@ X11Clipboard::Connection* X11Clipboard::connection() {
     opened->incr = atoms[2];
     opened->property = atoms[3];
     opened->utf8_string = atoms[4];
-    std::copy(atoms + 5, atoms + 9, opened->image_targets);
+    std::copy(atoms + 5, atoms + 5 + std::size(opened->image_targets), opened->image_targets);
     connection_ = std::move(opened);
     return connection_.get();
 }
@@ -283,7 +287,10 @@ PlatformResult<ClipboardImage> X11Clipboard::get_image() {
     }
     if (target == None) return not_available();
 
-    const bool png = target == c->image_targets[0];
+    const std::size_t index = static_cast<std::size_t>(
+        std::find(std::begin(c->image_targets), std::end(c->image_targets), target) - std::begin(c->image_targets));
+    const ClipboardImageFormat format = Connection::IMAGE_FORMATS[index];
+    const bool png = format == ClipboardImageFormat::Png;
     const Transfer transfer = c->request(owner, target, deadline);
     switch (transfer.outcome) {
     case Outcome::Done: break;
@@ -297,8 +304,7 @@ PlatformResult<ClipboardImage> X11Clipboard::get_image() {
         return other(std::string(UNKNOWN) +
                      (png ? "failed to read clipboard PNG data" : "failed to read clipboard image data"));
     }
-    return decode_clipboard_image(transfer.bytes,
-                                  png ? ClipboardImageFormat::Png : ClipboardImageFormat::Bmp);
+    return decode_clipboard_image(transfer.bytes, format);
 }
 
 std::string X11Clipboard::get_text() {

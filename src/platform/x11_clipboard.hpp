@@ -8,9 +8,9 @@
 
 namespace glimtra {
 
-// The X11 CLIPBOARD selection. Pictures (image/png, then image/bmp and its aliases) and text are
-// read over a private Xlib connection with an unmapped window of its own, opened on first use;
-// text is written through the window shell, which keeps serving it to other programs. One whole
+// The X11 CLIPBOARD selection. Pictures (image/png, image/bmp and its aliases, image/jpeg,
+// image/webp, in that order of preference) and text are read over a private Xlib connection with
+// an unmapped window of its own, opened on first use; text is written through the window shell, which keeps serving it to other programs. One whole
 // read, however the owner behaves, holds the caller for at most about 2 s. Interface thread only.
 class X11Clipboard : public Clipboard {
 public:
