@@ -1,9 +1,9 @@
-# The window shell's care for the desktop session: a remembered place that no monitor shows and
-# the session's end (signals, the X server's loss).
+# The window shell's care for the desktop session: a remembered place that no monitor shows, the
+# session's end (signals, the X server's loss) and the clipboard handed to a manager at exit.
 add_library(glimtra_window_placement STATIC src/platform/window_placement.cpp)
 target_include_directories(glimtra_window_placement PUBLIC ${GLIMTRA_CORE_INCLUDE} ${GLIMTRA_SRC_INCLUDE})
 
-target_sources(glimtra_shell PRIVATE src/platform/session_end.cpp)
+target_sources(glimtra_shell PRIVATE src/platform/session_end.cpp src/platform/clipboard_manager.cpp)
 target_link_libraries(glimtra_shell PUBLIC glimtra_window_placement)
 
 if(GLIMTRA_TESTS)

@@ -19,14 +19,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "platform/clipboard_manager.hpp"
 #include "platform/session_end.hpp"
 #include "platform/window_placement.hpp"
 
@@ -40,6 +43,8 @@ namespace {
 // Frames drawn after an event before the loop sleeps again, so that hover and press states settle.
 constexpr int FRAMES_AFTER_EVENT = 3;
 constexpr double ANIMATION_FRAME_SECONDS = 1.0 / 60.0;
+// How long the exit waits for a clipboard manager to take our text.
+constexpr auto CLIPBOARD_HANDOFF_DEADLINE = std::chrono::milliseconds(500);
 
 // _NET_WM_MOVERESIZE directions.
 constexpr long MOVERESIZE_SIZE_BOTTOMRIGHT = 4;
@@ -176,17 +181,24 @@ public:
         reported_scale_ = usable_scale(scale);
         glfwPostEmptyEvent();
     }
-    void on_mouse_button(int button) {
+    void on_cursor_moved(double x, double y) {
+        wake();
+        cursor_ = {x, y};
+    }
+    void on_mouse_button(int button, int action) {
         wake();
         if (button == GLFW_MOUSE_BUTTON_LEFT) left_button_released_unseen_ = false;
+        if (button == GLFW_MOUSE_BUTTON_LEFT && action == GLFW_PRESS) press_at_ = cursor_;
     }
 
 private:
     void deliver_key_event(const KeyEvent& event);
     void begin_pointer_operation(long direction);
+    std::pair<int, int> press_point() const;
     bool window_manager_moves_windows();
     void follow_pointer_drag();
     void release_stuck_mouse_button();
+    void place_press();
     void follow_scale_change();
     int to_pixels(float points) const { return static_cast<int>(std::lround(points * scale_)); }
     FrameInput gather_input();
@@ -205,6 +217,10 @@ private:
     std::optional<PointerDrag> pointer_drag_;
     bool window_manager_drag_ = false;
     bool left_button_released_unseen_ = false;
+    // Where the pointer was as the window system reported it, and where the left button went down
+    // until a frame has seen the press there (window pixels).
+    std::pair<double, double> cursor_{0.0, 0.0};
+    std::optional<std::pair<double, double>> press_at_;
     std::optional<bool> window_manager_support_;
     std::pair<float, float> minimum_;  // the smallest size, in points
     float scale_;  // pixels per point
@@ -293,14 +309,20 @@ bool GlfwShell::window_manager_moves_windows() {
     return found;
 }
 
+// Where the left button went down, on the screen in pixels: a drag starts there, not where the
+// pointer has got to by the time the toolkit calls it a drag.
+std::pair<int, int> GlfwShell::press_point() const {
+    int x = 0, y = 0;
+    glfwGetWindowPos(window_, &x, &y);
+    const ImVec2 press = ImGui::GetIO().MouseClickedPos[ImGuiMouseButton_Left];
+    return {x + static_cast<int>(std::lround(press.x * scale_)), y + static_cast<int>(std::lround(press.y * scale_))};
+}
+
 void GlfwShell::begin_pointer_operation(long direction) {
     if (window_manager_moves_windows()) {
         Display* display = glfwGetX11Display();
         const Window window = glfwGetX11Window(window_);
-        Window root = 0, child = 0;
-        int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
-        unsigned int buttons = 0;
-        XQueryPointer(display, window, &root, &child, &root_x, &root_y, &window_x, &window_y, &buttons);
+        const auto [root_x, root_y] = press_point();
         XUngrabPointer(display, CurrentTime);
 
         XEvent event{};
@@ -322,12 +344,9 @@ void GlfwShell::begin_pointer_operation(long direction) {
 
     PointerDrag drag;
     drag.direction = direction;
-    double cursor_x = 0, cursor_y = 0;
-    glfwGetCursorPos(window_, &cursor_x, &cursor_y);
     glfwGetWindowPos(window_, &drag.start_x, &drag.start_y);
     glfwGetWindowSize(window_, &drag.start_width, &drag.start_height);
-    drag.start_pointer_x = drag.start_x + cursor_x;
-    drag.start_pointer_y = drag.start_y + cursor_y;
+    std::tie(drag.start_pointer_x, drag.start_pointer_y) = press_point();
     pointer_drag_ = drag;
 }
 
@@ -368,6 +387,17 @@ void GlfwShell::release_stuck_mouse_button() {
         }
     }
     if (left_button_released_unseen_) ImGui::GetIO().MouseDown[ImGuiMouseButton_Left] = false;
+}
+
+// The toolkit reads the pointer once a frame, where it is by then: a press followed by motion
+// before the frame would start a drag or a text selection from the moved-to point. So the frame
+// that first sees the press sees the pointer where the press was; the next one sees it as it is.
+void GlfwShell::place_press() {
+    if (!press_at_) return;
+    ImGui::GetIO().MousePos = ImVec2(static_cast<float>(press_at_->first) / scale_,
+                                     static_cast<float>(press_at_->second) / scale_);
+    press_at_.reset();
+    wake();
 }
 
 // The window keeps its size in points when the scale changes; its text is rasterized anew.
@@ -471,6 +501,7 @@ void GlfwShell::run() {
         scale_gui_frame(window_, scale_);
         if (ImGui::GetMouseCursor() == ImGuiMouseCursor_ResizeNWSE) resize_cursor_.show();  // last frame's wish
         release_stuck_mouse_button();
+        place_press();
         ImGui::NewFrame();
 
         const FrameInput input = gather_input();
@@ -493,6 +524,10 @@ void GlfwShell::run() {
     }
 
     on_exit(*app);
+    if (callbacks_.clipboard_owner) {
+        hand_clipboard_to_manager(callbacks_.clipboard_owner(), [] { glfwWaitEventsTimeout(0.01); },
+                                  CLIPBOARD_HANDOFF_DEADLINE);
+    }
     if (app->workers_running()) {
         // A worker may still be talking to the service or the recognizer; it must not outlive the
         // libraries it uses, and its late outcome is of no use to anyone now.
@@ -507,14 +542,14 @@ void install_callbacks(GLFWwindow* window) {
     });
     glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) { shell_of(w).on_character(c); });
     glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
-        shell_of(w).on_mouse_button(button);
+        shell_of(w).on_mouse_button(button, action);
         ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods);
     });
     glfwSetScrollCallback(window, [](GLFWwindow* w, double x, double y) {
         shell_of(w).wake();
         ImGui_ImplGlfw_ScrollCallback(w, x, y);
     });
-    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { shell_of(w).wake(); });
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) { shell_of(w).on_cursor_moved(x, y); });
     glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
         shell_of(w).wake();
         ImGui_ImplGlfw_CursorEnterCallback(w, entered);

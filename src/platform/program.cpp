@@ -105,6 +105,7 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
     callbacks.key_filter = paste_key_hook(paste_signal, clipboard);
     callbacks.read_clipboard_text = [clipboard] { return clipboard->get_text(); };
     callbacks.write_clipboard_text = [clipboard](const std::string& text) { clipboard->set_text(text); };
+    callbacks.clipboard_owner = [clipboard] { return clipboard->own_text_owner(); };
     callbacks.make_app = [&](WindowShell& shell) {
         auto app = std::make_unique<App>();
         paste_signal->repaint = shell.repaint_handle();

@@ -37,6 +37,9 @@ public:
     // The clipboard's text as UTF-8; empty when there is none or the owner does not answer in time.
     std::string get_text();
 
+    // The window that took the selection for our last text (0 before any).
+    unsigned long own_text_owner() const { return own_text_owner_; }
+
 private:
     struct Connection;
 
