@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
 # Keyboard layouts other than US: text shortcuts follow the letter the layout puts on a key, and
 # the capture hotkeys follow a layout changed while the program runs.
-source "$(dirname "$0")/lib.sh"
+# It changes the keyboard layout, so it runs in a private X server of its own.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+if [[ -z ${GLIMTRA_PRIVATE_SERVER:-} ]]; then
+  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 77; }
+  GLIMTRA_PRIVATE_SERVER=1 exec "$here/../../scripts/with-display.sh" bash "$0"
+fi
+source "$here/lib.sh"
 
 trap 'setxkbmap us 2>/dev/null || true; e2e_cleanup' EXIT
 
