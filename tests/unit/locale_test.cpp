@@ -17,7 +17,7 @@
 namespace glimtra {
 namespace {
 
-constexpr std::array<std::string_view, 62> KEYS{
+constexpr std::array<std::string_view, 64> KEYS{
     "Title",       "Pin",           "Opacity",      "AppLanguage", "Source",       "Target",
     "Screen",      "Reply",         "Paste",        "ImageHint",   "CaptureHint",  "Recognized",
     "SourceHint",  "OutputHint",    "InputHint",    "Copy",        "Translate",    "Clear",
