@@ -25,7 +25,7 @@ target_compile_definitions(glimtra_view PRIVATE
   GLIMTRA_FONT_FILE="${GLIMTRA_FONT_FILE}")
 
 add_library(glimtra_shell STATIC src/platform/glfw_shell.cpp src/platform/glfw_shell_scale.cpp
-                                 src/platform/xft_dpi.cpp src/platform/key_queue.cpp
+                                 src/platform/xft_dpi.cpp src/platform/key_queue.cpp src/platform/layout_keys.cpp
                                  src/platform/x11_key_times.cpp src/platform/x11_cursor.cpp
                                  src/platform/program.cpp)
 target_include_directories(glimtra_shell PUBLIC ${GLIMTRA_SRC_INCLUDE})
@@ -58,6 +58,10 @@ if(GLIMTRA_TESTS)
   foreach(name window reply screen capture follow text shape everyday)
     glimtra_e2e_test(${name})
   endforeach()
+  # The player's loop: focus through a capture, keyboard layouts.
+  foreach(name focus keyboard)
+    glimtra_e2e_test(${name})
+  endforeach()
 endif()
 
 if(GLIMTRA_TOOLS)
@@ -74,6 +78,6 @@ if(GLIMTRA_TOOLS)
 endif()
 
 if(GLIMTRA_TESTS)
-  glimtra_test(unit_key_queue SOURCES tests/unit/key_queue_test.cpp LIBS glimtra_shell LABELS unit)
+  glimtra_test(unit_key_queue SOURCES tests/unit/key_queue_test.cpp tests/unit/layout_keys_test.cpp LIBS glimtra_shell LABELS unit)
   glimtra_test(unit_view SOURCES tests/unit/view_test.cpp LIBS glimtra_view LABELS unit)
 endif()

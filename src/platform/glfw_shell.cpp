@@ -1,6 +1,7 @@
 #include "platform/glfw_shell.hpp"
 
 #include "platform/key_queue.hpp"
+#include "platform/layout_keys.hpp"
 #include "platform/x11_cursor.hpp"
 #include "platform/x11_key_times.hpp"
 
@@ -11,20 +12,24 @@
 #include <GLFW/glfw3native.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "platform/clipboard_manager.hpp"
 #include "platform/session_end.hpp"
 #include "platform/window_placement.hpp"
 #include "platform/x11_error_trap.hpp"
@@ -39,6 +44,8 @@ namespace {
 // Frames drawn after an event before the loop sleeps again, so that hover and press states settle.
 constexpr int FRAMES_AFTER_EVENT = 3;
 constexpr double ANIMATION_FRAME_SECONDS = 1.0 / 60.0;
+// How long the exit waits for a clipboard manager to take our text.
+constexpr auto CLIPBOARD_HANDOFF_DEADLINE = std::chrono::milliseconds(500);
 
 // _NET_WM_MOVERESIZE directions.
 constexpr long MOVERESIZE_SIZE_BOTTOMRIGHT = 4;
@@ -48,6 +55,49 @@ constexpr long MOVERESIZE_MOVE = 8;
 std::string glfw_error_or(const char* fallback) {
     const char* description = nullptr;
     return glfwGetError(&description) != GLFW_NO_ERROR && description ? description : fallback;
+}
+
+// Printable keys as the current layout names them (see shortcut_key).
+int layout_key(int key, int scancode) {
+    if (key < GLFW_KEY_SPACE || key > GLFW_KEY_WORLD_2) return key;
+    const char* name = glfwGetKeyName(key, scancode);
+    const std::string character = name != nullptr ? name : "";  // the next call overwrites it
+    return shortcut_key(key, character, [](char letter) {
+        for (int other = GLFW_KEY_SPACE; other <= GLFW_KEY_WORLD_2; ++other) {
+            const char* typed = glfwGetKeyName(other, 0);
+            if (typed != nullptr && typed[0] == letter && typed[1] == '\0') return true;
+        }
+        return false;
+    });
+}
+
+// In points, at `scale` pixels per point.
+std::vector<Rect> monitor_work_areas(float scale) {
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    std::vector<Rect> areas;
+    for (int i = 0; i < count; ++i) {
+        int x = 0, y = 0, width = 0, height = 0;
+        glfwGetMonitorWorkarea(monitors[i], &x, &y, &width, &height);
+        if (width > 0 && height > 0) {
+            areas.push_back(Rect{static_cast<float>(x) / scale, static_cast<float>(y) / scale,
+                                 static_cast<float>(width) / scale, static_cast<float>(height) / scale});
+        }
+    }
+    return areas;
+}
+
+// The size and the smallest size of a window of `size` points whose top-left corner is at
+// `corner`, on the monitor it opens on (the primary one without a place).
+WindowFit fit_on_monitor(std::pair<float, float> size, std::optional<std::pair<float, float>> corner, float scale) {
+    const std::vector<Rect> areas = monitor_work_areas(scale);
+    std::optional<Rect> area;
+    if (corner) {
+        area = work_area_of(Rect{corner->first, corner->second, size.first, size.second}, areas);
+    } else if (!areas.empty()) {
+        area = areas.front();
+    }
+    return fit_window_size(size, area ? std::optional{std::pair{area->width, area->height}} : std::nullopt);
 }
 
 class GlTexture final : public Texture {
@@ -76,8 +126,8 @@ struct PointerDrag {
 
 class GlfwShell final : public WindowShell {
 public:
-    GlfwShell(GLFWwindow* window, ShellCallbacks callbacks)
-        : window_(window), callbacks_(std::move(callbacks)), scale_(window_content_scale(window)),
+    GlfwShell(GLFWwindow* window, ShellCallbacks callbacks, std::pair<float, float> minimum)
+        : window_(window), callbacks_(std::move(callbacks)), minimum_(minimum), scale_(window_content_scale(window)),
           reported_scale_(scale_),
           dpi_watch_(std::make_unique<XftDpiWatch>(DisplayString(glfwGetX11Display()),
                                                    [this](float dpi) { report_scale(dpi / 96.0f); })) {}
@@ -89,6 +139,7 @@ public:
     void start_move() override { begin_pointer_operation(MOVERESIZE_MOVE); }
     void start_resize_bottom_right() override { begin_pointer_operation(MOVERESIZE_SIZE_BOTTOMRIGHT); }
     void minimize() override { glfwIconifyWindow(window_); }
+    void show_without_focus() override;
     void close() override { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
     void set_title(const std::string& title) override { glfwSetWindowTitle(window_, title.c_str()); }
     void set_always_on_top(bool on_top) override {
@@ -119,7 +170,7 @@ public:
     // Input arriving between frames. Keys and characters wait in the queue for their frame.
     void on_key(int key, int scancode, int action, int mods) {
         wake();
-        key_queue_.push_key(key, scancode, action, mods);
+        key_queue_.push_key(layout_key(key, scancode), scancode, action, mods);
     }
     void on_character(unsigned codepoint) {
         wake();
@@ -131,17 +182,24 @@ public:
         reported_scale_ = usable_scale(scale);
         glfwPostEmptyEvent();
     }
-    void on_mouse_button(int button) {
+    void on_cursor_moved(double x, double y) {
+        wake();
+        cursor_ = {x, y};
+    }
+    void on_mouse_button(int button, int action) {
         wake();
         if (button == GLFW_MOUSE_BUTTON_LEFT) left_button_released_unseen_ = false;
+        if (button == GLFW_MOUSE_BUTTON_LEFT && action == GLFW_PRESS) press_at_ = cursor_;
     }
 
 private:
     void deliver_key_event(const KeyEvent& event);
     void begin_pointer_operation(long direction);
+    std::pair<int, int> press_point() const;
     bool window_manager_moves_windows();
     void follow_pointer_drag();
     void release_stuck_mouse_button();
+    void place_press();
     void follow_scale_change();
     int to_pixels(float points) const { return static_cast<int>(std::lround(points * scale_)); }
     FrameInput gather_input();
@@ -160,7 +218,12 @@ private:
     std::optional<PointerDrag> pointer_drag_;
     bool window_manager_drag_ = false;
     bool left_button_released_unseen_ = false;
+    // Where the pointer was as the window system reported it, and where the left button went down
+    // until a frame has seen the press there (window pixels).
+    std::pair<double, double> cursor_{0.0, 0.0};
+    std::optional<std::pair<double, double>> press_at_;
     std::optional<bool> window_manager_support_;
+    std::pair<float, float> minimum_;  // the smallest size, in points
     float scale_;  // pixels per point
     std::atomic<float> reported_scale_;
     std::unique_ptr<XftDpiWatch> dpi_watch_;  // last: its thread reports to the members above
@@ -202,6 +265,28 @@ void GlfwShell::deliver_key_event(const KeyEvent& event) {
     ImGui_ImplGlfw_KeyCallback(window_, event.key, event.scancode, event.action, event.mods);
 }
 
+// A window manager focuses a window that comes back from minimized, unless the window says it
+// takes no keyboard input (ICCCM WM_HINTS): so it says that while it is mapped again, and takes
+// input again once it shows. The hints reach the window manager in the order they were set.
+void GlfwShell::show_without_focus() {
+    if (glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != GLFW_TRUE) return;
+    Display* display = glfwGetX11Display();
+    const Window window = glfwGetX11Window(window_);
+    const auto set_input = [&](bool input) {
+        XWMHints* hints = XGetWMHints(display, window);
+        XWMHints fresh{};
+        XWMHints* target = hints != nullptr ? hints : &fresh;
+        target->flags |= InputHint;
+        target->input = input ? True : False;
+        XSetWMHints(display, window, target);
+        if (hints != nullptr) XFree(hints);
+    };
+    set_input(false);
+    glfwRestoreWindow(window_);  // maps the window and waits until it shows
+    set_input(true);
+    XFlush(display);
+}
+
 bool GlfwShell::window_manager_moves_windows() {
     if (window_manager_support_) return *window_manager_support_;
     Display* display = glfwGetX11Display();
@@ -225,14 +310,20 @@ bool GlfwShell::window_manager_moves_windows() {
     return found;
 }
 
+// Where the left button went down, on the screen in pixels: a drag starts there, not where the
+// pointer has got to by the time the toolkit calls it a drag.
+std::pair<int, int> GlfwShell::press_point() const {
+    int x = 0, y = 0;
+    glfwGetWindowPos(window_, &x, &y);
+    const ImVec2 press = ImGui::GetIO().MouseClickedPos[ImGuiMouseButton_Left];
+    return {x + static_cast<int>(std::lround(press.x * scale_)), y + static_cast<int>(std::lround(press.y * scale_))};
+}
+
 void GlfwShell::begin_pointer_operation(long direction) {
     if (window_manager_moves_windows()) {
         Display* display = glfwGetX11Display();
         const Window window = glfwGetX11Window(window_);
-        Window root = 0, child = 0;
-        int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
-        unsigned int buttons = 0;
-        XQueryPointer(display, window, &root, &child, &root_x, &root_y, &window_x, &window_y, &buttons);
+        const auto [root_x, root_y] = press_point();
         XUngrabPointer(display, CurrentTime);
 
         XEvent event{};
@@ -254,12 +345,9 @@ void GlfwShell::begin_pointer_operation(long direction) {
 
     PointerDrag drag;
     drag.direction = direction;
-    double cursor_x = 0, cursor_y = 0;
-    glfwGetCursorPos(window_, &cursor_x, &cursor_y);
     glfwGetWindowPos(window_, &drag.start_x, &drag.start_y);
     glfwGetWindowSize(window_, &drag.start_width, &drag.start_height);
-    drag.start_pointer_x = drag.start_x + cursor_x;
-    drag.start_pointer_y = drag.start_y + cursor_y;
+    std::tie(drag.start_pointer_x, drag.start_pointer_y) = press_point();
     pointer_drag_ = drag;
 }
 
@@ -278,8 +366,8 @@ void GlfwShell::follow_pointer_drag() {
     if (pointer_drag_->direction == MOVERESIZE_MOVE) {
         glfwSetWindowPos(window_, pointer_drag_->start_x + dx, pointer_drag_->start_y + dy);
     } else {
-        glfwSetWindowSize(window_, std::max(pointer_drag_->start_width + dx, to_pixels(MIN_WIDTH)),
-                          std::max(pointer_drag_->start_height + dy, to_pixels(MIN_HEIGHT)));
+        glfwSetWindowSize(window_, std::max(pointer_drag_->start_width + dx, to_pixels(minimum_.first)),
+                          std::max(pointer_drag_->start_height + dy, to_pixels(minimum_.second)));
     }
 }
 
@@ -302,6 +390,17 @@ void GlfwShell::release_stuck_mouse_button() {
     if (left_button_released_unseen_) ImGui::GetIO().MouseDown[ImGuiMouseButton_Left] = false;
 }
 
+// The toolkit reads the pointer once a frame, where it is by then: a press followed by motion
+// before the frame would start a drag or a text selection from the moved-to point. So the frame
+// that first sees the press sees the pointer where the press was; the next one sees it as it is.
+void GlfwShell::place_press() {
+    if (!press_at_) return;
+    ImGui::GetIO().MousePos = ImVec2(static_cast<float>(press_at_->first) / scale_,
+                                     static_cast<float>(press_at_->second) / scale_);
+    press_at_.reset();
+    wake();
+}
+
 // The window keeps its size in points when the scale changes; its text is rasterized anew.
 void GlfwShell::follow_scale_change() {
     const float scale = reported_scale_;
@@ -310,8 +409,14 @@ void GlfwShell::follow_scale_change() {
     glfwGetWindowSize(window_, &width, &height);
     const float points_width = static_cast<float>(width) / scale_, points_height = static_cast<float>(height) / scale_;
     scale_ = scale;
-    glfwSetWindowSizeLimits(window_, to_pixels(MIN_WIDTH), to_pixels(MIN_HEIGHT), GLFW_DONT_CARE, GLFW_DONT_CARE);
-    glfwSetWindowSize(window_, to_pixels(points_width), to_pixels(points_height));
+    int x = 0, y = 0;
+    glfwGetWindowPos(window_, &x, &y);
+    const WindowFit fit = fit_on_monitor({points_width, points_height},
+                                         std::pair{static_cast<float>(x) / scale_, static_cast<float>(y) / scale_}, scale_);
+    minimum_ = fit.minimum;
+    glfwSetWindowSizeLimits(window_, to_pixels(minimum_.first), to_pixels(minimum_.second), GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
+    glfwSetWindowSize(window_, to_pixels(fit.size.first), to_pixels(fit.size.second));
     rebake_fonts(scale_);
     wake();
 }
@@ -398,6 +503,7 @@ void GlfwShell::run() {
         scale_gui_frame(window_, scale_);
         if (ImGui::GetMouseCursor() == ImGuiMouseCursor_ResizeNWSE) resize_cursor_.show();  // last frame's wish
         release_stuck_mouse_button();
+        place_press();
         ImGui::NewFrame();
 
         const FrameInput input = gather_input();
@@ -420,7 +526,11 @@ void GlfwShell::run() {
     }
 
     on_exit(*app);
-    if (app->busy()) {
+    if (callbacks_.clipboard_owner) {
+        hand_clipboard_to_manager(callbacks_.clipboard_owner(), [] { glfwWaitEventsTimeout(0.01); },
+                                  CLIPBOARD_HANDOFF_DEADLINE);
+    }
+    if (app->workers_running()) {
         // A worker may still be talking to the service or the recognizer; it must not outlive the
         // libraries it uses, and its late outcome is of no use to anyone now.
         std::fflush(nullptr);
@@ -434,14 +544,14 @@ void install_callbacks(GLFWwindow* window) {
     });
     glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) { shell_of(w).on_character(c); });
     glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
-        shell_of(w).on_mouse_button(button);
+        shell_of(w).on_mouse_button(button, action);
         ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods);
     });
     glfwSetScrollCallback(window, [](GLFWwindow* w, double x, double y) {
         shell_of(w).wake();
         ImGui_ImplGlfw_ScrollCallback(w, x, y);
     });
-    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { shell_of(w).wake(); });
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) { shell_of(w).on_cursor_moved(x, y); });
     glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
         shell_of(w).wake();
         ImGui_ImplGlfw_CursorEnterCallback(w, entered);
@@ -458,19 +568,6 @@ void install_callbacks(GLFWwindow* window) {
     glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float x, float) { shell_of(w).report_scale(x); });
 }
 
-std::optional<std::pair<float, float>> largest_monitor_size() {
-    int count = 0;
-    GLFWmonitor** monitors = glfwGetMonitors(&count);
-    std::optional<std::pair<float, float>> largest;
-    for (int i = 0; i < count; ++i) {
-        const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
-        if (!mode) continue;
-        const float width = static_cast<float>(mode->width), height = static_cast<float>(mode->height);
-        if (!largest || width * height > largest->first * largest->second) largest = std::pair{width, height};
-    }
-    return largest;
-}
-
 // Text fields reach the clipboard through the callbacks of ShellCallbacks.
 const char* read_clipboard_for_gui(void* user_data) {
     static std::string text;  // the toolkit keeps the pointer until its next clipboard call
@@ -480,22 +577,6 @@ const char* read_clipboard_for_gui(void* user_data) {
 
 void write_clipboard_for_gui(void* user_data, const char* text) {
     static_cast<ShellCallbacks*>(user_data)->write_clipboard_text(text != nullptr ? text : "");
-}
-
-// In points, at `scale` pixels per point.
-std::vector<Rect> monitor_work_areas(float scale) {
-    int count = 0;
-    GLFWmonitor** monitors = glfwGetMonitors(&count);
-    std::vector<Rect> areas;
-    for (int i = 0; i < count; ++i) {
-        int x = 0, y = 0, width = 0, height = 0;
-        glfwGetMonitorWorkarea(monitors[i], &x, &y, &width, &height);
-        if (width > 0 && height > 0) {
-            areas.push_back(Rect{static_cast<float>(x) / scale, static_cast<float>(y) / scale,
-                                 static_cast<float>(width) / scale, static_cast<float>(height) / scale});
-        }
-    }
-    return areas;
 }
 
 }  // namespace
@@ -516,9 +597,8 @@ Result<> run_window_shell(const WindowOptions& options, ShellCallbacks callbacks
     // Sizes and places come in points; the window system counts pixels.
     const float scale = screen_content_scale();
     const auto pixels = [scale](float points) { return static_cast<int>(std::lround(points * scale)); };
-    auto largest_monitor = largest_monitor_size();
-    if (largest_monitor) largest_monitor = std::pair{largest_monitor->first / scale, largest_monitor->second / scale};
-    const auto [width, height] = fit_window_size({options.width, options.height}, largest_monitor);
+    const WindowFit fit = fit_on_monitor({options.width, options.height}, options.position, scale);
+    const auto [width, height] = fit.size;
     GLFWwindow* window = glfwCreateWindow(pixels(width), pixels(height), options.title.c_str(), nullptr, nullptr);
     if (!window) {
         Failure failure = failed(glfw_error_or("the window could not be created"));
@@ -526,7 +606,8 @@ Result<> run_window_shell(const WindowOptions& options, ShellCallbacks callbacks
         return failure;
     }
     set_window_icon(window);
-    glfwSetWindowSizeLimits(window, pixels(MIN_WIDTH), pixels(MIN_HEIGHT), GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwSetWindowSizeLimits(window, pixels(fit.minimum.first), pixels(fit.minimum.second), GLFW_DONT_CARE,
+                            GLFW_DONT_CARE);
     if (options.position) {
         // A remembered place that no monitor shows enough of moves onto the nearest one.
         const auto clamp_point = [](float value) { return std::clamp(value, -100000.0f, 100000.0f); };
@@ -547,7 +628,7 @@ Result<> run_window_shell(const WindowOptions& options, ShellCallbacks callbacks
     ImGui::GetIO().KeyRepeatDelay = FLT_MAX;  // keys repeat at the window system's rate (KeyQueue)
 
     {
-        GlfwShell shell(window, std::move(callbacks));
+        GlfwShell shell(window, std::move(callbacks), fit.minimum);
         glfwSetWindowUserPointer(window, &shell);
         ImGui_ImplGlfw_InitForOpenGL(window, false);
         if (shell.callbacks().read_clipboard_text && shell.callbacks().write_clipboard_text) {

@@ -24,6 +24,8 @@ struct ShellCallbacks {
     // reads wait for the clipboard's owner without limit.
     std::function<std::string()> read_clipboard_text;
     std::function<void(const std::string&)> write_clipboard_text;
+    // The window that holds our text on the clipboard, handed to a clipboard manager at exit.
+    std::function<unsigned long()> clipboard_owner;
 };
 
 // Opens the window and runs frames until it closes; "Failed" with the window system's description

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "main/screen/preview.hpp"
+#include "platform/image_decode_lossy.hpp"
 
 // A private copy of stb_image for BMP: static functions only, so it cannot clash with other
 // users. PNG goes through libpng, whose inflate is more than twice as fast on large screenshots.
@@ -40,6 +41,10 @@ bool has_signature(std::span<const std::uint8_t> bytes, ClipboardImageFormat for
     if (format == ClipboardImageFormat::Png) {
         return bytes.size() >= sizeof PNG_SIGNATURE &&
                std::memcmp(bytes.data(), PNG_SIGNATURE, sizeof PNG_SIGNATURE) == 0;
+    }
+    if (format == ClipboardImageFormat::Jpeg) return bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
+    if (format == ClipboardImageFormat::Webp) {
+        return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0;
     }
     return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
 }
@@ -337,7 +342,13 @@ PlatformResult<ClipboardImage> decode_clipboard_image(
     if (!has_signature(bytes, format) || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         return read_failure(format);
     }
-    return format == ClipboardImageFormat::Png ? decode_png(bytes, max_decoded_bytes) : decode_bmp(bytes, max_decoded_bytes);
+    switch (format) {
+    case ClipboardImageFormat::Png: return decode_png(bytes, max_decoded_bytes);
+    case ClipboardImageFormat::Bmp: return decode_bmp(bytes, max_decoded_bytes);
+    case ClipboardImageFormat::Jpeg: return decode_jpeg(bytes, max_decoded_bytes, read_failure(format));
+    case ClipboardImageFormat::Webp: return decode_webp(bytes, max_decoded_bytes, read_failure(format));
+    }
+    return read_failure(format);
 }
 
 }  // namespace glimtra

@@ -9,13 +9,13 @@
 namespace glimtra {
 
 // The picture formats read from the clipboard.
-enum class ClipboardImageFormat { Png, Bmp };
+enum class ClipboardImageFormat { Png, Bmp, Jpeg, Webp };
 
 // Pictures above this many RGBA bytes are never held whole: they are more than recognition
 // reads (Tesseract takes at most 10000 x 10000), so only their preview is made, row by row.
 inline constexpr std::uint64_t MAX_DECODED_BYTES = std::uint64_t{10000} * 10000 * 4;
 
-// Decodes PNG (libpng) or BMP (stb_image) file bytes into 8-bit straight-alpha RGBA (16-bit PNGs
+// Decodes PNG (libpng), BMP (stb_image), JPEG (libjpeg) or WebP (libwebp) file bytes into 8-bit straight-alpha RGBA (16-bit PNGs
 // are reduced to 8 bits). A picture with a side above MAX_PASTE_SIDE comes back with its
 // dimensions only; one larger than MAX_DECODED_BYTES with its dimensions and its preview.
 // Headers are checked in full first: data too short for the pixels it declares is an error

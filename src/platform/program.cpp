@@ -29,7 +29,7 @@ namespace {
 
 class ImGuiDrawer final : public FrameDrawer {
 public:
-    void draw_status_bar(const App& app, bool busy, const LocaleTexts& texts) override {
+    void draw_status_bar(App& app, bool busy, const LocaleTexts& texts) override {
         view::draw_status_bar(app, busy, texts);
     }
     void draw_main_panel(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts) override {
@@ -60,10 +60,13 @@ private:
 };
 
 // Ctrl + V with a picture on the clipboard asks the next frame for a paste and is swallowed;
-// anything else goes on to the interface, so text still pastes into a text field.
+// anything else goes on to the interface, so text still pastes into a text field. In the message
+// box, text on the clipboard wins over a picture offered with it (office programs and browsers
+// offer both for a text selection).
 KeyFilter paste_key_hook(std::shared_ptr<PasteSignal> signal, std::shared_ptr<X11Clipboard> clipboard) {
     return [signal, clipboard](GLFWwindow* /*window*/, int key, int action, int mods) {
         if (key != GLFW_KEY_V || action != GLFW_PRESS || (mods & GLFW_MOD_CONTROL) == 0) return false;
+        if (signal->text_field_focused && clipboard->offers_text()) return false;
         if (!clipboard->offers_image()) return false;
         signal->paste_requested = true;
         if (signal->repaint) signal->repaint();
@@ -105,6 +108,7 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
     callbacks.key_filter = paste_key_hook(paste_signal, clipboard);
     callbacks.read_clipboard_text = [clipboard] { return clipboard->get_text(); };
     callbacks.write_clipboard_text = [clipboard](const std::string& text) { clipboard->set_text(text); };
+    callbacks.clipboard_owner = [clipboard] { return clipboard->own_text_owner(); };
     callbacks.make_app = [&](WindowShell& shell) {
         auto app = std::make_unique<App>();
         paste_signal->repaint = shell.repaint_handle();

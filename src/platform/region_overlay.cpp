@@ -111,19 +111,18 @@ public:
         attributes.override_redirect = True;
         attributes.background_pixmap = dimmed_;  // the server paints it as the window maps
         attributes.cursor = cursor_;
-        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
+        attributes.event_mask = ExposureMask;  // pointer and keys come through the grabs
         window_ = XCreateWindow(display, root, screen.x, screen.y, screen.width, screen.height, 0, CopyFromParent,
                                 InputOutput, CopyFromParent,
                                 CWOverrideRedirect | CWBackPixmap | CWCursor | CWEventMask, &attributes);
         XStoreName(display, window_, "Glimtra capture");
-        XMapRaised(display, window_);
-        XSync(display, False);
     }
 
     ~Overlay() {
+        // Gone while the pointer is still ours, so that its way back reaches nobody else.
+        XDestroyWindow(display_, window_);
         XUngrabPointer(display_, CurrentTime);
         XUngrabKeyboard(display_, CurrentTime);
-        XDestroyWindow(display_, window_);
         XFreeCursor(display_, cursor_);
         if (font_ != nullptr) XFreeFont(display_, font_);
         XFreeGC(display_, gc_);
@@ -135,15 +134,20 @@ public:
     Overlay& operator=(const Overlay&) = delete;
 
     // The pointer and the keyboard come to us alone while selecting; fails when another program
-    // keeps either.
+    // keeps either. Both are taken before the overlay shows, the pointer on the window it is over:
+    // a grab there moves it nowhere, so no program sees it leave or come back (crossings during a
+    // grab reach only us). Mapped under the pointer without it, the overlay would tell the
+    // focused program that the pointer left, and a window manager that unfocuses on leaving
+    // (openbox with followMouse and unfocusOnLeave) would take its focus away for good.
     PlatformResult<> take_input() {
+        const Window root = DefaultRootWindow(display_);
         const auto deadline = std::chrono::steady_clock::now() + GRAB_PATIENCE;
         for (;;) {
-            const int pointer = XGrabPointer(display_, window_, False,
+            const int pointer = XGrabPointer(display_, window_under_pointer(), False,
                                              ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                                             GrabModeAsync, window_, cursor_, CurrentTime);
+                                             GrabModeAsync, None, cursor_, CurrentTime);
             const int keyboard = pointer == GrabSuccess
-                                     ? XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime)
+                                     ? XGrabKeyboard(display_, root, False, GrabModeAsync, GrabModeAsync, CurrentTime)
                                      : GrabNotViewable;
             if (pointer == GrabSuccess && keyboard == GrabSuccess) return Done{};
             if (pointer == GrabSuccess) XUngrabPointer(display_, CurrentTime);
@@ -153,6 +157,11 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+    }
+
+    void show() {
+        XMapRaised(display_, window_);
+        XSync(display_, False);
     }
 
     // Until the selection is taken or cancelled, or the program is asked to end (which cancels).
@@ -169,18 +178,18 @@ public:
             case ButtonPress:
                 if (event.xbutton.button == Button3) return std::nullopt;
                 if (event.xbutton.button == Button1) {
-                    anchor = std::pair{event.xbutton.x, event.xbutton.y};
-                    select(*anchor, {event.xbutton.x, event.xbutton.y});
+                    anchor = on_overlay(event.xbutton.x_root, event.xbutton.y_root);
+                    select(*anchor, *anchor);
                 }
                 break;
             case MotionNotify:
-                while (XCheckTypedWindowEvent(display_, window_, MotionNotify, &event)) {
+                while (XCheckTypedEvent(display_, MotionNotify, &event)) {
                 }
-                if (anchor) select(*anchor, {event.xmotion.x, event.xmotion.y});
+                if (anchor) select(*anchor, on_overlay(event.xmotion.x_root, event.xmotion.y_root));
                 break;
             case ButtonRelease:
                 if (event.xbutton.button == Button1 && anchor) {
-                    select(*anchor, {event.xbutton.x, event.xbutton.y});
+                    select(*anchor, on_overlay(event.xbutton.x_root, event.xbutton.y_root));
                     return ScreenRegion{screen_.x + selection_.x, screen_.y + selection_.y,
                                         static_cast<std::uint32_t>(selection_.width),
                                         static_cast<std::uint32_t>(selection_.height)};
@@ -217,6 +226,22 @@ public:
     const Box& selection() const { return selection_; }
 
 private:
+    // The innermost window that holds the pointer (the root window over the bare desktop).
+    Window window_under_pointer() const {
+        X11ErrorTrap trap(display_);
+        Window window = DefaultRootWindow(display_);
+        for (int depth = 0; depth < 64; ++depth) {
+            Window root = 0, child = 0;
+            int root_x = 0, root_y = 0, x = 0, y = 0;
+            unsigned int buttons = 0;
+            if (!XQueryPointer(display_, window, &root, &child, &root_x, &root_y, &x, &y, &buttons) || child == 0) break;
+            window = child;
+        }
+        return X11ErrorTrap::caught() ? DefaultRootWindow(display_) : window;
+    }
+
+    std::pair<int, int> on_overlay(int root_x, int root_y) const { return {root_x - screen_.x, root_y - screen_.y}; }
+
     // `area` of the screen as shown, windows included, copied and dimmed within the server.
     void freeze(const Box& area) {
         if (area.width <= 0 || area.height <= 0) return;
@@ -304,6 +329,7 @@ private:
 CaptureResult select_on_overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden) {
     Overlay overlay(display, screen, hidden);
     if (auto input = overlay.take_input(); is_failure(input)) return std::get<PlatformError>(std::move(input));
+    overlay.show();
     const std::optional<ScreenRegion> region = overlay.run();
     if (!region) return std::nullopt;
     if (!region_is_usable(*region)) return CapturedRegion{*region, {}};

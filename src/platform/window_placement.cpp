@@ -38,20 +38,25 @@ float keep_inside(float start, float length, float area_start, float area_length
 
 }  // namespace
 
-std::pair<float, float> reachable_position(const Rect& window, const std::vector<Rect>& work_areas) {
-    if (work_areas.empty()) return {window.x, window.y};
-    for (const Rect& area : work_areas) {
-        if (reachable_on(window, area)) return {window.x, window.y};
-    }
-    const Rect* nearest = &work_areas.front();
+std::optional<Rect> work_area_of(const Rect& window, const std::vector<Rect>& work_areas) {
+    std::optional<Rect> nearest;
     float nearest_remoteness = std::numeric_limits<float>::infinity();
     for (const Rect& area : work_areas) {
         const float r = remoteness(window, area);
         if (r < nearest_remoteness) {
             nearest_remoteness = r;
-            nearest = &area;
+            nearest = area;
         }
     }
+    return nearest;
+}
+
+std::pair<float, float> reachable_position(const Rect& window, const std::vector<Rect>& work_areas) {
+    if (work_areas.empty()) return {window.x, window.y};
+    for (const Rect& area : work_areas) {
+        if (reachable_on(window, area)) return {window.x, window.y};
+    }
+    const std::optional<Rect> nearest = work_area_of(window, work_areas);
     return {keep_inside(window.x, window.width, nearest->x, nearest->width),
             keep_inside(window.y, window.height, nearest->y, nearest->height)};
 }

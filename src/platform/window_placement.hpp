@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,5 +19,9 @@ inline constexpr float TITLE_STRIP_HEIGHT = 54;
 // point closest to it that holds the window (the work area's top-left when the window is larger).
 // Without work areas the remembered place stands.
 std::pair<float, float> reachable_position(const Rect& window, const std::vector<Rect>& work_areas);
+
+// The work area of the monitor that `window` lies on: the one it shares most with, else the nearest;
+// none without work areas.
+std::optional<Rect> work_area_of(const Rect& window, const std::vector<Rect>& work_areas);
 
 }  // namespace glimtra

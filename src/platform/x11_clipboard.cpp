@@ -88,8 +88,11 @@ struct X11Clipboard::Connection {
     Window window = 0;
     Atom clipboard = None, targets = None, incr = None, property = None;
     Atom utf8_string = None;
-    // Picture targets, best first; PNG is the first.
-    Atom image_targets[4] = {None, None, None, None};
+    // Picture targets, best first (lossless before lossy), and how each is decoded.
+    static constexpr ClipboardImageFormat IMAGE_FORMATS[] = {
+        ClipboardImageFormat::Png, ClipboardImageFormat::Bmp,  ClipboardImageFormat::Bmp,
+        ClipboardImageFormat::Bmp, ClipboardImageFormat::Jpeg, ClipboardImageFormat::Webp};
+    Atom image_targets[std::size(IMAGE_FORMATS)] = {};
     // How often the clipboard changed hands so far, as far as seen (needs XFixes; an owner's
     // window id alone may come back with the next program).
     int fixes_event_base = -1;
@@ -248,7 +251,8 @@ X11Clipboard::Connection* X11Clipboard::connection() {
     opened->window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(display, opened->window, PropertyChangeMask);
     char names[][24] = {"CLIPBOARD", "TARGETS",   "INCR",        "GLIMTRA_SELECTION", "UTF8_STRING",
-                        "image/png", "image/bmp", "image/x-bmp", "image/x-MS-bmp"};
+                        "image/png", "image/bmp", "image/x-bmp", "image/x-MS-bmp", "image/jpeg",
+                        "image/webp"};
     char* name_list[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i) name_list[i] = names[i];
     Atom atoms[std::size(names)];
@@ -261,7 +265,7 @@ X11Clipboard::Connection* X11Clipboard::connection() {
     opened->incr = atoms[2];
     opened->property = atoms[3];
     opened->utf8_string = atoms[4];
-    std::copy(atoms + 5, atoms + 9, opened->image_targets);
+    std::copy(atoms + 5, atoms + 5 + std::size(opened->image_targets), opened->image_targets);
     int fixes_error_base = 0;
     if (XFixesQueryExtension(display, &opened->fixes_event_base, &fixes_error_base)) {
         XFixesSelectSelectionInput(display, opened->window, opened->clipboard,
@@ -300,6 +304,22 @@ bool X11Clipboard::offers_image() {
     return outcome == Outcome::Done && target != None;
 }
 
+bool X11Clipboard::offers_text() {
+    Connection* c = connection();
+    if (c == nullptr) return false;
+    X11ErrorTrap trap(c->display);
+    c->discard_queued_events();
+    const Window owner = XGetSelectionOwner(c->display, c->clipboard);
+    if (owner == None) return false;
+    if (is_own(owner)) return !own_text_.empty();
+    const Transfer answer = c->request(owner, c->targets, Clock::now() + OFFER_DEADLINE);
+    if (answer.outcome != Outcome::Done) return false;
+    std::vector<Atom> offered(answer.bytes.size() / sizeof(Atom));
+    std::memcpy(offered.data(), answer.bytes.data(), offered.size() * sizeof(Atom));
+    return std::find(offered.begin(), offered.end(), c->utf8_string) != offered.end() ||
+           std::find(offered.begin(), offered.end(), XA_STRING) != offered.end();
+}
+
 PlatformResult<ClipboardImage> X11Clipboard::get_image() {
     auto picture = take_image();
     if (auto* error = std::get_if<PlatformError>(&picture)) return std::move(*error);
@@ -325,7 +345,10 @@ PlatformResult<ClipboardPicture> X11Clipboard::take_image() {
     }
     if (target == None) return not_available();
 
-    const bool png = target == c->image_targets[0];
+    const std::size_t index = static_cast<std::size_t>(
+        std::find(std::begin(c->image_targets), std::end(c->image_targets), target) - std::begin(c->image_targets));
+    const ClipboardImageFormat format = Connection::IMAGE_FORMATS[index];
+    const bool png = format == ClipboardImageFormat::Png;
     Transfer transfer = c->request(owner, target, deadline);
     if (transfer.outcome == Outcome::Timeout) note_silent(owner);
     switch (transfer.outcome) {
@@ -341,9 +364,7 @@ PlatformResult<ClipboardPicture> X11Clipboard::take_image() {
                      (png ? "failed to read clipboard PNG data" : "failed to read clipboard image data"));
     }
     auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(transfer.bytes));
-    return ClipboardPicture{[bytes, png] {
-        return decode_clipboard_image(*bytes, png ? ClipboardImageFormat::Png : ClipboardImageFormat::Bmp);
-    }};
+    return ClipboardPicture{[bytes, format] { return decode_clipboard_image(*bytes, format); }};
 }
 
 std::string X11Clipboard::get_text() {

@@ -10,12 +10,12 @@
 
 namespace glimtra {
 
-// The X11 CLIPBOARD selection. Pictures (image/png, then image/bmp and its aliases) and text are
-// read over a private Xlib connection with an unmapped window of its own, opened on first use;
-// text is written through the window shell, which keeps serving it to other programs. One whole
-// read, however the owner behaves, holds the caller for at most about 2 s, and an owner that did
-// not answer in time is taken as busy, without asking, for a few seconds or until the clipboard
-// changes hands. Interface thread only.
+// The X11 CLIPBOARD selection. Pictures (image/png, image/bmp and its aliases, image/jpeg,
+// image/webp, in that order of preference) and text are read over a private Xlib connection with
+// an unmapped window of its own, opened on first use; text is written through the window shell,
+// which keeps serving it to other programs. One whole read, however the owner behaves, holds the
+// caller for at most about 2 s, and an owner that did not answer in time is taken as busy, without
+// asking, for a few seconds or until the clipboard changes hands. Interface thread only.
 class X11Clipboard : public Clipboard {
 public:
     // Puts text on the clipboard; returns the X window that owns the selection afterwards
@@ -38,9 +38,14 @@ public:
 
     // Whether another program offers a picture on the clipboard; answers within about 300 ms.
     bool offers_image();
+    // Whether the clipboard holds text (ours, or another program's); the same time limit.
+    bool offers_text();
 
     // The clipboard's text as UTF-8; empty when there is none or the owner does not answer in time.
     std::string get_text();
+
+    // The window that took the selection for our last text (0 before any).
+    unsigned long own_text_owner() const { return own_text_owner_; }
 
 private:
     struct Connection;

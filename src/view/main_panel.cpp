@@ -204,6 +204,8 @@ void draw_main_panel(App& app, WindowShell& shell, bool busy, const LocaleTexts&
     draw_card(app, shell, busy, texts);
     // Escape that no open menu took closes the settings panel.
     if (app.settings_panel_open && focus::take_key(ImGuiKey_Escape, false)) app.settings_panel_open = false;
+    // Otherwise it gives up the job in flight.
+    if (busy && focus::take_key(ImGuiKey_Escape, false)) cancel_job(app);
     focus::end_frame();
     ImGui::End();
 

@@ -51,6 +51,7 @@ void draw_message_box(App& app, const LocaleTexts& texts, bool was_cleared, std:
         app.reply_translation.clear();
     }
     if (cut) report_message_cut(app);
+    if (app.paste_signal && focus::has(ImGui::GetID("##reply-input"))) app.paste_signal->text_field_focused = true;
     ImGui::EndChild();
 }
 

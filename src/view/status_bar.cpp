@@ -29,9 +29,26 @@ void draw_spinner(ImDrawList* draw_list, ImVec2 centre, float radius) {
     draw_list->PathStroke(to_u32(palette::ACCENT), 0, 2.5f);
 }
 
+// The spinner is also the cancel control: pointed at, it shows a cross; a click gives the job up.
+void draw_cancel_control(App& app, const LocaleTexts& texts, ImVec2 corner) {
+    ImGui::SetCursorScreenPos(corner);
+    const bool clicked = ImGui::InvisibleButton("##cancel-job", ImVec2(SPINNER_SIZE, SPINNER_SIZE));
+    if (ImGui::IsItemHovered()) {
+        const float arm = SPINNER_SIZE * 0.18f;
+        const ImVec2 centre(corner.x + SPINNER_SIZE * 0.5f, corner.y + SPINNER_SIZE * 0.5f);
+        ImDrawList* draw_list = ImGui::GetWindowDrawList();
+        draw_list->AddLine(ImVec2(centre.x - arm, centre.y - arm), ImVec2(centre.x + arm, centre.y + arm),
+                           to_u32(palette::TEXT), 2.0f);
+        draw_list->AddLine(ImVec2(centre.x - arm, centre.y + arm), ImVec2(centre.x + arm, centre.y - arm),
+                           to_u32(palette::TEXT), 2.0f);
+    }
+    hover_text(texts.text("CancelJob"));
+    if (clicked) cancel_job(app);
+}
+
 }  // namespace
 
-void draw_status_bar(const App& app, bool busy, const LocaleTexts& texts) {
+void draw_status_bar(App& app, bool busy, const LocaleTexts& texts) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const float width = viewport->Size.x;
     const float indicator_width = busy ? SPINNER_SIZE : INDICATOR_WIDTH;
@@ -78,6 +95,7 @@ void draw_status_bar(const App& app, bool busy, const LocaleTexts& texts) {
                                   origin.y + INDICATOR_HEIGHT * 0.5f);
     if (busy) {
         draw_spinner(draw_list, indicator_centre, SPINNER_SIZE * 0.5f - 2.0f);
+        draw_cancel_control(app, texts, ImVec2(origin.x, origin.y + (INDICATOR_HEIGHT - SPINNER_SIZE) * 0.5f));
     } else {
         const Rgba dot = is_error_key(app.status.key) ? palette::ERROR_DOT : palette::ACCENT;
         draw_list->AddCircleFilled(indicator_centre, DOT_RADIUS, to_u32(dot), 16);

@@ -13,7 +13,7 @@ namespace glimtra::view {
 void prepare_interface();
 
 // The status bar along the bottom edge of the window.
-void draw_status_bar(const App& app, bool busy, const LocaleTexts& texts);
+void draw_status_bar(App& app, bool busy, const LocaleTexts& texts);
 
 // The main panel over the rest of the window: background, title bar, settings, mode switch, card,
 // resize grip.

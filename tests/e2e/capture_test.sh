@@ -112,9 +112,23 @@ copied=$(copied_translation)
 xdotool windowmove --sync "$WIN" 0 0
 pass "our window over the region is not in the capture"
 
-# A second copy of the program finds the hotkeys taken, says so once, and still pastes.
+# A second copy of the program finds the hotkeys taken and says so; once the first ends, it takes
+# them (within its few seconds between tries), the message goes and Ctrl + Alt + C works there.
 FIRST_PID=$APP_PID
 E2E_PIDS+=("$FIRST_PID")
+start_e2e_app
+expect_status "Shortcut taken by another program: Ctrl + Alt + C, Ctrl + Alt + R, Ctrl + Alt + F"
+SECOND_PID=$APP_PID
+SECOND_WIN=$WIN
+kill "$FIRST_PID"  # SIGTERM ends it as a desktop session would
+wait_for 15 bash -c "! kill -0 $FIRST_PID 2>/dev/null" || fail "the first program did not end"
+expect_status "Ready" 10
+start_selection
+xdotool key Escape
+wait_for 5 overlay_gone || fail "Escape left the overlay"
+pass "the hotkeys are taken once another program lets them go"
+
+# The grabs end with the program: a new copy has them at once; the old one still pastes.
 start_e2e_app
 expect_status "Shortcut taken by another program: Ctrl + Alt + C, Ctrl + Alt + R, Ctrl + Alt + F"
 offer_clipboard image/png "$CAPTURES/en-chat-scene.png"
@@ -123,12 +137,10 @@ expect_status "Translation complete" 60
 pass "taken hotkeys are reported and paste keeps working"
 close_with_button
 wait_app_exit
-
-# Closing releases the grabs: a new copy has them again.
-APP_PID=$FIRST_PID
-wait_for 5 find_window || fail "the first window is gone"
+APP_PID=$SECOND_PID
+WIN=$SECOND_WIN
 close_with_button
-wait_for 15 bash -c "! kill -0 $FIRST_PID 2>/dev/null" || fail "the first program did not end"
+wait_app_exit
 start_e2e_app
 expect_status "Ready"
 close_with_button

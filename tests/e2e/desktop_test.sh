@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window as a desktop sees it: its class is the one the menu entry names and it carries its
 # icon; on a doubled scale (Xft.dpi 192) it is twice as large with its text rasterized at that
-# size, it follows a change of scale while it runs, and it remembers its size in points.
+# size, it follows a change of scale while it runs, remembers its size in points and fits the
+# monitor's work area.
 # It changes the X server's resources, so it runs in a private server of its own, large enough
 # for a doubled window.
 set -euo pipefail
@@ -73,3 +74,12 @@ python3 -c "import sys; sys.exit(not (abs(2 * float(sys.argv[1]) - int(sys.argv[
 close_at_scale 2
 [[ $(settings_value Width) == "600.0" && $(settings_value Height) == "700.0" ]] || fail "size in points after a run at 192 dpi"
 pass "opens at 192 dpi where and as large as it was"
+
+# A work area too short for the window at 192 dpi (1000 pixels: 500 points, less than the
+# smallest height): it opens as tall as the work area, so the status line shows.
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, 2400, 1000"
+start_app "$APP"
+read -r X Y W H < <(window_geometry)
+[[ "$W $H" == "1200 1000" ]] || fail "opened at $W x $H in a work area 1000 pixels high"
+close_at_scale 2
+pass "fits a work area smaller than its smallest size"

@@ -41,7 +41,9 @@ public:
     void start_move() override {}
     void start_resize_bottom_right() override {}
     void minimize() override {}
+    void show_without_focus() override { ++shown; }
     void close() override { ++closes; }
+    int shown = 0;
     void set_title(const std::string&) override {}
     void set_always_on_top(bool) override {}
     void request_screenshot() override { ++screenshot_requests; }
@@ -60,7 +62,7 @@ public:
 
 class NullDrawer final : public FrameDrawer {
 public:
-    void draw_status_bar(const App&, bool busy, const LocaleTexts&) override { last_busy = busy; }
+    void draw_status_bar(App&, bool busy, const LocaleTexts&) override { last_busy = busy; }
     void draw_main_panel(App&, WindowShell&, bool, const LocaleTexts&) override {}
     bool last_busy = false;
 };
@@ -171,6 +173,37 @@ TEST_F(AppFixture, ReplyEditedWhileTranslatingIsDiscarded) {
     request_reply_translation(app);  // idle again in the same frame
     take_job_outcome(app);
     EXPECT_EQ(app.status.key, "Done");
+}
+
+TEST_F(AppFixture, CancelFreesTheWindowAtOnceAndDropsWhatTheWorkerBringsLate) {
+    std::vector<std::packaged_task<void()>> workers;  // run when the test says
+    app.jobs->services.start_thread = [&workers](std::packaged_task<void()> work) {
+        workers.push_back(std::move(work));
+    };
+    cancel_job(app);
+    EXPECT_EQ(app.status.key, "Ready") << "nothing to cancel";
+
+    start_screen_job(app, std::make_shared<const ScreenImage>(ScreenImage{2, 2, std::vector<std::uint8_t>(16, 255)}),
+                     std::nullopt, "en", "tr");
+    const auto reading_cancel = app.jobs->reading_cancel;
+    app.reply_input = "Merhaba";
+    cancel_job(app);
+    EXPECT_FALSE(app.busy());
+    EXPECT_TRUE(*reading_cancel) << "the reading is asked to stop";
+    EXPECT_EQ(app.status.key, "Cancelled");
+    EXPECT_TRUE(app.workers_running());
+
+    request_reply_translation(app);  // the window is free for the next job
+    EXPECT_EQ(app.status.key, "Translating");
+    workers[0]();  // the given-up worker ends late
+    take_job_outcome(app);
+    EXPECT_TRUE(app.busy());
+    EXPECT_TRUE(app.recognized_text.empty());
+    workers[1]();
+    take_job_outcome(app);
+    EXPECT_EQ(app.status.key, "Done");
+    EXPECT_EQ(app.reply_translation, "Hallo");
+    EXPECT_FALSE(app.workers_running());
 }
 
 TEST_F(AppFixture, ThreadFailuresEndOnTheStatusLine) {
@@ -655,6 +688,7 @@ TEST_F(CaptureFixture, SelectedRegionBecomesAScreenJobAndIsRemembered) {
     EXPECT_EQ(app.preview_texture->height(), 80u);
     EXPECT_EQ(app.last_region, (ScreenRegion{100, 50, 400, 40}));
     EXPECT_EQ(load_last_region(), (ScreenRegion{100, 50, 400, 40}));
+    EXPECT_EQ(shell.shown, 1) << "a minimized window comes back to show the result";
 
     frame();
     EXPECT_EQ(app.recognized_text, "Hello there");
@@ -734,6 +768,24 @@ TEST_F(CaptureFixture, FailuresAndTakenHotkeysEndOnTheStatusLine) {
     report_taken_hotkeys(app);
     EXPECT_EQ(app.locale_table.texts("en").format(app.status.key, app.status.args),
               "Shortcut taken by another program: Ctrl + Alt + C, Ctrl + Alt + R. Ctrl + V still pastes pictures.");
+
+    // Reported once, not every frame; when the keys become ours the message goes.
+    set_status(app, "Copied");
+    report_taken_hotkeys(app);
+    EXPECT_EQ(app.status.key, "Copied");
+    capture->taken = {"Ctrl + Alt + R"};
+    report_taken_hotkeys(app);
+    EXPECT_EQ(app.status, (Status{"HotkeyTaken", {"Ctrl + Alt + R"}}));
+    capture->taken.clear();
+    report_taken_hotkeys(app);
+    EXPECT_EQ(app.status, (Status{"Ready", {}}));
+    // Freed keys leave another message alone.
+    capture->taken = {"Ctrl + Alt + C"};
+    report_taken_hotkeys(app);
+    set_status(app, "Copied");
+    capture->taken.clear();
+    report_taken_hotkeys(app);
+    EXPECT_EQ(app.status.key, "Copied");
 }
 
 // (The capture fixture gives the App a settings folder of its own.)
@@ -825,9 +877,16 @@ TEST(Startup, WindowOptionsAndFitting) {
     EXPECT_EQ(options.position, (std::pair{100.0f, 50.0f}));
     EXPECT_FALSE(options.always_on_top);
 
-    EXPECT_EQ(fit_window_size({1280, 1400}, std::pair{1024.0f, 768.0f}), (std::pair{1024.0f, 768.0f}));
-    EXPECT_EQ(fit_window_size({1280, 1400}, std::pair{400.0f, 300.0f}), (std::pair{480.0f, 600.0f}));
-    EXPECT_EQ(fit_window_size({520, 880}, std::nullopt), (std::pair{520.0f, 880.0f}));
+    const auto fit = [](std::pair<float, float> size, std::optional<std::pair<float, float>> area) {
+        const WindowFit fitted = fit_window_size(size, area);
+        return std::pair{fitted.size, fitted.minimum};
+    };
+    using Sizes = std::pair<std::pair<float, float>, std::pair<float, float>>;
+    EXPECT_EQ(fit({1280, 1400}, std::pair{1024.0f, 768.0f}), (Sizes{{1024, 768}, {480, 600}}));
+    // 1920 x 1080 at 200 % with a 30-pixel panel: 960 x 525 points; the minimum gives way.
+    EXPECT_EQ(fit({520, 880}, std::pair{960.0f, 525.0f}), (Sizes{{520, 525}, {480, 525}}));
+    EXPECT_EQ(fit({520, 300}, std::pair{400.0f, 525.0f}), (Sizes{{400, 525}, {400, 525}}));
+    EXPECT_EQ(fit({520, 880}, std::nullopt), (Sizes{{520, 880}, {480, 600}}));
 }
 
 TEST(FrameRules, PanelBackgroundAlpha) {

@@ -17,6 +17,8 @@
 #include "peak_memory.hpp"
 #include "png_writer.hpp"
 
+#include <webp/encode.h>
+
 namespace glimtra {
 namespace {
 
@@ -379,6 +381,86 @@ TEST(DecodeClipboardImage, AcceptsTheLongestSide) {
     ASSERT_TRUE(std::holds_alternative<ClipboardImage>(result));
     EXPECT_EQ(std::get<ClipboardImage>(result).width, 16384u);
     EXPECT_EQ(std::get<ClipboardImage>(result).rgba, row);
+}
+
+}  // namespace
+}  // namespace glimtra
+
+namespace glimtra {
+namespace {
+
+// Kept out of line: inlined into the JPEG writer's byte-sized writes, g++ 12 sees overflows that
+// are not there.
+[[gnu::noinline]] void append_out_of_line(void* context, void* data, int size) { append(context, data, size); }
+
+std::vector<std::uint8_t> jpeg(int width, int height, const std::vector<std::uint8_t>& rgb) {
+    std::vector<std::uint8_t> out;
+    stbi_write_jpg_to_func(append_out_of_line, &out, width, height, 3, rgb.data(), 100);
+    return out;
+}
+
+std::vector<std::uint8_t> webp(int width, int height, const std::vector<std::uint8_t>& rgba) {
+    std::uint8_t* encoded = nullptr;
+    const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &encoded);
+    std::vector<std::uint8_t> out(encoded, encoded + size);
+    WebPFree(encoded);
+    return out;
+}
+
+// A picture of two flat halves, dark left and light right, that lossy coding keeps nearly exact.
+std::vector<std::uint8_t> halves(std::uint32_t width, std::uint32_t height, int channels) {
+    std::vector<std::uint8_t> pixels;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t value = x < width / 2 ? 40 : 220;
+            for (int c = 0; c < 3; ++c) pixels.push_back(value);
+            if (channels == 4) pixels.push_back(255);
+        }
+    }
+    return pixels;
+}
+
+TEST(ClipboardImageDecode, JpegAndWebpAreReadWithTheSameLimits) {
+    struct Case {
+        const char* what;
+        ClipboardImageFormat format;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"JPEG", ClipboardImageFormat::Jpeg, jpeg(64, 40, halves(64, 40, 3))},
+        {"WebP", ClipboardImageFormat::Webp, webp(64, 40, halves(64, 40, 4))},
+    };
+    for (const Case& c : cases) {
+        const auto whole = decode_clipboard_image(c.bytes, c.format);
+        ASSERT_TRUE(std::holds_alternative<ClipboardImage>(whole)) << c.what;
+        const auto& image = std::get<ClipboardImage>(whole);
+        EXPECT_EQ(image.width, 64u) << c.what;
+        EXPECT_EQ(image.height, 40u) << c.what;
+        ASSERT_EQ(image.rgba.size(), 64u * 40 * 4) << c.what;
+        const auto at = [&](std::uint32_t x, std::uint32_t y, int channel) {
+            return static_cast<int>(image.rgba[(std::size_t{y} * 64 + x) * 4 + channel]);
+        };
+        EXPECT_NEAR(at(5, 20, 0), 40, 4) << c.what;
+        EXPECT_NEAR(at(60, 20, 2), 220, 4) << c.what;
+        EXPECT_EQ(at(60, 20, 3), 255) << c.what;
+
+        // Too large to hold: only the preview, from a picture the decoder scaled down.
+        const auto previewed = decode_clipboard_image(c.bytes, c.format, 1000);
+        ASSERT_TRUE(std::holds_alternative<ClipboardImage>(previewed)) << c.what;
+        const auto& preview_only = std::get<ClipboardImage>(previewed);
+        EXPECT_EQ(preview_only.width, 64u) << c.what;
+        EXPECT_TRUE(preview_only.rgba.empty()) << c.what;
+        ASSERT_TRUE(preview_only.preview) << c.what;
+        const PreviewSize expected = fit_preview_size(64, 40);
+        EXPECT_EQ(preview_only.preview->width, expected.width) << c.what;
+        EXPECT_EQ(preview_only.preview->height, expected.height) << c.what;
+
+        // Cut short or of another kind: an error, never a crash.
+        const std::vector<std::uint8_t> cut(c.bytes.begin(), c.bytes.begin() + std::ptrdiff_t(c.bytes.size() / 2));
+        EXPECT_TRUE(std::holds_alternative<PlatformError>(decode_clipboard_image(cut, c.format))) << c.what;
+        EXPECT_TRUE(std::holds_alternative<PlatformError>(
+            decode_clipboard_image(png(3, 2, 4, PIXELS.data()), c.format))) << c.what;
+    }
 }
 
 }  // namespace

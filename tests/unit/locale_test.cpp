@@ -17,13 +17,13 @@
 namespace glimtra {
 namespace {
 
-constexpr std::array<std::string_view, 62> KEYS{
+constexpr std::array<std::string_view, 64> KEYS{
     "Title",       "Pin",           "Opacity",      "AppLanguage", "Source",       "Target",
     "Screen",      "Reply",         "Paste",        "ImageHint",   "CaptureHint",  "Recognized",
     "SourceHint",  "OutputHint",    "InputHint",    "Copy",        "Translate",    "Clear",
     "Minimize",    "Close",         "Privacy",      "Ready",       "Busy",         "Reading",
     "Translating", "NoImage",       "ImageError",   "EmptyInput",  "NoCopy",       "Copied",
-    "ClipboardBusy", "Cleared",     "Changed",      "Done",        "Failed",       "OcrMissing",
+    "ClipboardBusy", "Cleared",     "Changed",      "Cancelled",    "CancelJob",    "Done",        "Failed",       "OcrMissing",
     "ImageLarge",  "NoText",        "LongWord",     "ServiceError", "EmptyResponse", "SameLanguage",
     "OcrFallback", "Settings",      "YourMessage",  "Translation", "HotkeyTaken", "CaptureError",
     "Following",   "FollowPaused",  "FollowStopped", "StopFollowing", "ClearLog",   "OwnLine",

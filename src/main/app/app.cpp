@@ -204,6 +204,7 @@ void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput&
     if (paste_requested) take_clipboard_image(app, shell);
     take_clipboard_image_decoded(app, shell);
     if (app.screen_capture) {
+        report_taken_hotkeys(app);
         if (const auto request = app.screen_capture->take_request()) {
             if (*request == CaptureRequest::ToggleFollow) {
                 toggle_following(app);
@@ -225,6 +226,7 @@ void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput&
 
     const LocaleTexts& texts = app.locale_table.texts(app.settings.app_language);
     const bool busy = app.busy();
+    app.paste_signal->text_field_focused = false;  // the message box says so again as it is drawn
     drawer.draw_status_bar(app, app.shows_progress(), texts);
     drawer.draw_main_panel(app, shell, busy, texts);
 

@@ -41,6 +41,9 @@ constexpr std::string_view mode_name(Mode mode) { return mode == Mode::Screen ? 
 // The paste request that the paste-key hook leaves for the next frame.
 struct PasteSignal {
     bool paste_requested = false;
+    // The message box had the keyboard focus in the frame last drawn: there Ctrl + V pastes the
+    // clipboard's text when it offers some, though it offers a picture too.
+    bool text_field_focused = false;
     RepaintHandle repaint;  // empty until the App exists
 };
 
@@ -95,11 +98,13 @@ struct App {
     // Characters sent to the service today; stored through `store_daily_usage` where one is set.
     DailyUsage daily_usage;
     std::function<void(const DailyUsage&)> store_daily_usage;
+    std::vector<std::string> taken_hotkeys;  // as last reported
 
     bool busy() const;  // a job is in flight
     // A job is in flight that the user waits for: the spinner turns and frames keep coming. A
     // reading of the followed chat runs quietly.
     bool shows_progress() const;
+    bool workers_running() const;  // also a job given up on whose worker has not ended yet
 };
 
 // The status becomes `key` without arguments, and the fallback note goes away.
@@ -128,6 +133,11 @@ void request_reply_translation(App& app, bool copy_when_done = false);
 // its translation replaces the screen translation.
 void request_recognized_text_translation(App& app, bool copy_when_done = false);
 
+// Gives up on the job in flight: the window is free at once, a screen job is asked to stop reading
+// (cancel_reading), and whatever the worker still brings back is thrown away, as a reply that
+// arrives after its message changed. The status becomes "Cancelled". Nothing happens without a job.
+void cancel_job(App& app);
+
 // Puts `text` on the clipboard, on one line when the settings ask for it: "NoCopy", "Copied",
 // "CopyTooLong" or "ClipboardBusy".
 void copy_translation(App& app, const std::string& text);
@@ -147,14 +157,15 @@ void read_picture_part(App& app, float left, float top, float right, float botto
 
 // A capture hotkey: a region of the screen goes the way of a pasted picture. Ignored while busy.
 void capture_screen(App& app, WindowShell& shell, CaptureRequest request);
-// Said once at start when another program holds some of the capture hotkeys.
+// Says which capture hotkeys another program holds, whenever that changes; once they are all ours
+// again, their message gives way to "Ready". Every frame.
 void report_taken_hotkeys(App& app);
 
 // Draws the interface from the App; the frame cycle calls it after its own steps.
 class FrameDrawer {
 public:
     virtual ~FrameDrawer() = default;
-    virtual void draw_status_bar(const App& app, bool busy, const LocaleTexts& texts) = 0;
+    virtual void draw_status_bar(App& app, bool busy, const LocaleTexts& texts) = 0;
     virtual void draw_main_panel(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts) = 0;
 };
 

@@ -34,16 +34,22 @@ void capture_screen(App& app, WindowShell& shell, CaptureRequest request) {
             toggle_following(app);
         }
     }
+    shell.show_without_focus();  // the result must show; the game keeps the keyboard
     take_screen_image(app, shell, std::move(captured->image));
 }
 
 void report_taken_hotkeys(App& app) {
     if (!app.screen_capture) return;
+    std::vector<std::string> taken = app.screen_capture->taken_hotkeys();
+    if (taken == app.taken_hotkeys) return;
+    app.taken_hotkeys = std::move(taken);
     std::string names;
-    for (const std::string& hotkey : app.screen_capture->taken_hotkeys()) {
-        names += (names.empty() ? "" : ", ") + hotkey;
+    for (const std::string& hotkey : app.taken_hotkeys) names += (names.empty() ? "" : ", ") + hotkey;
+    if (!names.empty()) {
+        set_status(app, Failure{"HotkeyTaken", {names}});
+    } else if (app.status.key == "HotkeyTaken") {
+        set_status(app, "Ready");
     }
-    if (!names.empty()) set_status(app, Failure{"HotkeyTaken", {names}});
 }
 
 }  // namespace glimtra

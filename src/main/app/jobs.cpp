@@ -197,6 +197,14 @@ JobOutcome run_job(Job job, const JobServices& services) {
 bool App::busy() const { return jobs->running.valid() || jobs->decoding.valid(); }
 bool App::shows_progress() const { return jobs->decoding.valid() || (jobs->running.valid() && !jobs->quiet); }
 
+bool App::workers_running() const {
+    if (busy()) return true;
+    for (const std::future<JobOutcome>& worker : jobs->abandoned) {
+        if (worker.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return true;
+    }
+    return false;
+}
+
 void request_reply_translation(App& app, bool copy_when_done) {
     if (app.busy()) {
         set_status(app, "Busy");
@@ -262,6 +270,18 @@ void start_follow_job(App& app, ScreenImage image, std::optional<std::uint32_t> 
     spawn_job(app, FollowJob{std::move(image), app.settings.image_source, app.settings.image_target,
                              app.follow.seen_lines, std::move(cancel), new_from_row},
               false);
+}
+
+void cancel_job(App& app) {
+    if (!app.busy()) return;
+    cancel_reading(app);
+    app.jobs->reading_cancel.reset();
+    auto& abandoned = app.jobs->abandoned;
+    std::erase_if(abandoned, [](const std::future<JobOutcome>& worker) {
+        return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    abandoned.push_back(std::move(app.jobs->running));
+    set_status(app, "Cancelled");
 }
 
 void take_job_outcome(App& app) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "main/app/clipboard.hpp"
 #include "main/app/window_shell.hpp"
@@ -114,6 +115,8 @@ struct AppJobs {
     std::shared_ptr<std::atomic<bool>> reading_cancel;  // the running screen job's flag
     bool copy_when_done = false;      // the job's translation goes to the clipboard when it arrives
     bool quiet = false;  // the job in flight reads the followed chat
+    // Jobs given up on (cancel_job) whose workers may still run; their outcomes are thrown away.
+    std::vector<std::future<JobOutcome>> abandoned;
 };
 
 void start_screen_job(App& app, std::shared_ptr<const ScreenImage> image, std::optional<PicturePart> part,

@@ -59,14 +59,15 @@ WindowOptions window_options(const Settings& settings) {
     return options;
 }
 
-std::pair<float, float> fit_window_size(std::pair<float, float> size,
-                                        std::optional<std::pair<float, float>> largest_monitor) {
+WindowFit fit_window_size(std::pair<float, float> size, std::optional<std::pair<float, float>> work_area) {
+    std::pair<float, float> minimum{MIN_WIDTH, MIN_HEIGHT};
     auto [width, height] = size;
-    if (largest_monitor) {
-        width = std::min(width, largest_monitor->first);
-        height = std::min(height, largest_monitor->second);
+    if (work_area) {
+        minimum = {std::min(MIN_WIDTH, work_area->first), std::min(MIN_HEIGHT, work_area->second)};
+        width = std::min(width, work_area->first);
+        height = std::min(height, work_area->second);
     }
-    return {std::max(width, MIN_WIDTH), std::max(height, MIN_HEIGHT)};
+    return {{std::max(width, minimum.first), std::max(height, minimum.second)}, minimum};
 }
 
 void apply_preview_state(App& app, const EnvironmentReader& environment) {

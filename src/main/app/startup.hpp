@@ -38,9 +38,13 @@ struct WindowOptions {
 
 WindowOptions window_options(const Settings& settings);
 
-// The inner size fitted into the largest monitor, never below the minimum.
-std::pair<float, float> fit_window_size(std::pair<float, float> size,
-                                        std::optional<std::pair<float, float>> largest_monitor);
+struct WindowFit {
+    std::pair<float, float> size;
+    std::pair<float, float> minimum;  // MIN_WIDTH x MIN_HEIGHT, less on a monitor too small for it
+};
+// The inner size and the smallest size allowed on a monitor whose work area (the screen less its
+// panels) is `work_area`: the size never exceeds the work area nor falls below the minimum.
+WindowFit fit_window_size(std::pair<float, float> size, std::optional<std::pair<float, float>> work_area);
 
 // The preview choices of a smoke run that shape the new App.
 void apply_preview_state(App& app, const EnvironmentReader& environment);

@@ -51,6 +51,9 @@ public:
     virtual void start_move() = 0;
     virtual void start_resize_bottom_right() = 0;
     virtual void minimize() = 0;
+    // Brings a minimized window back without taking the keyboard focus from the program that has
+    // it; nothing when the window shows.
+    virtual void show_without_focus() = 0;
     virtual void close() = 0;
     virtual void set_title(const std::string& title) = 0;
     virtual void set_always_on_top(bool on_top) = 0;
