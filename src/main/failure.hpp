@@ -35,13 +35,15 @@ struct PlatformError {
         Other,
         ContentNotAvailable,  // the clipboard holds nothing in a form we read
         Setup,                // the service could not be set up
-        Send,                 // a request got no reply: name resolution, connection, TLS, time-out
+        Send,                 // a request got no reply: name resolution, connection
         Body,                 // a reply's body could not be read
         TooLarge,             // more than the service can take at once
+        TimedOut,             // a request or its reply took longer than allowed
+        Tls,                  // the secure connection failed: certificate, handshake
     };
     Kind kind = Kind::Other;
     std::string detail;  // may be empty
-    long status = 0;     // for Body: the HTTP status of the reply whose body failed
+    long status = 0;     // for Body, TimedOut: the HTTP status of a reply whose body failed
 
     friend bool operator==(const PlatformError&, const PlatformError&) = default;
 };

@@ -27,6 +27,22 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* 
     return bytes;
 }
 
+bool is_tls_failure(CURLcode code) {
+    switch (code) {
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_USE_SSL_FAILED: return true;
+        default: return false;
+    }
+}
+
 class CurlClient final : public HttpClient {
 public:
     CurlClient(CURL* handle, const CurlOptions& options) : handle_(handle), options_(options) {}
@@ -68,6 +84,10 @@ public:
 
         std::string detail = error_buffer_[0] != '\0' ? error_buffer_ : curl_easy_strerror(code);
         if (transfer.too_large) detail = "the reply body is larger than the allowed size";
+        if (code == CURLE_OPERATION_TIMEDOUT) {
+            return PlatformError{PlatformError::Kind::TimedOut, std::move(detail), status};
+        }
+        if (is_tls_failure(code)) return PlatformError{PlatformError::Kind::Tls, std::move(detail)};
         // Once a status line has arrived, what failed was the reading of the body.
         if (status != 0) return PlatformError{PlatformError::Kind::Body, std::move(detail), status};
         return PlatformError{PlatformError::Kind::Send, std::move(detail)};

@@ -1,5 +1,9 @@
+#include "view/status_bar.hpp"
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "main/app/status.hpp"
@@ -48,30 +52,37 @@ void draw_cancel_control(App& app, const LocaleTexts& texts, ImVec2 corner) {
 
 }  // namespace
 
+StatusLayout lay_out_status(const std::string& message, const std::optional<std::string>& note, float width,
+                            bool busy) {
+    const float indicator_width = busy ? SPINNER_SIZE : INDICATOR_WIDTH;
+    const float text_width = std::max(width - 2.0f * PADDING_X, 1.0f);
+    const float message_width = std::max(text_width - indicator_width - ImGui::GetStyle().ItemSpacing.x, 1.0f);
+    StatusLayout layout;
+    bool message_cut = false;
+    bool note_cut = false;
+    const std::size_t message_lines = note ? STATUS_LINES - 1 : STATUS_LINES;
+    layout.message = fit_lines(message, MESSAGE_SIZE, message_width, message_lines, &message_cut);
+    if (note) layout.note = fit_lines(*note, NOTE_SIZE, text_width, 1, &note_cut);
+    layout.cut = message_cut || note_cut;
+
+    const float first_row = std::max(INDICATOR_HEIGHT, static_cast<float>(layout.message.size()) * MESSAGE_SIZE);
+    const float note_height =
+        note ? ImGui::GetStyle().ItemSpacing.y + static_cast<float>(layout.note.size()) * NOTE_SIZE : 0.0f;
+    layout.height = std::ceil(first_row + note_height + 2.0f * PADDING_Y);
+    return layout;
+}
+
 void draw_status_bar(App& app, bool busy, const LocaleTexts& texts) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const float width = viewport->Size.x;
     const float indicator_width = busy ? SPINNER_SIZE : INDICATOR_WIDTH;
     const float message_x = indicator_width + ImGui::GetStyle().ItemSpacing.x;
-    const float message_wrap = std::max(width - 2.0f * PADDING_X - message_x, 1.0f);
 
     const std::string message = format_status(texts, app.status);
-    ImFont* message_font = font(MESSAGE_SIZE);
-    const ImVec2 message_size =
-        message_font->CalcTextSizeA(MESSAGE_SIZE, FLT_MAX, message_wrap, message.c_str());
-    const float first_row = std::max(INDICATOR_HEIGHT, message_size.y);
-
-    std::string note;
-    ImVec2 note_size(0.0f, 0.0f);
-    const float note_wrap = std::max(width - 2.0f * PADDING_X, 1.0f);
-    ImFont* note_font = font(NOTE_SIZE);
-    if (app.status_note) {
-        note = texts.format("OcrFallback", *app.status_note);
-        note_size = note_font->CalcTextSizeA(NOTE_SIZE, FLT_MAX, note_wrap, note.c_str());
-    }
-    const float content_height =
-        first_row + (app.status_note ? ImGui::GetStyle().ItemSpacing.y + note_size.y : 0.0f);
-    const float height = std::ceil(content_height + 2.0f * PADDING_Y);
+    std::optional<std::string> note;
+    if (app.status_note) note = texts.format("OcrFallback", *app.status_note);
+    const StatusLayout layout = lay_out_status(message, note, width, busy);
+    const float height = layout.height;
 
     const ImVec2 pos(viewport->Pos.x, viewport->Pos.y + viewport->Size.y - height);
     ImGui::SetNextWindowPos(pos);
@@ -100,13 +111,43 @@ void draw_status_bar(App& app, bool busy, const LocaleTexts& texts) {
         const Rgba dot = is_error_key(app.status.key) ? palette::ERROR_DOT : palette::ACCENT;
         draw_list->AddCircleFilled(indicator_centre, DOT_RADIUS, to_u32(dot), 16);
     }
-    const float message_y = origin.y + std::max(0.0f, (INDICATOR_HEIGHT - message_size.y) * 0.5f);
-    draw_list->AddText(message_font, MESSAGE_SIZE, ImVec2(origin.x + message_x, std::floor(message_y)),
-                       to_u32(palette::TEXT), message.c_str(), nullptr, message_wrap);
-    if (app.status_note) {
-        const float note_y = origin.y + first_row + ImGui::GetStyle().ItemSpacing.y;
-        draw_list->AddText(note_font, NOTE_SIZE, ImVec2(origin.x, note_y), to_u32(palette::SECONDARY_TEXT),
-                           note.c_str(), nullptr, note_wrap);
+    const float message_height = static_cast<float>(layout.message.size()) * MESSAGE_SIZE;
+    float y = std::floor(origin.y + std::max(0.0f, (INDICATOR_HEIGHT - message_height) * 0.5f));
+    ImFont* message_font = font(MESSAGE_SIZE);
+    for (const std::string& line : layout.message) {
+        draw_list->AddText(message_font, MESSAGE_SIZE, ImVec2(origin.x + message_x, y), to_u32(palette::TEXT),
+                           line.c_str());
+        y += MESSAGE_SIZE;
+    }
+    if (note) {
+        y = origin.y + std::max(INDICATOR_HEIGHT, message_height) + ImGui::GetStyle().ItemSpacing.y;
+        ImFont* note_font = font(NOTE_SIZE);
+        for (const std::string& line : layout.note) {
+            draw_list->AddText(note_font, NOTE_SIZE, ImVec2(origin.x, y), to_u32(palette::SECONDARY_TEXT),
+                               line.c_str());
+            y += NOTE_SIZE;
+        }
+    }
+    // The whole message is shown while the pointer rests on the bar, and a click copies it (an
+    // install command, a failure to report). The status itself stays as it is.
+    std::string whole = message;
+    if (note) whole += "\n" + *note;
+    // While a job runs the spinner is the cancel control: the copy area starts after it.
+    const float copy_x = busy ? message_x : 0.0f;
+    ImGui::SetCursorScreenPos(ImVec2(origin.x + copy_x, origin.y));
+    ImGui::InvisibleButton("status-copy", ImVec2(std::max(width - 2.0f * PADDING_X - copy_x, 1.0f),
+                                                 std::max(height - 2.0f * PADDING_Y, 1.0f)));
+    if (ImGui::IsItemClicked()) ImGui::SetClipboardText(whole.c_str());
+    if (ImGui::IsItemHovered() && (layout.cut || note || is_error_key(app.status.key))) {
+        ImGui::BeginTooltip();
+        ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
+        ImGui::TextUnformatted(whole.c_str());
+        ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(palette::SECONDARY_TEXT));
+        const std::string_view hint = texts.text("CopyStatus");
+        ImGui::TextUnformatted(hint.data(), hint.data() + hint.size());
+        ImGui::PopStyleColor();
+        ImGui::PopTextWrapPos();
+        ImGui::EndTooltip();
     }
     ImGui::End();
 }

@@ -267,6 +267,27 @@ std::vector<std::string_view> wrap_lines(std::string_view text, float size, floa
     return lines;
 }
 
+std::vector<std::string> fit_lines(std::string_view text, float size, float width, std::size_t max_lines,
+                                   bool* cut) {
+    const std::vector<std::string_view> wrapped = wrap_lines(text, size, width);
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < wrapped.size() && i < max_lines; ++i) lines.emplace_back(wrapped[i]);
+    const bool too_long = wrapped.size() > max_lines;
+    if (cut != nullptr) *cut = too_long;
+    if (!too_long || lines.empty()) return lines;
+
+    static constexpr std::string_view ELLIPSIS = "…";
+    std::string& last = lines.back();
+    while (!last.empty() && text_size(last + std::string(ELLIPSIS), size).x > width) {
+        std::size_t start = last.size() - 1;  // of the last character
+        while (start > 0 && (static_cast<unsigned char>(last[start]) & 0xC0) == 0x80) --start;
+        last.resize(start);
+    }
+    while (!last.empty() && is_blank(last.back())) last.pop_back();
+    last += ELLIPSIS;
+    return lines;
+}
+
 void hover_text(std::string_view text) {
     if (!ImGui::IsItemHovered()) return;
     ImGui::BeginTooltip();

@@ -36,6 +36,10 @@ ImVec2 text_size(std::string_view text, float size);
 
 // The lines of `text` as the font wraps them at `width`.
 std::vector<std::string_view> wrap_lines(std::string_view text, float size, float width);
+// At most `max_lines` of those lines; when the text needs more, the last one ends in "…" (cut
+// at a character so that it still fits). `cut` tells whether anything was left out.
+std::vector<std::string> fit_lines(std::string_view text, float size, float width, std::size_t max_lines,
+                                   bool* cut = nullptr);
 
 // Extra space above the next item, on top of the normal item spacing.
 void gap(float extra);

@@ -70,9 +70,16 @@ pass "white space only"
 click_at "${CLEAR_BUTTON[@]}"
 xdotool type --delay 30 "FAIL503 now"
 xdotool key ctrl+Return
-expect_status "503"
+expect_status "The translation service reported an error (HTTP 503)"
 [[ $(status_dot) == orange ]] || fail "dot after a service error: $(status_dot)"
-pass "service error"
+grep -qi "FAIL503\|127.0.0.1" <<<"$(status_text)" && fail "the status shows the request: $(status_text)"
+# A click on the status line copies it whole; the status stays.
+read -r X Y W H < <(window_geometry)
+click_at 120 $((H - 25))
+wait_for 5 bash -c "[[ \$(xclip -selection clipboard -o 2>/dev/null) == 'The translation service reported an error (HTTP 503). Try again later.' ]]" ||
+  fail "the status line copied '$(clipboard_text)'"
+expect_status "reported an error"
+pass "service error: a plain sentence, copied by a click"
 
 close_with_button
 wait_app_exit

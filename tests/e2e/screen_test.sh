@@ -84,7 +84,7 @@ offer_clipboard image/png "$CAPTURES/en-chat-scene.png"
 TESSDATA_PREFIX="$E2E_TMP/tessdata" start_e2e_app
 click_at "${SCREEN_PASTE_BUTTON[@]}"
 expect_status "Translation complete" 60
-expect_status "No recognition data for Deutsch; read with English. For better results: sudo apt install tesseract-ocr-deu"
+expect_status "No recognition data for Deutsch; read with English"
 click_at "${SCREEN_COPY_AFTER_PREVIEW[@]}"
 [[ $(clipboard_text) == "[de|en] [Kaya]: are you coming"* ]] || fail "copied '$(clipboard_text)'"
 pass "fallback note and the paste button"

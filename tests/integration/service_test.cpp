@@ -5,10 +5,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "integration/fake_service.hpp"
+#include "main/text/locale.hpp"
 #include "main/translation/translation.hpp"
 #include "platform/curl_http.hpp"
 
@@ -17,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Failure service_error(std::string text) { return Failure{"ServiceError", {std::move(text)}}; }
+Failure failure(std::string key, std::vector<std::string> args = {}) { return Failure{std::move(key), std::move(args)}; }
 
 fake::Reply reply(int status, std::string body, std::string content_type = "application/json") {
     fake::Reply made;
@@ -75,8 +78,6 @@ TEST_F(ServiceTest, SendsTheChunksInOrderAndJoinsTheTranslations) {
 }
 
 TEST_F(ServiceTest, TurnsEachKindOfReplyIntoItsOutcome) {
-    const std::string url = url_for("hi");
-    const Failure undecodable = service_error("error decoding response body for url (" + url + ")");
     const std::string html_page = "<!DOCTYPE html><html><body>Welcome</body></html>";
     std::string deep(200000, '[');
 
@@ -94,18 +95,18 @@ TEST_F(ServiceTest, TurnsEachKindOfReplyIntoItsOutcome) {
         {reply(200, R"({"responseStatus":200,"responseData":{"translatedText":"Tom &amp; Jerry &#x110000; &copy"}})"),
          "Tom & Jerry \ufffd \u00a9"},
         {reply(200, R"({"responseStatus":200,"quotaFinished":true,"responseDetails":"QUOTA","responseData":null})"),
-         service_error("QUOTA")},
+         failure("LimitSays", {"QUOTA"})},
         {reply(200, R"({"responseStatus":200,"responseData":{"translatedText":"   "}})"), Failure{"EmptyResponse", {}}},
-        {reply(200, html_page, "text/html"), undecodable},
-        {reply(200, "{\"responseStatus\":200,\"responseData\":{\"translatedText\":\"\xc3\x28\"}}"), undecodable},
-        {reply(200, deep), undecodable},
-        {redirect, undecodable},
-        {reply(403, ""), service_error("HTTP status client error (403 Forbidden) for url (" + url + ")")},
-        {reply(429, R"({"responseStatus":429,"responseDetails":"slow down"})"),
-         service_error("HTTP status client error (429 Too Many Requests) for url (" + url + ")")},
-        {reply(503, html_page, "text/html"),
-         service_error("HTTP status server error (503 Service Unavailable) for url (" + url + ")")},
-        {huge_failure, service_error("HTTP status server error (503 Service Unavailable) for url (" + url + ")")},
+        {reply(200, html_page, "text/html"), failure("UnreadableReply")},
+        {reply(200, "{\"responseStatus\":200,\"responseData\":{\"translatedText\":\"\xc3\x28\"}}"),
+         failure("UnreadableReply")},
+        {reply(200, deep), failure("UnreadableReply")},
+        {redirect, failure("UnreadableReply")},
+        {reply(403, ""), failure("ServiceError", {"HTTP 403"})},
+        {reply(429, R"({"responseStatus":429,"responseDetails":"slow down"})"), failure("LimitSays", {"slow down"})},
+        {reply(429, "Too Many Requests", "text/plain"), failure("TooManyRequests")},
+        {reply(503, html_page, "text/html"), failure("ServiceError", {"HTTP 503"})},
+        {huge_failure, failure("ServiceError", {"HTTP 503"})},
     };
     for (const auto& c : cases) {
         service_.set_handler([served = c.served](const fake::Request&) { return served; });
@@ -120,50 +121,100 @@ TEST_F(ServiceTest, RefusesAnOversizedBodyWithoutHoldingIt) {
     huge.filler_bytes = 50u << 20;
     service_.set_handler([huge](const fake::Request&) { return huge; });
     const long rss_before = max_rss_kib();
-    EXPECT_EQ(run("hi"), Result<std::string>(service_error("request or response body error for url (" + url_for("hi") + ")")));
+    EXPECT_EQ(run("hi"), Result<std::string>(failure("UnreadableReply")));
     EXPECT_LT(max_rss_kib() - rss_before, 30 * 1024);
 }
 
-TEST_F(ServiceTest, TransportFailuresAreSendErrors) {
-    // No reply within the time-out.
-    fake::Reply late = reply(200, R"({"responseStatus":200,"responseData":{"translatedText":"late"}})");
-    late.delay = 3s;
-    // Handlers hold their replies by value: the server's threads may still run one after the
-    // client gave up, when this test's locals are gone.
-    service_.set_handler([late](const fake::Request&) { return late; });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(run("hi", service_.endpoint(), options(1s)),
-              Result<std::string>(service_error("error sending request for url (" + url_for("hi") + ")")));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
-
-    // A server whose certificate the given CA did not sign.
-    {
-        fake::Service impostor(untrusted_);
-        const std::string url = impostor.endpoint() + "?q=hi&langpair=en%7Ctr";
-        EXPECT_EQ(run("hi", impostor.endpoint(), options()),
-                  Result<std::string>(service_error("error sending request for url (" + url + ")")));
-        EXPECT_TRUE(impostor.received().empty());
-    }
-
-    // Nothing listening any more.
+// Every failure a user can meet, as the status line words it: what happened and what to do, in
+// the interface language, never the request's address or the typed text.
+TEST_F(ServiceTest, EachFailureIsOnePlainSentence) {
+    const std::string typed = "Gizli mesaj 42";
     std::string closed_endpoint;
     {
         fake::Service gone(trusted_);
         closed_endpoint = gone.endpoint();
     }
-    EXPECT_EQ(run("hi", closed_endpoint, options()),
-              Result<std::string>(service_error("error sending request for url (" + closed_endpoint +
-                                                "?q=hi&langpair=en%7Ctr)")));
+    fake::Service impostor(untrusted_);
+    const auto serving = [this, typed](fake::Reply served) {
+        return [this, typed, served] {
+            // Handlers hold their replies by value: the server's threads may still run one after
+            // the client gave up.
+            service_.set_handler([served](const fake::Request&) { return served; });
+            return run(typed, service_.endpoint(), options(1s));
+        };
+    };
+    fake::Reply late = reply(200, R"({"responseStatus":200,"responseData":{"translatedText":"late"}})");
+    late.delay = 3s;
+    const std::string quota_words =
+        "MYMEMORY WARNING: YOU USED ALL AVAILABLE FREE TRANSLATIONS FOR TODAY. NEXT AVAILABLE IN 10 HOURS";
 
-    // Plain HTTP is refused without a connection.
-    const std::string plain = "http://127.0.0.1:" + std::to_string(service_.port()) + "/get";
-    EXPECT_EQ(run("hi", plain, options()),
-              Result<std::string>(service_error("error sending request for url (" + plain + "?q=hi&langpair=en%7Ctr)")));
+    struct Case {
+        const char* situation;
+        std::function<Result<std::string>()> translate;
+        std::string english;
+        std::string german;
+    };
+    const Case cases[] = {
+        {"nothing listens", [&] { return run(typed, closed_endpoint, options()); },
+         "Cannot reach the translation service. Check your internet connection and try again.",
+         "Der Übersetzungsdienst ist nicht erreichbar. Die Internetverbindung prüfen und erneut versuchen."},
+        {"no answer in time", serving(late),
+         "The translation service did not answer in time. Try again in a moment.",
+         "Der Übersetzungsdienst hat nicht rechtzeitig geantwortet. Gleich noch einmal versuchen."},
+        {"HTTP 429", serving(reply(429, "")),
+         "Too many requests to the translation service. Wait a minute and try again.",
+         "Zu viele Anfragen an den Übersetzungsdienst. Eine Minute warten und erneut versuchen."},
+        {"daily quota with the service's words",
+         serving(reply(200, R"({"responseStatus":429,"quotaFinished":true,"responseDetails":")" + quota_words + R"("})")),
+         "The translation service's limit is reached. It says: " + quota_words,
+         "Das Limit des Übersetzungsdienstes ist erreicht. Der Dienst meldet: " + quota_words},
+        {"daily quota without words", serving(reply(200, R"({"responseStatus":200,"quotaFinished":true})")),
+         "The daily translation limit is used up. Try again tomorrow.",
+         "Das tägliche Übersetzungskontingent ist aufgebraucht. Morgen erneut versuchen."},
+        {"refused with the service's words",
+         serving(reply(200, R"({"responseStatus":403,"responseDetails":"'XX' IS AN INVALID TARGET LANGUAGE"})")),
+         "The translation service refused the request. It says: 'XX' IS AN INVALID TARGET LANGUAGE",
+         "Der Übersetzungsdienst hat die Anfrage abgelehnt. Der Dienst meldet: 'XX' IS AN INVALID TARGET LANGUAGE"},
+        {"HTTP 503", serving(reply(503, "<html>down</html>", "text/html")),
+         "The translation service reported an error (HTTP 503). Try again later.",
+         "Der Übersetzungsdienst hat einen Fehler gemeldet (HTTP 503). Später erneut versuchen."},
+        {"an HTML page", serving(reply(200, "<html>" + typed + "</html>", "text/html")),
+         "The translation service sent a reply that cannot be read. Try again later.",
+         "Die Antwort des Übersetzungsdienstes ist nicht lesbar. Später erneut versuchen."},
+        {"a certificate no trusted CA signed", [&] { return run(typed, impostor.endpoint(), options()); },
+         "The translation service's certificate could not be verified. Check the system's date and time and the "
+         "ca-certificates package.",
+         "Das Zertifikat des Übersetzungsdienstes konnte nicht geprüft werden. Datum und Uhrzeit des Systems und das "
+         "Paket ca-certificates prüfen."},
+        {"an unreadable trust store",
+         [&] { return run(typed, service_.endpoint(), CurlOptions{(root_ / "missing.pem").string(), 25s}); },
+         "The connection to the translation service could not be prepared. Restart the program and try again.",
+         "Die Verbindung zum Übersetzungsdienst konnte nicht vorbereitet werden. Das Programm neu starten und erneut "
+         "versuchen."},
+    };
+    const LocaleTable table = LocaleTable::embedded();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        const auto start = std::chrono::steady_clock::now();
+        const Result<std::string> result = c.translate();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+        ASSERT_TRUE(is_failure(result));
+        const Failure& failed = std::get<Failure>(result);
+        EXPECT_EQ(table.texts("en").format(failed.key, failed.args), c.english);
+        EXPECT_EQ(table.texts("de").format(failed.key, failed.args), c.german);
+        for (const auto& [code, texts] : table.languages()) {
+            const std::string shown = texts.format(failed.key, failed.args);
+            EXPECT_EQ(shown.find("127.0.0.1"), std::string::npos) << code << ": " << shown;
+            EXPECT_EQ(shown.find("Gizli"), std::string::npos) << code << ": " << shown;
+            EXPECT_EQ(shown.find('{'), std::string::npos) << code << ": " << shown;
+        }
+    }
+    EXPECT_TRUE(impostor.received().empty());
 }
 
-TEST_F(ServiceTest, UnreadableTrustStoreIsABuilderError) {
-    EXPECT_EQ(run("hi", service_.endpoint(), CurlOptions{(root_ / "missing.pem").string(), 25s}),
-              Result<std::string>(service_error("builder error")));
+TEST_F(ServiceTest, PlainHttpIsRefusedWithoutAConnection) {
+    const std::string plain = "http://127.0.0.1:" + std::to_string(service_.port()) + "/get";
+    EXPECT_EQ(run("hi", plain, options()), Result<std::string>(failure("NoConnection")));
     EXPECT_TRUE(service_.received().empty());
 }
 

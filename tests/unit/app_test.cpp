@@ -1072,7 +1072,7 @@ TEST_F(FollowFixture, AFinishedQuotaStopsFollowingWithTheServiceMessage) {
     chat_shows({"a: hello"});
     EXPECT_FALSE(app.follow.active);
     EXPECT_EQ(capture->watched, std::nullopt);
-    EXPECT_EQ(app.status, (Status{"ServiceError", {"NO MORE TODAY"}}));
+    EXPECT_EQ(app.status, (Status{"LimitSays", {"NO MORE TODAY"}}));
     ASSERT_EQ(app.conversation.lines().size(), 1u);
     EXPECT_EQ(app.conversation.lines()[0].original, "a: hello");  // kept, untranslated
 }

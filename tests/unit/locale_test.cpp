@@ -17,7 +17,7 @@
 namespace glimtra {
 namespace {
 
-constexpr std::array<std::string_view, 64> KEYS{
+constexpr std::array<std::string_view, 76> KEYS{
     "Title",       "Pin",           "Opacity",      "AppLanguage", "Source",       "Target",
     "Screen",      "Reply",         "Paste",        "ImageHint",   "CaptureHint",  "Recognized",
     "SourceHint",  "OutputHint",    "InputHint",    "Copy",        "Translate",    "Clear",
@@ -28,7 +28,9 @@ constexpr std::array<std::string_view, 64> KEYS{
     "OcrFallback", "Settings",      "YourMessage",  "Translation", "HotkeyTaken", "CaptureError",
     "Following",   "FollowPaused",  "FollowStopped", "StopFollowing", "ClearLog",   "OwnLine",
     "QuotaToday",  "Swap",          "OneLine",      "TranslateAgain", "CropHint",  "TranslateCopyHint",
-    "SettingsNotSaved", "SettingsDiskFull", "CopyTooLong", "TextCut"};
+    "SettingsNotSaved", "SettingsDiskFull", "CopyTooLong", "TextCut", "NoConnection", "ServiceTimeout",
+    "CertificateError", "TooManyRequests", "DailyLimit", "LimitSays", "ServiceRefused", "UnreadableReply",
+    "ServiceSetup", "CopyStatus"};
 
 using TextMap = std::map<std::string, std::string, std::less<>>;
 

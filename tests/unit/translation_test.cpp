@@ -14,7 +14,7 @@ namespace {
 
 const Failure LONG_WORD{"LongWord", {}};
 const Failure EMPTY_RESPONSE{"EmptyResponse", {}};
-Failure service_error(std::string text) { return Failure{"ServiceError", {std::move(text)}}; }
+Failure failure(std::string key, std::vector<std::string> args = {}) { return Failure{std::move(key), std::move(args)}; }
 
 // The chunks' texts.
 std::vector<std::string> chunks_of(std::string_view text) {
@@ -212,8 +212,7 @@ TEST(Translate, LongWordSendsNothing) {
 }
 
 TEST(Translate, ReadsTheReplyStrictly) {
-    const std::string url = "https://svc.test/get?q=hi&langpair=en%7Ctr";
-    const Failure undecodable = service_error("error decoding response body for url (" + url + ")");
+    const Failure undecodable = failure("UnreadableReply");
     std::string deep;
     for (int i = 0; i < 100000; ++i) deep += "[";
     std::string nested_ok = R"({"responseStatus":200,"x":)" + std::string(60, '[') + std::string(60, ']') +
@@ -229,16 +228,25 @@ TEST(Translate, ReadsTheReplyStrictly) {
          "a"},
         {R"({"responseStatus":200,"responseData":{"translatedText":" a&amp;b &lt; "}})", " a&b < "},
         {nested_ok, "ok"},
+        // Any other status: the service's own words, else the status it gave.
         {R"({"responseStatus":200.0,"responseDetails":"float","responseData":{"translatedText":"a"}})",
-         service_error("float")},
-        {R"({"responseStatus":" 200","responseData":{"translatedText":"a"}})", service_error("")},
-        {R"({"responseStatus":null,"responseDetails":"nul","responseData":{"translatedText":"a"}})",
-         service_error("nul")},
+         failure("ServiceRefused", {"float"})},
+        {R"({"responseStatus":" 200","responseData":{"translatedText":"a"}})", failure("ServiceError", {"200"})},
+        {R"({"responseStatus":null,"responseData":{"translatedText":"a"}})", failure("ServiceError", {"null"})},
+        {R"({"responseStatus":"","responseData":{"translatedText":"a"}})", failure("ServiceError", {"?"})},
         {R"({"responseStatus":403,"responseDetails":"INVALID LANGUAGE PAIR","responseData":null})",
-         service_error("INVALID LANGUAGE PAIR")},
+         failure("ServiceRefused", {"INVALID LANGUAGE PAIR"})},
+        // The words are one tidy line however the service wrote them.
+        {R"({"responseStatus":403,"responseDetails":"  BAD\r\n\tPAIR \u0007 x  "})", failure("ServiceRefused", {"BAD PAIR x"})},
+        {R"({"responseStatus":403,"responseDetails":")" + std::string(400, 'w') + R"("})",
+         failure("ServiceRefused", {std::string(300, 'w') + "…"})},
+        // The quota, whatever the status, and the status 429 are the service's limits.
         {R"({"responseStatus":200,"quotaFinished":true,"responseDetails":"QUOTA USED","responseData":{"translatedText":"a"}})",
-         service_error("QUOTA USED")},
-        {R"({"responseStatus":429,"quotaFinished":true,"responseDetails":"quota"})", service_error("quota")},
+         failure("LimitSays", {"QUOTA USED"})},
+        {R"({"responseStatus":429,"quotaFinished":true,"responseDetails":""})", failure("DailyLimit")},
+        {R"({"responseStatus":"429","responseDetails":"NEXT AVAILABLE IN 10 HOURS"})",
+         failure("LimitSays", {"NEXT AVAILABLE IN 10 HOURS"})},
+        {R"({"responseStatus":429})", failure("TooManyRequests")},
         {R"({"responseStatus":200,"responseData":null})", EMPTY_RESPONSE},
         {R"({"responseStatus":200})", EMPTY_RESPONSE},
         {R"({"responseStatus":200,"responseData":{"translatedText":"   "}})", EMPTY_RESPONSE},
@@ -274,29 +282,33 @@ TEST(Translate, ReadsTheReplyStrictly) {
     }
 }
 
-TEST(Translate, DescribesTransportAndStatusFailures) {
-    const std::string url = "https://svc.test/get?q=hi&langpair=en%7Ctr";
+TEST(Translate, TellsTransportAndStatusFailuresApart) {
     struct Case {
         PlatformResult<HttpReply> outcome;
-        std::string description;
+        Failure expected;
     };
     const Case cases[] = {
-        {HttpReply{429, "{}"}, "HTTP status client error (429 Too Many Requests) for url (" + url + ")"},
-        {HttpReply{403, ""}, "HTTP status client error (403 Forbidden) for url (" + url + ")"},
-        {HttpReply{499, ok("x").body}, "HTTP status client error (499) for url (" + url + ")"},
-        {HttpReply{503, "<html/>"}, "HTTP status server error (503 Service Unavailable) for url (" + url + ")"},
-        {HttpReply{599, ""}, "HTTP status server error (599) for url (" + url + ")"},
-        {PlatformError{PlatformError::Kind::Send, "timed out"}, "error sending request for url (" + url + ")"},
-        {PlatformError{PlatformError::Kind::Body, "cut", 200}, "request or response body error for url (" + url + ")"},
-        {PlatformError{PlatformError::Kind::Body, "cut", 502},
-         "HTTP status server error (502 Bad Gateway) for url (" + url + ")"},
-        {PlatformError{PlatformError::Kind::Setup, ""}, "builder error"},
-        {HttpReply{302, ""}, "error decoding response body for url (" + url + ")"},
+        {HttpReply{429, "{}"}, failure("TooManyRequests")},
+        {HttpReply{429, R"({"responseStatus":429,"responseDetails":"SLOW DOWN"})"}, failure("LimitSays", {"SLOW DOWN"})},
+        {HttpReply{429, R"({"responseStatus":429,"quotaFinished":true})"}, failure("DailyLimit")},
+        {HttpReply{403, ""}, failure("ServiceError", {"HTTP 403"})},
+        {HttpReply{499, ok("x").body}, failure("ServiceError", {"HTTP 499"})},
+        {HttpReply{503, "<html/>"}, failure("ServiceError", {"HTTP 503"})},
+        {HttpReply{599, ""}, failure("ServiceError", {"HTTP 599"})},
+        {PlatformError{PlatformError::Kind::Send, "could not resolve"}, failure("NoConnection")},
+        {PlatformError{PlatformError::Kind::TimedOut, "timed out"}, failure("ServiceTimeout")},
+        {PlatformError{PlatformError::Kind::TimedOut, "timed out", 200}, failure("ServiceTimeout")},
+        {PlatformError{PlatformError::Kind::Tls, "certificate"}, failure("CertificateError")},
+        {PlatformError{PlatformError::Kind::Body, "cut", 200}, failure("UnreadableReply")},
+        {PlatformError{PlatformError::Kind::Body, "cut", 502}, failure("ServiceError", {"HTTP 502"})},
+        {PlatformError{PlatformError::Kind::TimedOut, "slow body", 429}, failure("TooManyRequests")},
+        {PlatformError{PlatformError::Kind::Setup, ""}, failure("ServiceSetup")},
+        {HttpReply{302, ""}, failure("UnreadableReply")},
     };
     for (const auto& c : cases) {
         Script script;
         script.outcomes = {c.outcome};
-        EXPECT_EQ(translate("hi", "en", "tr", service_for(script)), Result<std::string>(service_error(c.description)));
+        EXPECT_EQ(translate("hi", "en", "tr", service_for(script)), Result<std::string>(c.expected)) << c.expected.key;
     }
     // A redirect's body is still read as the reply.
     Script script;
@@ -308,17 +320,15 @@ TEST(Translate, FirstFailingChunkStopsTheRest) {
     Script script;
     script.outcomes = {ok("one"), HttpReply{503, ""}, ok("three")};
     const std::string text = std::string(400, 'a') + " " + std::string(400, 'b') + " " + std::string(400, 'c');
-    const auto result = translate(text, "en", "tr", service_for(script));
-    ASSERT_TRUE(is_failure(result));
-    EXPECT_EQ(std::get<Failure>(result).args.at(0).rfind("HTTP status server error (503 Service Unavailable)", 0), 0u);
+    EXPECT_EQ(translate(text, "en", "tr", service_for(script)), Result<std::string>(failure("ServiceError", {"HTTP 503"})));
     EXPECT_EQ(script.urls.size(), 2u);
 }
 
-TEST(Translate, UnbuildableClientIsABuilderError) {
+TEST(Translate, UnbuildableClientIsASetupFailure) {
     TranslationService service{"https://svc.test/get", []() -> PlatformResult<std::unique_ptr<HttpClient>> {
                                    return PlatformError{PlatformError::Kind::Setup, "no TLS"};
                                }};
-    EXPECT_EQ(translate("hi", "en", "tr", service), Result<std::string>(service_error("builder error")));
+    EXPECT_EQ(translate("hi", "en", "tr", service), Result<std::string>(failure("ServiceSetup")));
 }
 
 TEST(DecodeHtmlReferences, FollowsTheTokenizerForText) {

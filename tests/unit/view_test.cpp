@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <ios>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <ios>
 #include <utility>
+#include <vector>
 
 #include <imgui.h>
 
+#include "main/text/locale.hpp"
 #include "view/chat_text.hpp"
 #include "view/fonts.hpp"
+#include "view/status_bar.hpp"
 #include "view/text_layout.hpp"
+#include "view/view.hpp"
+#include "view/widgets.hpp"
 
 namespace glimtra::view {
 namespace {
@@ -102,6 +108,72 @@ TEST(Fonts, TextFieldsAndTheLogHaveTheGlyphsChatsUse) {
         }
     }
     ImGui::DestroyContext(context);
+}
+
+// The interface's fonts in a GUI context of their own, for measuring text.
+class Fonts {
+public:
+    Fonts() : context_(ImGui::CreateContext()) {
+        prepare_interface();
+        ImGui::GetIO().Fonts->Build();
+    }
+    ~Fonts() { ImGui::DestroyContext(context_); }
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
+
+private:
+    ImGuiContext* context_;
+};
+
+TEST(FitLines, CutsTheLastLineWithAnEllipsisThatFits) {
+    const Fonts fonts;
+    bool cut = true;
+    EXPECT_EQ(fit_lines("Ready", 14, 200, 2, &cut), std::vector<std::string>{"Ready"});
+    EXPECT_FALSE(cut);
+
+    const std::string long_text = "çok uzun bir cümle ğüşıöç " + std::string(40, 'x') + " sonu";
+    const auto lines = fit_lines(long_text, 14, 120, 2, &cut);
+    EXPECT_TRUE(cut);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[1].ends_with("…")) << lines[1];
+    for (const auto& line : lines) EXPECT_LE(text_size(line, 14).x, 120.0f) << line;
+    EXPECT_TRUE(long_text.starts_with(lines[0])) << lines[0];
+}
+
+// Whatever a failure says, and in whichever language, the bar stays at two lines of text at the
+// narrowest window; what is cut is in the tooltip.
+TEST(StatusBar, TheLongestStatusTakesTwoLinesAtMost) {
+    const Fonts fonts;
+    const LocaleTable table = LocaleTable::embedded();
+    const std::vector<std::string> args{
+        std::string(300, 'W'),  // the service's words at their longest
+        "tesseract-ocr-por",
+        "/home/someone/a/rather/deep/folder/of/recognition/data/that/goes/on/tessdata",
+    };
+    constexpr float MIN_WIDTH = 480.0f;
+    constexpr float two_lines = 2 * 14.0f + 2 * 13.0f;  // two lines of 14-point text and the padding
+    const float with_short_note = lay_out_status("Ready", "Note", MIN_WIDTH, false).height;
+    std::string longest;
+    for (const auto& [code, texts] : table.languages()) {
+        for (const auto& [key, text] : texts.entries()) {
+            const std::string message = texts.format(key, args);
+            if (message.size() > longest.size()) longest = message;
+            for (const bool busy : {false, true}) {
+                const StatusLayout layout = lay_out_status(message, std::nullopt, MIN_WIDTH, busy);
+                EXPECT_LE(layout.message.size(), STATUS_LINES) << code << " " << key;
+                EXPECT_LE(layout.height, two_lines) << code << " " << key;
+            }
+        }
+        // With the fallback note the two lines are shared.
+        const StatusLayout noted = lay_out_status(texts.format("ServiceError", {"HTTP 503"}),
+                                                  texts.format("OcrFallback", args), MIN_WIDTH, false);
+        EXPECT_EQ(noted.message.size() + noted.note.size(), STATUS_LINES) << code;
+        EXPECT_EQ(noted.height, with_short_note) << code;
+    }
+    const StatusLayout layout = lay_out_status(longest, std::nullopt, MIN_WIDTH, false);
+    EXPECT_TRUE(layout.cut) << longest;
+    EXPECT_EQ(layout.height, two_lines);
+    EXPECT_TRUE(layout.message.back().ends_with("…"));
 }
 
 }  // namespace

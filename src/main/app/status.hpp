@@ -20,8 +20,10 @@ struct Status {
 };
 
 // The only keys drawn as failures.
-inline constexpr std::array<std::string_view, 4> ERROR_KEYS{"Failed", "ServiceError", "SettingsNotSaved",
-                                                            "SettingsDiskFull"};
+inline constexpr std::array<std::string_view, 13> ERROR_KEYS{
+    "Failed",          "ServiceError", "SettingsNotSaved", "SettingsDiskFull", "NoConnection",
+    "ServiceTimeout",  "CertificateError", "TooManyRequests", "DailyLimit",   "LimitSays",
+    "ServiceRefused",  "UnreadableReply",  "ServiceSetup"};
 
 inline bool is_error_key(std::string_view key) {
     return std::find(ERROR_KEYS.begin(), ERROR_KEYS.end(), key) != ERROR_KEYS.end();

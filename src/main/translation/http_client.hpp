@@ -15,8 +15,8 @@ struct HttpReply {
 };
 
 // One HTTPS client: GET without a body and without redirects followed. A transport failure is
-// Send or Body (with the status of the reply whose body failed); a client that cannot be made is
-// Setup.
+// TimedOut, Tls, Send, or Body (with the status of the reply whose body failed, also for
+// TimedOut); a client that cannot be made is Setup.
 class HttpClient {
 public:
     virtual ~HttpClient() = default;

@@ -50,71 +50,47 @@ std::string form_urlencode(std::string_view text) {
     return out;
 }
 
-std::string_view reason_phrase(long status) {
-    switch (status) {
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 402: return "Payment Required";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 406: return "Not Acceptable";
-        case 407: return "Proxy Authentication Required";
-        case 408: return "Request Timeout";
-        case 409: return "Conflict";
-        case 410: return "Gone";
-        case 411: return "Length Required";
-        case 412: return "Precondition Failed";
-        case 413: return "Payload Too Large";
-        case 414: return "URI Too Long";
-        case 415: return "Unsupported Media Type";
-        case 416: return "Range Not Satisfiable";
-        case 417: return "Expectation Failed";
-        case 418: return "I'm a teapot";
-        case 421: return "Misdirected Request";
-        case 422: return "Unprocessable Entity";
-        case 423: return "Locked";
-        case 424: return "Failed Dependency";
-        case 426: return "Upgrade Required";
-        case 428: return "Precondition Required";
-        case 429: return "Too Many Requests";
-        case 431: return "Request Header Fields Too Large";
-        case 451: return "Unavailable For Legal Reasons";
-        case 500: return "Internal Server Error";
-        case 501: return "Not Implemented";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        case 504: return "Gateway Timeout";
-        case 505: return "HTTP Version Not Supported";
-        case 506: return "Variant Also Negotiates";
-        case 507: return "Insufficient Storage";
-        case 508: return "Loop Detected";
-        case 510: return "Not Extended";
-        case 511: return "Network Authentication Required";
-        default: return {};
+// The service's own explanation, fit for one status line: control characters and runs of white
+// space become single spaces, and a long text is cut at a character boundary.
+std::string service_words(std::string_view details) {
+    constexpr std::size_t MAX_WORDS_BYTES = 300;
+    std::string words;
+    bool space = false;
+    for (std::size_t pos = 0; pos < details.size();) {
+        const Utf8Char c = decode_utf8_at(details, pos);
+        const std::string_view bytes = details.substr(pos, c.length);
+        pos += c.length;
+        if (!c.value) continue;
+        if (is_white_space(c) || *c.value < 0x20 || (*c.value >= 0x7F && *c.value < 0xA0)) {
+            space = !words.empty();
+            continue;
+        }
+        if (words.size() + bytes.size() + (space ? 1 : 0) > MAX_WORDS_BYTES) {
+            words += "…";
+            break;
+        }
+        if (space) words += ' ';
+        space = false;
+        words += bytes;
     }
+    return words;
 }
 
-Failure service_error(std::string argument) { return Failure{"ServiceError", {std::move(argument)}}; }
-
-Failure request_failure(std::string_view kind, const std::string& url) {
-    return service_error(std::string(kind) + " for url (" + url + ")");
+Failure limit_reached(std::string_view details, bool daily) {
+    std::string words = service_words(details);
+    if (!words.empty()) return Failure{"LimitSays", {std::move(words)}};
+    return Failure{daily ? "DailyLimit" : "TooManyRequests", {}};
 }
 
-Failure status_failure(long status, const std::string& url) {
-    std::string kind = status < 500 ? "HTTP status client error (" : "HTTP status server error (";
-    kind += std::to_string(status);
-    if (const std::string_view reason = reason_phrase(status); !reason.empty()) {
-        kind += ' ';
-        kind += reason;
-    }
-    kind += ')';
-    return request_failure(kind, url);
+Failure service_error(std::string status) {
+    if (status.empty()) status = "?";
+    return Failure{"ServiceError", {std::move(status)}};
 }
 
 // The reply record, read strictly.
 struct ServiceReply {
     bool status_ok = false;
+    std::string status;  // responseStatus as the service wrote it
     std::string details;
     bool quota_finished = false;
     std::optional<std::string> translated_text;  // nullopt: responseData absent or null
@@ -170,6 +146,7 @@ std::optional<ServiceReply> read_reply(const std::string& body) {
     const auto status = json.find("responseStatus");
     if (status == json.end()) return std::nullopt;
     reply.status_ok = (status->is_number_integer() && *status == 200) || (status->is_string() && *status == "200");
+    reply.status = service_words(status->is_string() ? status->get<std::string>() : status->dump());
 
     if (const auto details = json.find("responseDetails"); details != json.end()) {
         if (!details->is_string()) return std::nullopt;
@@ -188,6 +165,15 @@ std::optional<ServiceReply> read_reply(const std::string& body) {
     return reply;
 }
 
+// An HTTP status from 400 to 599. Too many requests may come with the service's own reply, which
+// says which limit it is.
+Failure status_failure(long status, const std::string& body) {
+    if (status != 429) return service_error("HTTP " + std::to_string(status));
+    const std::optional<ServiceReply> reply = read_reply(body);
+    if (!reply) return Failure{"TooManyRequests", {}};
+    return limit_reached(reply->details, reply->quota_finished);
+}
+
 Result<std::string> translate_chunk(HttpClient& client, const std::string& endpoint, std::string_view chunk,
                                     std::string_view source, std::string_view target) {
     std::string langpair(source);
@@ -197,22 +183,28 @@ Result<std::string> translate_chunk(HttpClient& client, const std::string& endpo
 
     auto outcome = client.get(url);
     if (const auto* error = std::get_if<PlatformError>(&outcome)) {
+        // A failed status counts before its body, which was not read in full.
+        if (error->status >= 400 && error->status <= 599) return status_failure(error->status, {});
         switch (error->kind) {
-            case PlatformError::Kind::Send: return request_failure("error sending request", url);
-            case PlatformError::Kind::Body:
-                // A failed status is reported before its body would have been read.
-                if (error->status >= 400 && error->status <= 599) return status_failure(error->status, url);
-                return request_failure("request or response body error", url);
-            default: return service_error("builder error");
+            case PlatformError::Kind::TimedOut: return Failure{"ServiceTimeout", {}};
+            case PlatformError::Kind::Tls: return Failure{"CertificateError", {}};
+            case PlatformError::Kind::Send: return Failure{"NoConnection", {}};
+            case PlatformError::Kind::Body: return Failure{"UnreadableReply", {}};
+            default: return Failure{"ServiceSetup", {}};
         }
     }
     const auto& http = std::get<HttpReply>(outcome);
-    if (http.status >= 400 && http.status <= 599) return status_failure(http.status, url);
+    if (http.status >= 400 && http.status <= 599) return status_failure(http.status, http.body);
 
     const std::optional<ServiceReply> reply = read_reply(http.body);
-    if (!reply) return request_failure("error decoding response body", url);
-    if (reply->quota_finished) return service_error(reply->details);
-    if (!reply->status_ok) return service_error(reply->details);
+    if (!reply) return Failure{"UnreadableReply", {}};
+    if (reply->quota_finished) return limit_reached(reply->details, true);
+    if (!reply->status_ok) {
+        if (reply->status == "429") return limit_reached(reply->details, false);
+        std::string words = service_words(reply->details);
+        if (!words.empty()) return Failure{"ServiceRefused", {std::move(words)}};
+        return service_error(reply->status);
+    }
     if (!reply->translated_text || is_blank(*reply->translated_text)) return Failure{"EmptyResponse", {}};
     return decode_html_references(*reply->translated_text);
 }
@@ -286,11 +278,12 @@ Result<std::string> translate(std::string_view text, std::string_view source, st
     if (auto* failure = std::get_if<Failure>(&split)) return std::move(*failure);
     const auto& chunks = std::get<std::vector<Chunk>>(split);
 
-    if (!service.make_client) return service_error("builder error");
+    const Failure unbuilt{"ServiceSetup", {}};
+    if (!service.make_client) return unbuilt;
     auto built = service.make_client();
-    if (is_failure(built)) return service_error("builder error");
+    if (is_failure(built)) return unbuilt;
     auto& client = std::get<std::unique_ptr<HttpClient>>(built);
-    if (!client) return service_error("builder error");
+    if (!client) return unbuilt;
 
     std::string joined;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
