@@ -587,6 +587,8 @@ TEST_F(SettingsFileTest, FirstRunLanguagesFollowTheLocale) {
     EXPECT_EQ(glimtra::load_settings(), glimtra::default_settings()) << "a settings file wins";
     write(primary(), "{");
     EXPECT_EQ(glimtra::load_settings(), glimtra::default_settings()) << "an unusable file is no first run";
+}
+
 // A settings.json that is a link (to a file kept with the user's other dotfiles, say) stays a link:
 // the save replaces the file it points to.
 TEST_F(SettingsFileTest, SaveWritesThroughALinkedSettingsFile) {
