@@ -1,5 +1,6 @@
 // The reply reader and the HTML reference decoder: any reply body gives a translation or a
 // failure, never a crash; decoding leaves text without "&" as it is.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -33,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return std::make_unique<ReplayClient>(body);
         }};
     const auto result = glimtra::translate("hello", "en", "tr", service);
+    // A reply can only give the failures that a reply's content can cause.
+    constexpr std::string_view REPLY_FAILURES[] = {"UnreadableReply", "ServiceRefused", "EmptyResponse", "LimitSays",
+                                                   "DailyLimit",      "TooManyRequests", "ServiceError"};
     if (const auto* failure = std::get_if<glimtra::Failure>(&result)) {
-        if (failure->key != "ServiceError" && failure->key != "EmptyResponse") std::abort();
+        if (std::ranges::find(REPLY_FAILURES, failure->key) == std::end(REPLY_FAILURES)) std::abort();
     }
 
     const std::string decoded = glimtra::decode_html_references(body);
