@@ -63,25 +63,7 @@ std::size_t likeness(std::string_view a, std::string_view b) {
 
 std::vector<std::string> split_chat_lines(std::string_view text) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        // Trim white space at both ends (spaces, tabs, a carriage return and the like).
-        std::size_t first = line.size();
-        std::size_t last = 0;
-        for (std::size_t pos = 0; pos < line.size();) {
-            const Utf8Char c = decode_utf8_at(line, pos);
-            if (!is_white_space(c)) {
-                first = std::min(first, pos);
-                last = pos + c.length;
-            }
-            pos += c.length;
-        }
-        if (first < last) lines.emplace_back(line.substr(first, last - first));
-        start = end + 1;
-    }
+    for (const std::string_view line : non_blank_lines(text)) lines.emplace_back(line);
     return lines;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace glimtra {
 
@@ -58,6 +59,9 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 
 // True for an empty text or one of white space only; a malformed byte counts as content.
 bool is_blank(std::string_view text);
+// The lines of `text` (split at '\n') that hold more than white space, without the white space
+// around them.
+std::vector<std::string_view> non_blank_lines(std::string_view text);
 
 // `text` on one line, for chats that send a message at its first line break: every run of white
 // space that holds a line break becomes one space, and such runs at the start or end go.
