@@ -6,6 +6,8 @@
 
 #include "platform/reading_recipe.hpp"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -36,6 +38,17 @@ constexpr auto PAGE_SEGMENTATION = tesseract::PSM_SINGLE_BLOCK;
 // junk, which it is very unsure of; at 0.7 it re-read most lines of unsmoothed fonts, doubling
 // their time.
 constexpr const char* INVERT_THRESHOLD = "0.5";
+
+// Tesseract parallelises parts of a reading with OpenMP, whose threads spin while they wait for
+// work. On a machine whose cores are busy with a game that made a one-line reading take four times
+// as long, for twice the CPU time. The reading thread keeps its parallel regions to itself.
+// (Looked up at run time: a Tesseract built without OpenMP has no such library.)
+void read_on_this_thread_only() {
+    using SetLevels = void (*)(int);
+    static const auto set_max_active_levels =
+        reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    if (set_max_active_levels != nullptr) set_max_active_levels(0);
+}
 
 struct Iso639 {
     std::string_view three;
@@ -178,6 +191,7 @@ private:
         // What Tesseract learnt from earlier pictures (its adapted shapes, the words of the
         // "document") would make a reading depend on what this model read before.
         api_->ClearAdaptiveClassifier();
+        read_on_this_thread_only();
         api_->SetImage(picture.pixels.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 1,
                        static_cast<int>(picture.width));
         api_->SetSourceResolution(resolution);
