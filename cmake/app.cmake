@@ -25,7 +25,7 @@ target_compile_definitions(glimtra_view PRIVATE
   GLIMTRA_FONT_FILE="${GLIMTRA_FONT_FILE}")
 
 add_library(glimtra_shell STATIC src/platform/glfw_shell.cpp src/platform/glfw_shell_scale.cpp
-                                 src/platform/xft_dpi.cpp src/platform/key_queue.cpp src/platform/layout_keys.cpp
+                                 src/platform/key_queue.cpp src/platform/layout_keys.cpp
                                  src/platform/x11_key_times.cpp src/platform/x11_cursor.cpp
                                  src/platform/program.cpp)
 target_include_directories(glimtra_shell PUBLIC ${GLIMTRA_SRC_INCLUDE})

@@ -8,7 +8,7 @@ PACKAGES=(
   libglfw3-dev libgl-dev libgl1-mesa-dri libimgui-dev libstb-dev libpng-dev libxtst-dev
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-tur tesseract-ocr-deu
   tesseract-ocr-spa tesseract-ocr-ita tesseract-ocr-por tesseract-ocr
-  libjpeg-dev libwebp-dev libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libx11-dev libxrandr-dev libunistring-dev fonts-dejavu-core
+  libjpeg-dev libwebp-dev libcurl4-openssl-dev ca-certificates nlohmann-json3-dev libx11-dev libxrandr-dev libxft-dev libunistring-dev fonts-dejavu-core
   libfreetype-dev libharfbuzz-dev fonts-noto-color-emoji
   libgtest-dev libcpp-httplib-dev libssl-dev openssl
   desktop-file-utils appstream dpkg-dev file man-db lintian

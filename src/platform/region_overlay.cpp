@@ -2,35 +2,43 @@
 
 #include <poll.h>
 
+#include <X11/Xft/Xft.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/Xrender.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "platform/end_request.hpp"
 #include "platform/x11_error_trap.hpp"
+#include "platform/xft_dpi.hpp"
 
 namespace glimtra {
 namespace {
 
 // What is kept of each colour channel outside the selection, out of 256.
 constexpr unsigned DIM_KEEP = 160;
-// The interface's accent colour (teal), and the label's box and text.
+// The interface's accent colour (teal), and the boxes of the size label and the hint, and their text.
 constexpr std::array<unsigned short, 3> ACCENT{115, 219, 202};
 constexpr std::array<unsigned short, 3> LABEL_FILL{14, 24, 38};
 constexpr std::array<unsigned short, 3> LABEL_TEXT{240, 245, 252};
 // Another program may hold the pointer or keyboard for a moment (a click in progress).
 constexpr auto GRAB_PATIENCE = std::chrono::milliseconds(500);
-constexpr int LABEL_PADDING = 3;
 constexpr int END_CHECK_INTERVAL_MS = 200;
-constexpr int LABEL_GAP = 4;
+// Sizes in pixels at 96 dpi; the overlay scales them with the screen.
+constexpr double TEXT_SIZE = 13;
+constexpr double LABEL_PADDING = 3;
+constexpr double LABEL_GAP = 4;
+constexpr double HINT_PADDING = 8;
+constexpr double HINT_MARGIN = 24;  // from the top (or bottom) of the monitor
 
 unsigned long pixel_of(Display* display, std::array<unsigned short, 3> rgb) {
     const int screen = DefaultScreen(display);
@@ -79,10 +87,30 @@ void dim(Display* display, Pixmap pixmap, const Box& area) {
     XRenderFreePicture(display, picture);
 }
 
+// The monitor that holds the pointer, in root coordinates; the whole screen where RandR tells none.
+Box pointer_monitor(Display* display, const Box& screen) {
+    const Window root = DefaultRootWindow(display);
+    Window root_back = 0, child = 0;
+    int x = 0, y = 0, window_x = 0, window_y = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(display, root, &root_back, &child, &x, &y, &window_x, &window_y, &buttons)) return screen;
+    int event_base = 0, error_base = 0, count = 0;
+    if (!XRRQueryExtension(display, &event_base, &error_base)) return screen;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, root, True, &count);
+    Box found = screen;
+    for (int i = 0; i < count; ++i) {
+        const XRRMonitorInfo& m = monitors[i];
+        if (x >= m.x && x < m.x + m.width && y >= m.y && y < m.y + m.height) found = {m.x, m.y, m.width, m.height};
+    }
+    if (monitors != nullptr) XRRFreeMonitors(monitors);
+    return found;
+}
+
 class Overlay {
 public:
-    Overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden)
-        : display_(display), screen_(screen), whole_{0, 0, static_cast<int>(screen.width), static_cast<int>(screen.height)} {
+    Overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden, std::string hint)
+        : display_(display), screen_(screen), whole_{0, 0, static_cast<int>(screen.width), static_cast<int>(screen.height)},
+          scale_(std::clamp(static_cast<double>(screen_scale(display)), 1.0, 4.0)), hint_(std::move(hint)) {
         const int number = DefaultScreen(display);
         const Window root = RootWindow(display, number);
         const auto depth = static_cast<unsigned>(DefaultDepth(display, number));
@@ -102,9 +130,10 @@ public:
 
         accent_ = pixel_of(display, ACCENT);
         label_fill_ = pixel_of(display, LABEL_FILL);
-        label_text_ = pixel_of(display, LABEL_TEXT);
-        font_ = XLoadQueryFont(display, "fixed");
-        if (font_ != nullptr) XSetFont(display, gc_, font_->fid);
+        open_font(number);
+        const Box monitor = pointer_monitor(display, Box{screen.x, screen.y, whole_.width, whole_.height});
+        monitor_ = Box{monitor.x - screen.x, monitor.y - screen.y, monitor.width, monitor.height}.intersected(whole_);
+        hint_box_ = hint_box();
         cursor_ = XCreateFontCursor(display, XC_crosshair);
 
         XSetWindowAttributes attributes{};
@@ -124,7 +153,12 @@ public:
         XUngrabPointer(display_, CurrentTime);
         XUngrabKeyboard(display_, CurrentTime);
         XFreeCursor(display_, cursor_);
-        if (font_ != nullptr) XFreeFont(display_, font_);
+        if (draw_ != nullptr) XftDrawDestroy(draw_);
+        if (font_ != nullptr) {
+            const int number = DefaultScreen(display_);
+            XftColorFree(display_, DefaultVisual(display_, number), DefaultColormap(display_, number), &text_color_);
+            XftFontClose(display_, font_);
+        }
         XFreeGC(display_, gc_);
         for (const Pixmap pixmap : {original_, dimmed_, back_}) XFreePixmap(display_, pixmap);
         XSync(display_, False);
@@ -259,22 +293,78 @@ private:
                          std::abs(y - anchor.second)};
         painted_ = decorated(selection_);
         repaint(before.united(painted_));
+        const Box hint_before = hint_box_;
+        hint_box_ = hint_box();
+        if (hint_box_.x != hint_before.x || hint_box_.y != hint_before.y) {
+            repaint(hint_before);
+            repaint(hint_box_);
+        }
+    }
+
+    int scaled(double size) const { return static_cast<int>(std::lround(size * scale_)); }
+
+    // The text font at the screen's scale; without one, the overlay shows no texts.
+    void open_font(int screen_number) {
+        font_ = XftFontOpen(display_, screen_number, XFT_FAMILY, XftTypeString, "sans-serif", XFT_PIXEL_SIZE,
+                            XftTypeDouble, TEXT_SIZE * scale_, nullptr);
+        if (font_ == nullptr) return;
+        const XRenderColor text{static_cast<unsigned short>(LABEL_TEXT[0] * 257),
+                                static_cast<unsigned short>(LABEL_TEXT[1] * 257),
+                                static_cast<unsigned short>(LABEL_TEXT[2] * 257), 0xffff};
+        Visual* visual = DefaultVisual(display_, screen_number);
+        const Colormap colormap = DefaultColormap(display_, screen_number);
+        if (!XftColorAllocValue(display_, visual, colormap, &text, &text_color_)) {
+            XftFontClose(display_, font_);
+            font_ = nullptr;
+            return;
+        }
+        draw_ = XftDrawCreate(display_, back_, visual, colormap);
+    }
+
+    // A box around `text` (UTF-8) with its top left corner at `x`, `y`: width and height only.
+    Box text_box(const std::string& text, int padding) const {
+        if (font_ == nullptr || text.empty()) return {};
+        XGlyphInfo extents{};
+        XftTextExtentsUtf8(display_, font_, reinterpret_cast<const FcChar8*>(text.data()), static_cast<int>(text.size()),
+                           &extents);
+        return {0, 0, extents.xOff + 2 * padding, font_->ascent + font_->descent + 2 * padding};
+    }
+
+    void draw_text_box(const Box& box, const std::string& text, int padding) {
+        if (font_ == nullptr || draw_ == nullptr || box.width <= 0) return;
+        XSetForeground(display_, gc_, label_fill_);
+        XFillRectangle(display_, back_, gc_, box.x, box.y, static_cast<unsigned>(box.width),
+                       static_cast<unsigned>(box.height));
+        XftDrawStringUtf8(draw_, &text_color_, font_, box.x + padding, box.y + padding + font_->ascent,
+                          reinterpret_cast<const FcChar8*>(text.data()), static_cast<int>(text.size()));
     }
 
     std::string label() const {
-        return std::to_string(selection_.width) + " \xD7 " + std::to_string(selection_.height);  // Latin-1 ×
+        return std::to_string(selection_.width) + " \u00D7 " + std::to_string(selection_.height);
     }
 
     Box label_box() const {
-        if (font_ == nullptr) return {};
-        const std::string text = label();
-        const int width = XTextWidth(font_, text.data(), static_cast<int>(text.size())) + 2 * LABEL_PADDING;
-        const int height = font_->ascent + font_->descent + 2 * LABEL_PADDING;
-        int y = selection_.y + selection_.height + LABEL_GAP;
-        if (y + height > whole_.height) y = selection_.y - LABEL_GAP - height;
-        if (y < 0) y = selection_.y + LABEL_GAP;
-        const int x = std::clamp(selection_.x, 0, std::max(0, whole_.width - width));
-        return {x, y, width, height};
+        Box box = text_box(label(), scaled(LABEL_PADDING));
+        if (box.width <= 0) return {};
+        const int gap = scaled(LABEL_GAP);
+        box.y = selection_.y + selection_.height + gap;
+        if (box.y + box.height > whole_.height) box.y = selection_.y - gap - box.height;
+        if (box.y < 0) box.y = selection_.y + gap;
+        box.x = std::clamp(selection_.x, 0, std::max(0, whole_.width - box.width));
+        return box;
+    }
+
+    // The hint, centred near the top of the monitor that held the pointer, or near its bottom
+    // while the selection reaches up to it.
+    Box hint_box() const {
+        Box box = text_box(hint_, scaled(HINT_PADDING));
+        if (box.width <= 0) return {};
+        box.x = monitor_.x + std::max(0, (monitor_.width - box.width) / 2);
+        box.y = monitor_.y + scaled(HINT_MARGIN);
+        if (painted_.width > 0 && box.intersected(painted_).width > 0) {
+            box.y = monitor_.y + monitor_.height - scaled(HINT_MARGIN) - box.height;
+        }
+        return box;
     }
 
     // Everything drawn for the selection: the frame just outside it and the size label.
@@ -295,17 +385,9 @@ private:
             XSetForeground(display_, gc_, accent_);
             XDrawRectangle(display_, back_, gc_, selection_.x - 1, selection_.y - 1,
                            static_cast<unsigned>(selection_.width + 1), static_cast<unsigned>(selection_.height + 1));
-            if (font_ != nullptr) {
-                const Box box = label_box();
-                const std::string text = label();
-                XSetForeground(display_, gc_, label_fill_);
-                XFillRectangle(display_, back_, gc_, box.x, box.y, static_cast<unsigned>(box.width),
-                               static_cast<unsigned>(box.height));
-                XSetForeground(display_, gc_, label_text_);
-                XDrawString(display_, back_, gc_, box.x + LABEL_PADDING, box.y + LABEL_PADDING + font_->ascent,
-                            text.data(), static_cast<int>(text.size()));
-            }
+            draw_text_box(label_box(), label(), scaled(LABEL_PADDING));
         }
+        if (hint_box_.intersected(area).width > 0) draw_text_box(hint_box_, hint_, scaled(HINT_PADDING));
         XCopyArea(display_, back_, window_, gc_, area.x, area.y, static_cast<unsigned>(area.width),
                   static_cast<unsigned>(area.height), area.x, area.y);
         XFlush(display_);
@@ -316,18 +398,25 @@ private:
     Box whole_;
     Pixmap original_ = 0, dimmed_ = 0, back_ = 0;
     GC gc_ = nullptr;
-    XFontStruct* font_ = nullptr;
+    double scale_ = 1;
+    std::string hint_;
+    XftFont* font_ = nullptr;
+    XftDraw* draw_ = nullptr;
+    XftColor text_color_{};
     Cursor cursor_ = 0;
     Window window_ = 0;
-    unsigned long accent_ = 0, label_fill_ = 0, label_text_ = 0;
+    unsigned long accent_ = 0, label_fill_ = 0;
+    Box monitor_;  // overlay coordinates
     Box selection_;
     Box painted_;
+    Box hint_box_;
 };
 
 }  // namespace
 
-CaptureResult select_on_overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden) {
-    Overlay overlay(display, screen, hidden);
+CaptureResult select_on_overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden,
+                                std::string hint) {
+    Overlay overlay(display, screen, hidden, std::move(hint));
     if (auto input = overlay.take_input(); is_failure(input)) return std::get<PlatformError>(std::move(input));
     overlay.show();
     const std::optional<ScreenRegion> region = overlay.run();

@@ -26,12 +26,12 @@ public:
     std::optional<CaptureRequest> take_request() override { return hotkeys_.take_request(); }
     std::vector<std::string> taken_hotkeys() const override { return hotkeys_.taken(); }
 
-    CaptureResult select_region() override {
+    CaptureResult select_region(const std::string& hint) override {
         if (display_ == nullptr) return capture_error("the X display cannot be opened");
         const ScreenRegion screen = root_area(display_);
         // The screen is frozen before the overlay is drawn, with our window cut out.
         const HiddenWindow hidden(display_, own_window_, screen);
-        return select_on_overlay(display_, screen, hidden);
+        return select_on_overlay(display_, screen, hidden, hint);
     }
 
     CaptureResult read_region(const ScreenRegion& region) override {

@@ -53,6 +53,10 @@ std::string resource_text(Display* display, Window root) {
 
 }  // namespace
 
+float screen_scale(Display* display) {
+    return xft_dpi(resource_text(display, DefaultRootWindow(display))).value_or(DEFAULT_DPI) / DEFAULT_DPI;
+}
+
 struct XftDpiWatch::State {
     Display* display = nullptr;
     int stop_pipe[2] = {-1, -1};

@@ -5,11 +5,16 @@
 #include <optional>
 #include <string_view>
 
+#include <X11/Xlib.h>
+
 namespace glimtra {
 
 // The value of Xft.dpi in the text of the X resource database (as xrdb writes it into the root
 // window's RESOURCE_MANAGER property); nullopt when it is missing or not a positive number.
 std::optional<float> xft_dpi(std::string_view resources);
+
+// The screen's scale as the desktop sets it now (Xft.dpi / 96); 1 without Xft.dpi.
+float screen_scale(Display* display);
 
 // Follows Xft.dpi, which desktops set for their scaling, while the program runs: GLFW 3.3 reads
 // it only once, when it starts. The watch has its own connection to the X server and a thread

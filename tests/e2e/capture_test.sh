@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Region capture with the global hotkeys: a picture on the root window, another program focused,
-# Ctrl + Alt + C and a drag, Ctrl + Alt + R on a new picture in the same place, cancelling, and a
-# hotkey that another program already holds.
+# Ctrl + Alt + C (the overlay's hint) and a drag, Ctrl + Alt + R on a new picture in the same place,
+# cancelling, and a hotkey that another program already holds.
 source "$(dirname "$0")/lib.sh"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 CAPTURES="$ROOT/bench/captures"
@@ -56,6 +56,8 @@ expect_status "Ready"
 # Ctrl + Alt + C while another program has the focus: select, read, translate; the focus stays.
 focus_other_program
 start_selection
+hint=$(python3 "$(dirname "$0")/window_text.py" "$(xwininfo -root | awk '/Window id/ {print $4}')" 16 64)
+[[ $hint == *"Drag a rectangle over the text to read"*"Esc cancels"* ]] || fail "the overlay's hint reads '$hint'"
 drag_screen "${REGION[@]}"
 wait_for 5 overlay_gone || fail "the overlay stayed after the selection"
 expect_status "Translation complete" 60
@@ -66,7 +68,7 @@ copied=$(copied_translation)
 [[ $copied == "[en|tr] [Kaya]: are you coming to the castle tonight?"* ]] || fail "copied '$copied'"
 [[ $(cat "$REGION_FILE") == '{"Left":696,"Top":297,"Width":310,"Height":50}' ]] ||
   fail "remembered region: $(cat "$REGION_FILE")"
-pass "Ctrl + Alt + C and a drag read and translate the region"
+pass "Ctrl + Alt + C shows how to select; a drag reads and translates the region"
 
 # A new picture in the same place: Ctrl + Alt + R reads it without an overlay.
 "$BUILD_DIR/glimtra-root-picture" "$CAPTURES/en-light-serif.png" "${PICTURE_AT[@]}"

@@ -626,7 +626,7 @@ public:
     std::vector<ScreenRegion> reads;
 
     std::optional<CaptureRequest> take_request() override { return std::exchange(request, std::nullopt); }
-    CaptureResult select_region() override {
+    CaptureResult select_region(const std::string&) override {
         ++selections;
         return selection;
     }

@@ -17,7 +17,7 @@
 namespace glimtra {
 namespace {
 
-constexpr std::array<std::string_view, 76> KEYS{
+constexpr std::array<std::string_view, 77> KEYS{
     "Title",       "Pin",           "Opacity",      "AppLanguage", "Source",       "Target",
     "Screen",      "Reply",         "Paste",        "ImageHint",   "CaptureHint",  "Recognized",
     "SourceHint",  "OutputHint",    "InputHint",    "Copy",        "Translate",    "Clear",
@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 76> KEYS{
     "Translating", "NoImage",       "ImageError",   "EmptyInput",  "NoCopy",       "Copied",
     "ClipboardBusy", "Cleared",     "Changed",      "Cancelled",    "CancelJob",    "Done",        "Failed",       "OcrMissing",
     "ImageLarge",  "NoText",        "LongWord",     "ServiceError", "EmptyResponse", "SameLanguage",
-    "OcrFallback", "Settings",      "YourMessage",  "Translation", "HotkeyTaken", "CaptureError",
+    "OcrFallback", "Settings",      "YourMessage",  "Translation", "HotkeyTaken", "CaptureError", "OverlayHint",
     "Following",   "FollowPaused",  "FollowStopped", "StopFollowing", "ClearLog",   "OwnLine",
     "QuotaToday",  "Swap",          "OneLine",      "TranslateAgain", "CropHint",  "TranslateCopyHint",
     "SettingsNotSaved", "SettingsDiskFull", "CopyTooLong", "TextCut", "NoConnection", "ServiceTimeout",

@@ -14,6 +14,8 @@ namespace glimtra {
 App::App() : jobs(std::make_unique<AppJobs>()) {}
 App::~App() = default;
 
+const LocaleTexts& interface_texts(const App& app) { return app.locale_table.texts(app.settings.app_language); }
+
 void set_status(App& app, std::string key) {
     app.status = Status{std::move(key), {}};
     app.status_note.reset();
@@ -224,7 +226,7 @@ void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput&
         }
     }
 
-    const LocaleTexts& texts = app.locale_table.texts(app.settings.app_language);
+    const LocaleTexts& texts = interface_texts(app);
     const bool busy = app.busy();
     app.paste_signal->text_field_focused = false;  // the message box says so again as it is drawn
     drawer.draw_status_bar(app, app.shows_progress(), texts);

@@ -107,6 +107,9 @@ struct App {
     bool workers_running() const;  // also a job given up on whose worker has not ended yet
 };
 
+// The interface texts in the language the user chose.
+const LocaleTexts& interface_texts(const App& app);
+
 // The status becomes `key` without arguments, and the fallback note goes away.
 void set_status(App& app, std::string key);
 // Key and arguments are replaced together; the note stays.

@@ -17,7 +17,7 @@ void capture_screen(App& app, WindowShell& shell, CaptureRequest request) {
         if (again && *again && !region_is_usable((*again)->region)) result.reset();
     }
     const bool selected = !result;
-    if (selected) result = capture.select_region();
+    if (selected) result = capture.select_region(std::string(interface_texts(app).text("OverlayHint")));
 
     if (const auto* error = std::get_if<PlatformError>(&*result)) {
         set_status(app, Failure{"CaptureError", {error->detail}});

@@ -23,7 +23,7 @@ void toggle_following(App& app) {
     if (!app.screen_capture) return;
     std::optional<ScreenRegion> region = app.last_region;
     if (!region) {
-        auto selected = app.screen_capture->select_region();
+        auto selected = app.screen_capture->select_region(std::string(interface_texts(app).text("OverlayHint")));
         if (const auto* error = std::get_if<PlatformError>(&selected)) {
             set_status(app, Failure{"CaptureError", {error->detail}});
             return;

@@ -37,8 +37,9 @@ public:
     virtual ~ScreenCapture() = default;
     // The hotkey pressed since the last call, if any.
     virtual std::optional<CaptureRequest> take_request() = 0;
-    // Blocks while the user selects; a cancelled selection leaves the screen as it was.
-    virtual CaptureResult select_region() = 0;
+    // Blocks while the user selects, with `hint` (how to select, in the interface language) on the
+    // screen; a cancelled selection leaves the screen as it was.
+    virtual CaptureResult select_region(const std::string& hint) = 0;
     virtual CaptureResult read_region(const ScreenRegion& region) = 0;
     // Watches `region` of the live screen (none: stops): grabbed a few times a second, away from
     // the interface thread, which is woken when there is something to report.
