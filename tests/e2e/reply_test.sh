@@ -81,6 +81,21 @@ wait_for 5 bash -c "[[ \$(xclip -selection clipboard -o 2>/dev/null) == 'The tra
 expect_status "reported an error"
 pass "service error: a plain sentence, copied by a click"
 
+# Escape gives up on a hanging reply at once; the window takes the next request while the
+# stand-in still holds the first.
+click_at "${CLEAR_BUTTON[@]}"
+xdotool type --delay 30 "SLOW to cancel"
+xdotool key ctrl+Return
+expect_status "Translating text"
+xdotool key Escape
+expect_status "Cancelled" 4
+click_at "${CLEAR_BUTTON[@]}"
+xdotool type --delay 30 "after cancel"
+xdotool key ctrl+Return
+expect_status "Translation complete" 4
+[[ $(last_query) == "after cancel" ]] || fail "sent '$(last_query)' after the cancel"
+pass "Escape cancels a hanging reply"
+
 close_with_button
 wait_app_exit
 
