@@ -28,7 +28,7 @@ for line in open(sys.argv[1]):
         print(q)' "$SERVICE_LOG"
 }
 
-# A chat of 40 lines; every seventh says the same thing again, as chats do.
+# A chat of 60 lines; every seventh says the same thing again, as chats do.
 FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 names=(Kaya Mira Tarik Ilya Emre)
 sayings=("are you coming to the castle tonight?" "yes, wait for me at the gate" "the bridge is full of wolves again"
@@ -43,7 +43,7 @@ sayings=("are you coming to the castle tonight?" "yes, wait for me at the gate" 
   "the merchant lied about the price" "watch out for archers on the wall" "the festival starts tomorrow"
   "the tower key is with the guard" "nobody has seen the wizard today" "the boat needs new sails")
 {
-  for i in $(seq 0 39); do
+  for i in $(seq 0 59); do
     if ((i % 7 == 6)); then
       printf '{ffcc44}[Kaya]{e8e8e8}: ok, see you there\n'
     else
