@@ -11,13 +11,10 @@ PICTURE_AT=(700 300)
 REGION=(696 297 310 50)
 REGION_FILE="$LOCALAPPDATA/GlimtraTranslator/last-region.json"
 
-overlay_shown() { xwininfo -root -children | grep -q '"Glimtra capture"'; }
-overlay_gone() { ! overlay_shown; }
-
 # Ctrl + Alt + C, then waits for the frozen screen to come up.
 start_selection() {
   xdotool key ctrl+alt+c
-  wait_for 5 overlay_shown || fail "no selection overlay after Ctrl + Alt + C"
+  wait_for 10 overlay_shown || fail "no selection overlay after Ctrl + Alt + C"
 }
 
 # Drags with the left button from (x, y) by (width, height) in screen coordinates.

@@ -4,13 +4,8 @@
 # leaves a window (openbox with followMouse and unfocusOnLeave).
 # An xterm stands in for the game; the chat region lies inside it, where the pointer stays.
 # It replaces the window manager, so it runs in a private X server of its own.
-set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-if [[ -z ${GLIMTRA_PRIVATE_SERVER:-} ]]; then
-  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 77; }
-  GLIMTRA_PRIVATE_SERVER=1 exec "$here/../../scripts/with-display.sh" bash "$0"
-fi
-source "$here/lib.sh"
+E2E_OWN_SERVER=1
+source "$(dirname "$0")/lib.sh"
 
 active_window() { xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p'; }
 is_active() { (( $(active_window) == $1 )); }

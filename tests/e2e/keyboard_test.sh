@@ -2,18 +2,10 @@
 # Keyboard layouts other than US: text shortcuts follow the letter the layout puts on a key, and
 # the capture hotkeys follow a layout changed while the program runs.
 # It changes the keyboard layout, so it runs in a private X server of its own.
-set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-if [[ -z ${GLIMTRA_PRIVATE_SERVER:-} ]]; then
-  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 77; }
-  GLIMTRA_PRIVATE_SERVER=1 exec "$here/../../scripts/with-display.sh" bash "$0"
-fi
-source "$here/lib.sh"
+E2E_OWN_SERVER=1
+source "$(dirname "$0")/lib.sh"
 
 trap 'setxkbmap us 2>/dev/null || true; e2e_cleanup' EXIT
-
-overlay_shown() { xwininfo -root -children | grep -q '"Glimtra capture"'; }
-overlay_gone() { ! overlay_shown; }
 
 start_service_and_app
 click_at "${REPLY_MODE[@]}"

@@ -2,6 +2,13 @@
 # DISPLAY (scripts/with-display.sh starts one with a window manager).
 set -euo pipefail
 
+# A test that changes the window manager or the keyboard layout sets E2E_OWN_SERVER before it
+# sources this file: it runs again in an X server of its own.
+if [[ -n ${E2E_OWN_SERVER:-} && -z ${GLIMTRA_PRIVATE_SERVER:-} ]]; then
+  command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 77; }
+  GLIMTRA_PRIVATE_SERVER=1 exec "$(dirname "${BASH_SOURCE[0]}")/../../scripts/with-display.sh" bash "$0"
+fi
+
 BUILD_DIR=${BUILD_DIR:?BUILD_DIR must name the build folder}
 [[ -n ${DISPLAY:-} ]] || { echo "SKIP: no X display"; exit 77; }
 
@@ -137,6 +144,10 @@ expect_status() {
 # The colour of the status line's indicator dot ("teal", "orange" or "none"), centred in its
 # 10-point cell after the bar's 18-point margin.
 status_dot() { python3 "$(dirname "${BASH_SOURCE[0]}")/window_text.py" --dot "$WIN" 23; }
+
+# Whether the capture overlay is up.
+overlay_shown() { xwininfo -root -children | grep -q '"Glimtra capture"'; }
+overlay_gone() { ! overlay_shown; }
 
 clipboard_text() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
 

@@ -34,7 +34,6 @@ done
 
 # SIGTERM while the capture overlay holds the keyboard and the pointer: the overlay goes away and
 # the program ends as after any SIGTERM.
-overlay_shown() { xwininfo -root -children | grep -q '"Glimtra capture"'; }
 remember '{"AppLanguage": "en", "Left": 100, "Top": 80}'
 start_session_app
 move_window 260 150
