@@ -1,21 +1,6 @@
-# The program as a desktop citizen: its name and icon on the window, the installed layout (menu
-# entry, icons, AppStream metadata, manual page) and the Debian package.
+# The program as a desktop citizen: the installed layout (menu entry, icons, AppStream metadata,
+# manual page) and the Debian package. Its name and icons are set in the top CMakeLists.txt.
 include(GNUInstallDirs)
-
-set(GLIMTRA_APP_ID org.glimtra.Translator)
-# The window's X11 class, matched by the menu entry's StartupWMClass; never versioned.
-set(GLIMTRA_WM_CLASS GlimtraTranslator)
-# Renderings of resources/icons/glimtra.svg, made by scripts/make-icons.sh.
-set(GLIMTRA_ICON_SIZES 16 24 32 48 64 128 256)
-
-set(GLIMTRA_ICON_FOLDER ${CMAKE_SOURCE_DIR}/resources/icons)
-target_sources(glimtra_shell PRIVATE src/platform/window_identity.cpp)
-set_property(SOURCE src/platform/window_identity.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-  GLIMTRA_WM_CLASS="${GLIMTRA_WM_CLASS}" GLIMTRA_ICON_FOLDER="${GLIMTRA_ICON_FOLDER}")
-foreach(size ${GLIMTRA_ICON_SIZES})
-  set_property(SOURCE src/platform/window_identity.cpp APPEND PROPERTY OBJECT_DEPENDS
-    ${GLIMTRA_ICON_FOLDER}/glimtra-${size}.png)
-endforeach()
 
 set(GLIMTRA_DESKTOP_OUT ${CMAKE_BINARY_DIR}/desktop)
 configure_file(resources/desktop/glimtra.desktop.in ${GLIMTRA_DESKTOP_OUT}/${GLIMTRA_APP_ID}.desktop @ONLY)
@@ -74,17 +59,3 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
-
-if(GLIMTRA_TESTS)
-  foreach(name command_line install package)
-    add_test(NAME desktop_${name} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/desktop/${name}_test.sh)
-    set_tests_properties(desktop_${name} PROPERTIES LABELS integration
-      ENVIRONMENT "BUILD_DIR=${CMAKE_BINARY_DIR};GLIMTRA_VERSION=${PROJECT_VERSION};GLIMTRA_APP_ID=${GLIMTRA_APP_ID};GLIMTRA_WM_CLASS=${GLIMTRA_WM_CLASS}")
-  endforeach()
-  # The window at a doubled scale, its class and icon; in an X server of its own, since it
-  # changes the server's resources.
-  glimtra_e2e_test(desktop ENVIRONMENT "GLIMTRA_WM_CLASS=${GLIMTRA_WM_CLASS}")
-
-  glimtra_test(unit_xft_dpi SOURCES tests/unit/xft_dpi_test.cpp src/platform/xft_dpi.cpp
-               LIBS PkgConfig::X11 LABELS unit)
-endif()

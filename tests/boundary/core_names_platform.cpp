@@ -1,0 +1,2 @@
+// Must not compile: the core reaches no platform header.
+#include "platform/x11_clipboard.hpp"
