@@ -8,9 +8,36 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/window_placement.hpp"
 #include "view/fonts.hpp"
 
 namespace glimtra {
+
+std::vector<Rect> monitor_work_areas(float scale) {
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    std::vector<Rect> areas;
+    for (int i = 0; i < count; ++i) {
+        int x = 0, y = 0, width = 0, height = 0;
+        glfwGetMonitorWorkarea(monitors[i], &x, &y, &width, &height);
+        if (width > 0 && height > 0) {
+            areas.push_back(Rect{static_cast<float>(x) / scale, static_cast<float>(y) / scale,
+                                 static_cast<float>(width) / scale, static_cast<float>(height) / scale});
+        }
+    }
+    return areas;
+}
+
+WindowFit fit_on_monitor(std::pair<float, float> size, std::optional<std::pair<float, float>> corner, float scale) {
+    const std::vector<Rect> areas = monitor_work_areas(scale);
+    std::optional<Rect> area;
+    if (corner) {
+        area = work_area_of(Rect{corner->first, corner->second, size.first, size.second}, areas);
+    } else if (!areas.empty()) {
+        area = areas.front();
+    }
+    return fit_window_size(size, area ? std::optional{std::pair{area->width, area->height}} : std::nullopt);
+}
 
 float usable_scale(float scale) {
     if (!std::isfinite(scale) || scale <= 0.0f) return 1.0f;
