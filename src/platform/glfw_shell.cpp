@@ -15,7 +15,6 @@
 #include <imgui_impl_opengl3.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cfloat>
@@ -68,13 +67,15 @@ int layout_key(int key, int scancode) {
 class GlfwShell final : public WindowShell {
 public:
     GlfwShell(GLFWwindow* window, ShellCallbacks callbacks, std::pair<float, float> minimum)
-        : window_(window), callbacks_(std::move(callbacks)), minimum_(minimum), scale_(window_content_scale(window)),
-          reported_scale_(scale_),
-          dpi_watch_(std::make_unique<XftDpiWatch>(DisplayString(glfwGetX11Display()),
+        : window_(window), callbacks_(std::move(callbacks)),
+          queue_(callbacks_.interface_queue ? callbacks_.interface_queue
+                                            : std::make_shared<InterfaceQueue>([] { glfwPostEmptyEvent(); })),
+          minimum_(minimum), scale_(window_content_scale(window)), reported_scale_(scale_),
+          dpi_watch_(std::make_unique<XftDpiWatch>(DisplayString(glfwGetX11Display()), queue_,
                                                    [this](float dpi) { report_scale(dpi / 96.0f); })) {}
 
     RepaintHandle repaint_handle() override {
-        return [] { glfwPostEmptyEvent(); };
+        return [queue = queue_] { queue->post({}); };
     }
 
     void start_move() override { drag_.start_move(scale_); }
@@ -106,11 +107,8 @@ public:
         key_queue_.push_character(codepoint);
     }
     void wake() { frames_to_draw_ = FRAMES_AFTER_EVENT; }
-    // From any thread: the screen's scale is now `scale`.
-    void report_scale(float scale) {
-        reported_scale_ = usable_scale(scale);
-        glfwPostEmptyEvent();
-    }
+    // The screen's scale is now `scale`; the next frame follows it.
+    void report_scale(float scale) { reported_scale_ = usable_scale(scale); }
     void on_cursor_moved(double x, double y) {
         wake();
         cursor_ = {x, y};
@@ -130,6 +128,7 @@ private:
 
     GLFWwindow* window_;
     ShellCallbacks callbacks_;
+    std::shared_ptr<InterfaceQueue> queue_;
     KeyQueue key_queue_;
     DiagonalResizeCursor resize_cursor_{window_};
     int frames_to_draw_ = FRAMES_AFTER_EVENT;
@@ -145,8 +144,8 @@ private:
     std::optional<std::pair<double, double>> press_at_;
     std::pair<float, float> minimum_;  // the smallest size, in points
     float scale_;  // pixels per point
-    std::atomic<float> reported_scale_;
-    std::unique_ptr<XftDpiWatch> dpi_watch_;  // last: its thread reports to the members above
+    float reported_scale_;
+    std::unique_ptr<XftDpiWatch> dpi_watch_;  // last: its news goes to the members above
 };
 
 // The toolkit's character queue holds 16-bit units, so a character beyond U+FFFF goes in as a
@@ -237,7 +236,7 @@ FrameInput GlfwShell::gather_input() {
 void GlfwShell::run() {
     log_and_ignore_x_errors();
     std::unique_ptr<App> app = callbacks_.make_app(*this);
-    SessionEnd session_end(*app, [] { glfwPostEmptyEvent(); });
+    SessionEnd session_end(*app, queue_);
     create_gpu_objects(scale_);
     double last_frame_start = 0.0;
     bool was_animating = false;
@@ -262,6 +261,7 @@ void GlfwShell::run() {
         if (glfwWindowShouldClose(window_) || session_end.end_requested()) break;
         last_frame_start = glfwGetTime();
 
+        queue_->run_pending();
         drag_.follow({to_pixels(minimum_.first), to_pixels(minimum_.second)});
         follow_scale_change();
         key_queue_.release_frame([this](const KeyEvent& event) { deliver_key_event(event); });
@@ -333,7 +333,10 @@ void install_callbacks(GLFWwindow* window) {
     glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { shell_of(w).wake(); });
     glfwSetWindowIconifyCallback(window, [](GLFWwindow* w, int) { shell_of(w).wake(); });
     glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { shell_of(w).wake(); });
-    glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float x, float) { shell_of(w).report_scale(x); });
+    glfwSetWindowContentScaleCallback(window, [](GLFWwindow* w, float x, float) {
+        shell_of(w).report_scale(x);
+        glfwPostEmptyEvent();
+    });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "main/app/app.hpp"
+#include "main/app/interface_queue.hpp"
 #include "main/app/startup.hpp"
 #include "main/failure.hpp"
 
@@ -26,6 +27,9 @@ struct ShellCallbacks {
     std::function<void(const std::string&)> write_clipboard_text;
     // The window that holds our text on the clipboard, handed to a clipboard manager at exit.
     std::function<unsigned long()> clipboard_owner;
+    // The way into the interface thread: its tasks run before each frame, and posting wakes the
+    // loop (repaint handles post to it). Unset: the shell makes its own.
+    std::shared_ptr<InterfaceQueue> interface_queue;
 };
 
 // Opens the window and runs frames until it closes; "Failed" with the window system's description

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "main/app/interface_queue.hpp"
 #include "main/app/jobs.hpp"
 #include "main/app/startup.hpp"
 #include "main/app/usage.hpp"
@@ -93,6 +94,8 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
     }
     const WindowOptions options = window_options(settings);
 
+    // Every other thread's way into the interface thread: the watchers' news, the workers' wake-ups.
+    auto interface_queue = std::make_shared<InterfaceQueue>([] { glfwPostEmptyEvent(); });
     auto paste_signal = std::make_shared<PasteSignal>();
     auto clipboard = std::make_shared<X11Clipboard>(0, write_text_through_shell);
     ImGuiDrawer drawer;
@@ -109,6 +112,7 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
     callbacks.read_clipboard_text = [clipboard] { return clipboard->get_text(); };
     callbacks.write_clipboard_text = [clipboard](const std::string& text) { clipboard->set_text(text); };
     callbacks.clipboard_owner = [clipboard] { return clipboard->own_text_owner(); };
+    callbacks.interface_queue = interface_queue;
     callbacks.make_app = [&](WindowShell& shell) {
         auto app = std::make_unique<App>();
         paste_signal->repaint = shell.repaint_handle();
@@ -126,7 +130,7 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
             apply_preview_state(*app, environment);
         } else {
             app->screen_capture =
-                make_x11_screen_capture(glfwGetX11Window(glfwGetCurrentContext()), shell.repaint_handle());
+                make_x11_screen_capture(glfwGetX11Window(glfwGetCurrentContext()), interface_queue);
             // Saves killed mid-write leave their temporary files behind.
             remove_stale_temporaries(settings_paths().primary.parent_path());
             app->last_region = load_last_region();

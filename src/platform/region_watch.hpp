@@ -2,17 +2,20 @@
 
 #include <X11/Xlib.h>
 
-#include <condition_variable>
-#include <functional>
+#include <chrono>
+#include <memory>
 #include <mutex>
-#include <thread>
 
+#include "main/app/interface_queue.hpp"
 #include "main/screen/screen_capture.hpp"
+#include "main/screen/settled_change.hpp"
+#include "platform/watch_thread.hpp"
 
 namespace glimtra {
 
-// Grabs a region of the live screen a few times a second on a thread and a connection of its own,
-// and keeps the grab that settled after a change for the interface thread, which it wakes. While
+// Grabs a region of the live screen a few times a second on an X watcher (a thread and a
+// connection of its own), and keeps the grab that settled after a change for the interface
+// thread, which it wakes. While
 // our window overlaps the region nothing is grabbed, so that it never ends up in a reading.
 class RegionWatch {
 public:
@@ -20,24 +23,22 @@ public:
     // After a change, the next grab comes sooner: the reading waits for it.
     static constexpr auto SETTLING_INTERVAL = std::chrono::milliseconds(100);
 
-    RegionWatch(Window own_window, const ScreenRegion& region, std::function<void()> wake);
-    ~RegionWatch();
+    RegionWatch(Window own_window, const ScreenRegion& region, std::shared_ptr<InterfaceQueue> queue);
     RegionWatch(const RegionWatch&) = delete;
     RegionWatch& operator=(const RegionWatch&) = delete;
 
     WatchReport take_report();
 
 private:
-    void run(Display* display);
+    // One grab on the watcher's thread; returns the time until the next.
+    std::chrono::milliseconds look();
 
     Window own_window_;
     ScreenRegion region_;
-    std::function<void()> wake_;
+    SettledChange change_;  // the watcher thread's
     std::mutex mutex_;
-    std::condition_variable stop_signal_;
-    bool stopping_ = false;
     WatchReport report_;
-    std::thread thread_;
+    XWatch watch_;  // last: its thread uses the members above
 };
 
 }  // namespace glimtra

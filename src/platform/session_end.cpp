@@ -1,9 +1,7 @@
 #include "platform/session_end.hpp"
 
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -11,14 +9,12 @@
 
 #include "platform/end_request.hpp"
 
-#include <cerrno>
-#include <cstdint>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -71,7 +67,7 @@ void hold_session_end_signals() {
     signals_held = pthread_sigmask(SIG_BLOCK, &held_signals, nullptr) == 0;
 }
 
-SessionEnd::SessionEnd(const App& app, std::function<void()> wake) {
+SessionEnd::SessionEnd(const App& app, std::shared_ptr<InterfaceQueue> queue) : watcher_(std::move(queue)) {
     {
         LostDisplaySave& save = lost_display_save();
         std::lock_guard lock(save.mutex);
@@ -83,49 +79,25 @@ SessionEnd::SessionEnd(const App& app, std::function<void()> wake) {
     if (!signals_held) return;
     end_request_descriptor();  // made now, while descriptors are likely to be free
     signal_fd_ = signalfd(-1, &held_signals, SFD_CLOEXEC);
-    stop_fd_ = eventfd(0, EFD_CLOEXEC);
-    if (signal_fd_ < 0 || stop_fd_ < 0 || !start_watcher(std::move(wake))) {
+    const auto take_signal = [this](WatchTurn why) {
+        if (why == WatchTurn::First) pthread_setname_np(pthread_self(), "glimtra-session");
+        signalfd_siginfo info{};
+        if (why == WatchTurn::Readable && read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            request_end();
+            watcher_.post({});
+        }
+        return std::optional<std::chrono::milliseconds>{};
+    };
+    if (signal_fd_ < 0 || !watcher_.start(signal_fd_, take_signal)) {
         // Without a watcher nobody would ever take the held signals: they end the program the
         // plain way instead (the settings are not saved then).
         pthread_sigmask(SIG_UNBLOCK, &held_signals, nullptr);
     }
 }
 
-bool SessionEnd::start_watcher(std::function<void()> wake) {
-    try {
-        watcher_ = std::thread([this, wake = std::move(wake)] { watch(wake); });
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
-}
-
-void SessionEnd::watch(const std::function<void()>& wake) {
-    pthread_setname_np(pthread_self(), "glimtra-session");
-    pollfd waiting[2] = {{signal_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-    for (;;) {
-        if (poll(waiting, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (waiting[1].revents != 0) return;
-        signalfd_siginfo info{};
-        if (read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            request_end();
-            wake();
-        }
-    }
-}
-
 SessionEnd::~SessionEnd() {
-    if (watcher_.joinable()) {
-        const std::uint64_t one = 1;
-        while (write(stop_fd_, &one, sizeof one) < 0 && errno == EINTR) {
-        }
-        watcher_.join();
-    }
+    watcher_.stop();
     if (signal_fd_ >= 0) close(signal_fd_);
-    if (stop_fd_ >= 0) close(stop_fd_);
     XSetIOErrorHandler(previous_io_error_handler);
     LostDisplaySave& save = lost_display_save();
     std::lock_guard lock(save.mutex);

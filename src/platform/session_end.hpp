@@ -1,10 +1,11 @@
 #pragma once
 
-#include <functional>
-#include <thread>
+#include <memory>
 
 #include "main/app/app.hpp"
+#include "main/app/interface_queue.hpp"
 #include "platform/end_request.hpp"
+#include "platform/watch_thread.hpp"
 
 namespace glimtra {
 
@@ -15,16 +16,17 @@ namespace glimtra {
 void hold_session_end_signals();
 
 // While it lives, the end of the desktop session saves the settings:
-// - SIGTERM, SIGHUP or SIGINT: a thread of its own takes the signal, requests the end (see
-//   end_request.hpp: the capture overlay gives up too) and calls `wake`, so the window's loop
-//   ends and the settings are saved as after a normal close; when that thread cannot start (no
-//   descriptors left, say), the signals are let through and end the program the plain way;
+// - SIGTERM, SIGHUP or SIGINT: a watcher thread takes the signal, requests the end (see
+//   end_request.hpp: the capture overlay gives up too) and wakes the interface thread, so the
+//   window's loop ends and the settings are saved as after a normal close; when that thread
+//   cannot start (no descriptors left, say), the signals are let through and end the program the
+//   plain way;
 // - the loss of the X server: Xlib's I/O error handler saves the settings of the last published
 //   frame and ends the process (Xlib would end it anyway), with exit status 1.
 // The settings are saved the way the App saves them: not at all in a "--ui-smoke" run.
 class SessionEnd {
 public:
-    SessionEnd(const App& app, std::function<void()> wake);
+    SessionEnd(const App& app, std::shared_ptr<InterfaceQueue> queue);
     ~SessionEnd();
     SessionEnd(const SessionEnd&) = delete;
     SessionEnd& operator=(const SessionEnd&) = delete;
@@ -36,12 +38,8 @@ public:
     void publish_settings(const Settings& settings);
 
 private:
-    bool start_watcher(std::function<void()> wake);
-    void watch(const std::function<void()>& wake);
-
     int signal_fd_ = -1;
-    int stop_fd_ = -1;
-    std::thread watcher_;
+    WatchThread watcher_;
 };
 
 }  // namespace glimtra

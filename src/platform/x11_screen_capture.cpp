@@ -14,8 +14,8 @@ PlatformError capture_error(std::string text) { return PlatformError{.detail = s
 
 class X11ScreenCapture final : public ScreenCapture {
 public:
-    X11ScreenCapture(Window own_window, std::function<void()> wake)
-        : own_window_(own_window), wake_(wake), hotkeys_(std::move(wake)), display_(XOpenDisplay(nullptr)) {}
+    X11ScreenCapture(Window own_window, std::shared_ptr<InterfaceQueue> queue)
+        : own_window_(own_window), queue_(queue), hotkeys_(std::move(queue)), display_(XOpenDisplay(nullptr)) {}
     ~X11ScreenCapture() override {
         watch_.reset();
         if (display_ != nullptr) XCloseDisplay(display_);
@@ -47,14 +47,14 @@ public:
 
     void watch(std::optional<ScreenRegion> region) override {
         watch_.reset();
-        if (region) watch_ = std::make_unique<RegionWatch>(own_window_, *region, wake_);
+        if (region) watch_ = std::make_unique<RegionWatch>(own_window_, *region, queue_);
     }
 
     WatchReport take_watch_report() override { return watch_ ? watch_->take_report() : WatchReport{}; }
 
 private:
     Window own_window_;
-    std::function<void()> wake_;
+    std::shared_ptr<InterfaceQueue> queue_;
     std::unique_ptr<RegionWatch> watch_;
     X11Hotkeys hotkeys_;
     Display* display_;
@@ -62,8 +62,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ScreenCapture> make_x11_screen_capture(unsigned long own_window, std::function<void()> wake) {
-    return std::make_unique<X11ScreenCapture>(own_window, std::move(wake));
+std::unique_ptr<ScreenCapture> make_x11_screen_capture(unsigned long own_window,
+                                                       std::shared_ptr<InterfaceQueue> queue) {
+    return std::make_unique<X11ScreenCapture>(own_window, std::move(queue));
 }
 
 }  // namespace glimtra

@@ -2,14 +2,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
 #include <string>
-#include <thread>
+#include <utility>
 
 namespace glimtra {
 
@@ -57,55 +54,28 @@ float screen_scale(Display* display) {
     return xft_dpi(resource_text(display, DefaultRootWindow(display))).value_or(DEFAULT_DPI) / DEFAULT_DPI;
 }
 
-struct XftDpiWatch::State {
-    Display* display = nullptr;
-    int stop_pipe[2] = {-1, -1};
-    std::function<void(float)> changed;
-    std::thread thread;
-
-    void run() {
-        const Window root = DefaultRootWindow(display);
-        pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
-        for (;;) {
-            if (XPending(display) == 0) {
-                if (poll(fds, 2, -1) < 0) continue;
-                if (fds[1].revents != 0) return;
-                if ((fds[0].revents & (POLLERR | POLLHUP)) != 0) return;
+XftDpiWatch::XftDpiWatch(const char* display_name, std::shared_ptr<InterfaceQueue> queue,
+                         std::function<void(float dpi)> changed)
+    : changed_(std::move(changed)), watch_(display_name, std::move(queue)) {
+    Display* display = watch_.display();
+    if (display == nullptr) return;
+    XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
+    XFlush(display);
+    watch_.start([this, display](WatchTurn) {
+        bool resources_changed = false;
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER) {
+                resources_changed = true;
             }
-            bool resources_changed = false;
-            while (XPending(display) > 0) {
-                XEvent event;
-                XNextEvent(display, &event);
-                if (event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER) {
-                    resources_changed = true;
-                }
-            }
-            if (!resources_changed) continue;
-            changed(xft_dpi(resource_text(display, root)).value_or(DEFAULT_DPI));
         }
-    }
-};
-
-XftDpiWatch::XftDpiWatch(const char* display_name, std::function<void(float dpi)> changed)
-    : state_(std::make_unique<State>()) {
-    state_->changed = std::move(changed);
-    state_->display = XOpenDisplay(display_name);
-    if (!state_->display || pipe2(state_->stop_pipe, O_CLOEXEC) != 0) return;
-    XSelectInput(state_->display, DefaultRootWindow(state_->display), PropertyChangeMask);
-    XFlush(state_->display);
-    state_->thread = std::thread([state = state_.get()] { state->run(); });
-}
-
-XftDpiWatch::~XftDpiWatch() {
-    if (state_->thread.joinable()) {
-        const char stop = 1;
-        [[maybe_unused]] const auto written = write(state_->stop_pipe[1], &stop, 1);
-        state_->thread.join();
-    }
-    for (const int fd : state_->stop_pipe) {
-        if (fd >= 0) close(fd);
-    }
-    if (state_->display) XCloseDisplay(state_->display);
+        if (resources_changed) {
+            const float dpi = xft_dpi(resource_text(display, DefaultRootWindow(display))).value_or(DEFAULT_DPI);
+            watch_.post([this, dpi] { changed_(dpi); });
+        }
+        return std::optional<std::chrono::milliseconds>{};
+    });
 }
 
 }  // namespace glimtra

@@ -7,6 +7,9 @@
 
 #include <X11/Xlib.h>
 
+#include "main/app/interface_queue.hpp"
+#include "platform/watch_thread.hpp"
+
 namespace glimtra {
 
 // The value of Xft.dpi in the text of the X resource database (as xrdb writes it into the root
@@ -17,19 +20,15 @@ std::optional<float> xft_dpi(std::string_view resources);
 float screen_scale(Display* display);
 
 // Follows Xft.dpi, which desktops set for their scaling, while the program runs: GLFW 3.3 reads
-// it only once, when it starts. The watch has its own connection to the X server and a thread
-// that sleeps until the resources change, then calls `changed` (on that thread) with the dpi
-// they hold now, 96 when Xft.dpi was removed.
+// it only once, when it starts. An X watcher sleeps until the resources change, then posts
+// `changed` to the interface thread with the dpi they hold now, 96 when Xft.dpi was removed.
 class XftDpiWatch {
 public:
-    XftDpiWatch(const char* display_name, std::function<void(float dpi)> changed);
-    ~XftDpiWatch();
-    XftDpiWatch(const XftDpiWatch&) = delete;
-    XftDpiWatch& operator=(const XftDpiWatch&) = delete;
+    XftDpiWatch(const char* display_name, std::shared_ptr<InterfaceQueue> queue, std::function<void(float dpi)> changed);
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    std::function<void(float dpi)> changed_;
+    XWatch watch_;  // last: its thread uses the member above
 };
 
 }  // namespace glimtra
