@@ -11,13 +11,13 @@ HOSTILE_PING_LIMIT_MS=3500
 OWN_PING_LIMIT_MS=1000
 
 OWNER_PID=""
-# Starts clipboard-owner with the given arguments and waits until it owns the clipboard.
+# Starts selection-owner with the given arguments and waits until it owns the clipboard.
 hostile_owner() {
   stop_owner
-  "$BUILD_DIR/clipboard-owner" "$@" >"$E2E_TMP/owner.out" &
+  "$BUILD_DIR/selection-owner" "$@" >"$E2E_TMP/owner.out" &
   OWNER_PID=$!
   E2E_PIDS+=("$OWNER_PID")
-  wait_for 5 grep -q owning "$E2E_TMP/owner.out" || fail "clipboard-owner $* did not take the clipboard"
+  wait_for 5 grep -q owning "$E2E_TMP/owner.out" || fail "selection-owner $* did not take the clipboard"
 }
 stop_owner() {
   [[ -n $OWNER_PID ]] && kill "$OWNER_PID" 2>/dev/null || true
