@@ -28,49 +28,16 @@
 #include <string>
 #include <vector>
 
+#include "character_errors.hpp"
 #include "platform/tesseract_ocr.hpp"
 #include "main/screen/recognition.hpp"
-#include "main/text/unicode_text.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::u32string code_points(const std::string& s) {
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-        const glimtra::Utf8Char c = glimtra::decode_utf8_at(s, i);
-        out.push_back(c.value.value_or(U'\uFFFD'));
-        i += c.length;
-    }
-    return out;
-}
-
-std::u32string normalise(const std::string& text) {
-    std::u32string out;
-    for (char32_t c : code_points(text)) {
-        if (c == U'\f' || c == U'\r') continue;
-        if (c == U'\n' && (out.empty() || out.back() == U'\n')) continue;
-        out.push_back(c);
-    }
-    while (!out.empty() && (out.back() == U'\n' || out.back() == U' ')) out.pop_back();
-    return out;
-}
-
-std::size_t levenshtein(const std::u32string& a, const std::u32string& b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
+using glimtra::character_errors::edit_distance;
+using glimtra::character_errors::normalised;
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -126,7 +93,7 @@ int main(int argc, char** argv) {
     for (const auto& picture : pictures) {
         const std::string name = picture.stem().string();
         const std::string code = name.substr(0, name.find('-'));
-        const auto truth = normalise(read_file(std::filesystem::path(picture).replace_extension(".txt")));
+        const auto truth = normalised(read_file(std::filesystem::path(picture).replace_extension(".txt")));
 
         int width = 0, height = 0, channels = 0;
         std::unique_ptr<stbi_uc, void (*)(void*)> data(stbi_load(picture.c_str(), &width, &height, &channels, 4),
@@ -170,16 +137,16 @@ int main(int argc, char** argv) {
         if (ms_cli > 0 && ms_ours > 1.3 * ms_cli) ++slow;
         if (truth.empty()) {
             ++blanks;
-            blank_ours_quiet += normalise(ours).empty();
-            blank_cli_quiet += normalise(cli).empty();
+            blank_ours_quiet += normalised(ours).empty();
+            blank_cli_quiet += normalised(cli).empty();
             std::cout << std::left << std::setw(20) << name << std::right << std::setw(10)
-                      << (normalise(ours).empty() ? "none" : "TEXT") << std::setw(10)
-                      << (normalise(cli).empty() ? "none" : "TEXT") << std::fixed << std::setprecision(0)
+                      << (normalised(ours).empty() ? "none" : "TEXT") << std::setw(10)
+                      << (normalised(cli).empty() ? "none" : "TEXT") << std::fixed << std::setprecision(0)
                       << std::setw(11) << ms_ours << std::setw(10) << ms_cli << "  " << fallback << "\n";
             continue;
         }
-        const std::size_t errors_ours = levenshtein(truth, normalise(ours));
-        const std::size_t errors_cli = levenshtein(truth, normalise(cli));
+        const std::size_t errors_ours = edit_distance(truth, normalised(ours));
+        const std::size_t errors_cli = edit_distance(truth, normalised(cli));
         const auto rate = [&](std::size_t e) { return truth.empty() ? 0.0 : 100.0 * static_cast<double>(e) / truth.size(); };
         if (!skip_cli && rate(errors_ours) > 15 && rate(errors_cli) < 5) ++garbage;
         std::cout << std::left << std::setw(20) << name << std::right << std::fixed << std::setprecision(1)
