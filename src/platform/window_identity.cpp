@@ -6,27 +6,15 @@
 #include <variant>
 #include <vector>
 
+#include "main/embedded_file.hpp"
 #include "platform/image_decode.hpp"
 
 // The icon's PNG renderings are linked into the program's read-only data.
-#define GLIMTRA_EMBED_ICON(SIZE)                                                \
-    asm(".pushsection .rodata\n"                                                \
-        ".global glimtra_icon_" #SIZE "\n"                                      \
-        ".hidden glimtra_icon_" #SIZE "\n"                                      \
-        ".global glimtra_icon_" #SIZE "_end\n"                                  \
-        ".hidden glimtra_icon_" #SIZE "_end\n"                                  \
-        "glimtra_icon_" #SIZE ":\n"                                             \
-        ".incbin \"" GLIMTRA_ICON_FOLDER "/glimtra-" #SIZE ".png\"\n"           \
-        "glimtra_icon_" #SIZE "_end:\n"                                         \
-        ".popsection\n");                                                       \
-    extern "C" const unsigned char glimtra_icon_##SIZE[];                       \
-    extern "C" const unsigned char glimtra_icon_##SIZE##_end[];
-
-GLIMTRA_EMBED_ICON(16)
-GLIMTRA_EMBED_ICON(32)
-GLIMTRA_EMBED_ICON(48)
-GLIMTRA_EMBED_ICON(64)
-GLIMTRA_EMBED_ICON(128)
+GLIMTRA_EMBED_FILE(glimtra_icon_16, GLIMTRA_ICON_FOLDER "/glimtra-16.png")
+GLIMTRA_EMBED_FILE(glimtra_icon_32, GLIMTRA_ICON_FOLDER "/glimtra-32.png")
+GLIMTRA_EMBED_FILE(glimtra_icon_48, GLIMTRA_ICON_FOLDER "/glimtra-48.png")
+GLIMTRA_EMBED_FILE(glimtra_icon_64, GLIMTRA_ICON_FOLDER "/glimtra-64.png")
+GLIMTRA_EMBED_FILE(glimtra_icon_128, GLIMTRA_ICON_FOLDER "/glimtra-128.png")
 
 namespace glimtra {
 
@@ -37,9 +25,7 @@ void hint_window_class() {
 
 void set_window_icon(GLFWwindow* window) {
     const std::span<const unsigned char> files[] = {
-        {glimtra_icon_16, glimtra_icon_16_end},   {glimtra_icon_32, glimtra_icon_32_end},
-        {glimtra_icon_48, glimtra_icon_48_end},   {glimtra_icon_64, glimtra_icon_64_end},
-        {glimtra_icon_128, glimtra_icon_128_end},
+        glimtra_icon_16(), glimtra_icon_32(), glimtra_icon_48(), glimtra_icon_64(), glimtra_icon_128(),
     };
     std::vector<ClipboardImage> pictures;
     for (const auto file : files) {

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
 #include <charconv>
 #include <cmath>
@@ -11,21 +12,23 @@
 namespace glimtra {
 
 std::optional<float> xft_dpi(std::string_view resources) {
-    constexpr std::string_view NAME = "Xft.dpi:";
+    // Looked up the way GLFW looks it up when it starts: through the resource manager, whose
+    // last entry of a name wins, and read with atof, as the number that starts the value.
+    XrmInitialize();
+    const std::string text(resources);
+    XrmDatabase database = XrmGetStringDatabase(text.c_str());
+    if (database == nullptr) return std::nullopt;
     std::optional<float> dpi;
-    while (!resources.empty()) {
-        const auto line_end = resources.find('\n');
-        std::string_view line = resources.substr(0, line_end);
-        resources = line_end == std::string_view::npos ? std::string_view{} : resources.substr(line_end + 1);
-        if (!line.starts_with(NAME)) continue;
-        line.remove_prefix(NAME.size());
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-        // Read like GLFW reads it (atof): the number that starts the value. As in the resource
-        // manager, the last entry of a name wins.
-        float value = 0;
-        const bool number = std::from_chars(line.data(), line.data() + line.size(), value).ec == std::errc();
-        dpi = number && std::isfinite(value) && value > 0 ? std::optional(value) : std::nullopt;
+    char* type = nullptr;
+    XrmValue value{};
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && type != nullptr &&
+        std::string_view(type) == "String" && value.addr != nullptr) {
+        const std::string_view number(value.addr);
+        float parsed = 0;
+        const bool read = std::from_chars(number.data(), number.data() + number.size(), parsed).ec == std::errc();
+        if (read && std::isfinite(parsed) && parsed > 0) dpi = parsed;
     }
+    XrmDestroyDatabase(database);
     return dpi;
 }
 

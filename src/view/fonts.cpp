@@ -3,22 +3,11 @@
 #include <array>
 #include <cmath>
 
+#include "main/embedded_file.hpp"
 #include "view/emoji.hpp"
 
 // The font file is linked into the program's read-only data; nothing is read at run time.
-asm(".pushsection .rodata\n"
-    ".global glimtra_embedded_font\n"
-    ".hidden glimtra_embedded_font\n"
-    ".global glimtra_embedded_font_end\n"
-    ".hidden glimtra_embedded_font_end\n"
-    ".balign 16\n"
-    "glimtra_embedded_font:\n"
-    ".incbin \"" GLIMTRA_FONT_FILE "\"\n"
-    "glimtra_embedded_font_end:\n"
-    ".popsection\n");
-
-extern "C" const unsigned char glimtra_embedded_font[];
-extern "C" const unsigned char glimtra_embedded_font_end[];
+GLIMTRA_EMBED_FILE(glimtra_embedded_font, GLIMTRA_FONT_FILE)
 
 namespace glimtra::view {
 namespace {
@@ -58,14 +47,15 @@ constexpr ImWchar CHAT_RANGES[] = {
 void load_fonts(float pixel_scale) {
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->Clear();
-    const auto length = static_cast<int>(glimtra_embedded_font_end - glimtra_embedded_font);
+    const std::span<const unsigned char> font = glimtra_embedded_font();
+    const auto length = static_cast<int>(font.size());
     ImFont* body = nullptr;
     for (const float size : SIZES) {
         ImFontConfig config;
         config.FontDataOwnedByAtlas = false;
         config.OversampleH = 2;
         config.OversampleV = 1;
-        auto* data = const_cast<unsigned char*>(glimtra_embedded_font);
+        auto* data = const_cast<unsigned char*>(font.data());
         ImFont* baked = io.Fonts->AddFontFromMemoryTTF(data, length, size * pixel_scale, &config, INTERFACE_RANGES);
         if (size == CHAT_SIZE) {
             // The chat characters join this size, less finely placed: most of them are symbols,

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "main/text/catalogue.hpp"
+#include "main/text/unicode_text.hpp"
 #include "view/focus.hpp"
 #include "view/fonts.hpp"
 #include "view/text_field.hpp"
@@ -19,15 +20,6 @@ constexpr float MENU_TEXT_SIZE = 16.0f;
 constexpr float MENU_POPUP_MAX_HEIGHT = 270.0f;
 
 const char* text_end(std::string_view text) { return text.data() + text.size(); }
-
-std::size_t utf8_length(const char* s, const char* end) {
-    const auto lead = static_cast<unsigned char>(*s);
-    std::size_t length = 1;
-    if ((lead & 0xE0) == 0xC0) length = 2;
-    else if ((lead & 0xF0) == 0xE0) length = 3;
-    else if ((lead & 0xF8) == 0xF0) length = 4;
-    return std::min(length, static_cast<std::size_t>(end - s));
-}
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -252,7 +244,7 @@ std::vector<std::string_view> wrap_lines(std::string_view text, float size, floa
         const char* stop = line_end;
         if (s != line_end) {
             stop = face->CalcWordWrapPositionA(scale, s, line_end, std::max(width, 1.0f));
-            if (stop <= s) stop = s + utf8_length(s, line_end);
+            if (stop <= s) stop = s + decode_utf8_at(std::string_view(s, static_cast<std::size_t>(line_end - s)), 0).length;
         }
         const char* trimmed = stop;
         while (trimmed > s && is_blank(trimmed[-1])) --trimmed;
@@ -279,9 +271,7 @@ std::vector<std::string> fit_lines(std::string_view text, float size, float widt
     static constexpr std::string_view ELLIPSIS = "…";
     std::string& last = lines.back();
     while (!last.empty() && text_size(last + std::string(ELLIPSIS), size).x > width) {
-        std::size_t start = last.size() - 1;  // of the last character
-        while (start > 0 && (static_cast<unsigned char>(last[start]) & 0xC0) == 0x80) --start;
-        last.resize(start);
+        last.resize(previous_char(last, last.size()));
     }
     while (!last.empty() && is_blank(last.back())) last.pop_back();
     last += ELLIPSIS;

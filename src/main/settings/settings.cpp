@@ -2,6 +2,7 @@
 
 #include "main/settings/first_run.hpp"
 #include "main/text/catalogue.hpp"
+#include "main/text/unicode_text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -63,43 +64,6 @@ std::string* language_field(Settings& settings, Field field) {
         case TEXT_TARGET: return &settings.text_target;
         default: return nullptr;
     }
-}
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint32_t code_point = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code_point = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code_point = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code_point = lead & 0x07u;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0u) != 0x80u) return false;
-            code_point = (code_point << 6) | (next & 0x3Fu);
-        }
-        if (length == 3 && (code_point < 0x800 || (code_point >= 0xD800 && code_point <= 0xDFFF))) {
-            return false;
-        }
-        if (length == 4 && (code_point < 0x10000 || code_point > 0x10FFFF)) return false;
-        i += length;
-    }
-    return true;
 }
 
 // Decimal text to the nearest float, read from the digits themselves so that no intermediate

@@ -18,6 +18,17 @@ Utf8Char decode_utf8_at(std::string_view text, std::size_t pos) {
     return {value, static_cast<std::size_t>(length)};
 }
 
+bool is_valid_utf8(std::string_view text) {
+    return u8_check(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) == nullptr;
+}
+
+std::size_t previous_char(std::string_view text, std::size_t offset) {
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
+    ucs4_t c = 0;
+    const std::uint8_t* start = u8_prev(&c, begin + offset, begin);
+    return start != nullptr ? static_cast<std::size_t>(start - begin) : offset - 1;
+}
+
 void append_utf8(std::string& out, char32_t c) {
     std::uint8_t bytes[6];
     const int length = u8_uctomb(bytes, c, sizeof bytes);
@@ -60,20 +71,11 @@ std::size_t line_start_before(std::string_view text, std::size_t offset) {
     return feed == std::string_view::npos ? 0 : feed + 1;
 }
 
-// Where the character (or malformed byte) that ends at `offset` starts.
-std::size_t character_before(std::string_view text, std::size_t offset) {
-    for (std::size_t back = 2; back <= 4 && back <= offset; ++back) {
-        if ((static_cast<unsigned char>(text[offset - back + 1]) & 0xC0) != 0x80) break;
-        if (decode_utf8_at(text, offset - back).length == back) return offset - back;
-    }
-    return offset - 1;
-}
-
 // True when a cluster starts at `offset` (inside the text) whatever precedes the character before
 // it: that character is an ordinary one, a control or a line feed (not a regional indicator, a
 // joiner, a prefix or a Hangul jamo, whose rules look further), and the next one does not extend.
 bool certain_boundary(std::string_view text, std::size_t offset) {
-    const Utf8Char before = decode_utf8_at(text, character_before(text, offset));
+    const Utf8Char before = decode_utf8_at(text, previous_char(text, offset));
     const Utf8Char after = decode_utf8_at(text, offset);
     if (!before.value || !after.value) return true;  // a malformed byte stands alone
     const int a = uc_graphemeclusterbreak_property(*before.value);
@@ -127,8 +129,8 @@ std::size_t previous_grapheme(std::string_view text, std::size_t offset) {
     if (offset == 0) return 0;
     // Back to a boundary that is certain whatever comes before it, then forward: flag pairs and
     // joined emoji can only be told from their start.
-    std::size_t boundary = character_before(text, offset);
-    while (boundary > 0 && !certain_boundary(text, boundary)) boundary = character_before(text, boundary);
+    std::size_t boundary = previous_char(text, offset);
+    while (boundary > 0 && !certain_boundary(text, boundary)) boundary = previous_char(text, boundary);
     for (std::size_t next = next_grapheme(text, boundary); next < offset; next = next_grapheme(text, next)) {
         boundary = next;
     }

@@ -18,6 +18,12 @@ struct Utf8Char {
 
 Utf8Char decode_utf8_at(std::string_view text, std::size_t pos);
 
+// True for well-formed UTF-8 (no overlong forms, surrogates or values beyond U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// Where the character (or malformed byte) that ends at `offset` starts; `offset` > 0.
+std::size_t previous_char(std::string_view text, std::size_t offset);
+
 // Appends a Unicode scalar value as UTF-8.
 void append_utf8(std::string& out, char32_t c);
 
