@@ -98,17 +98,28 @@ bool has_edges(const GreyImage& image) {
     return false;
 }
 
-std::uint8_t otsu_threshold(const GreyImage& image) {
-    std::array<std::uint64_t, 256> histogram{};
+namespace {
+
+using Histogram = std::array<std::uint64_t, 256>;
+
+Histogram histogram_of(const GreyImage& image) {
+    Histogram histogram{};
     for (std::uint8_t v : image.pixels) ++histogram[v];
-    const double total = static_cast<double>(image.pixels.size());
-    double sum_all = 0;
-    for (int v = 0; v < 256; ++v) sum_all += v * static_cast<double>(histogram[v]);
+    return histogram;
+}
+
+// Otsu's threshold over the greys 0 to `last` of a histogram.
+std::uint8_t otsu_of(const Histogram& histogram, int last = 255) {
+    double total = 0, sum_all = 0;
+    for (int v = 0; v <= last; ++v) {
+        total += static_cast<double>(histogram[static_cast<std::size_t>(v)]);
+        sum_all += v * static_cast<double>(histogram[static_cast<std::size_t>(v)]);
+    }
     double dark_count = 0, dark_sum = 0, best_spread = -1;
     int best = 0;
-    for (int t = 0; t < 256; ++t) {
-        dark_count += static_cast<double>(histogram[t]);
-        dark_sum += t * static_cast<double>(histogram[t]);
+    for (int t = 0; t <= last; ++t) {
+        dark_count += static_cast<double>(histogram[static_cast<std::size_t>(t)]);
+        dark_sum += t * static_cast<double>(histogram[static_cast<std::size_t>(t)]);
         const double bright_count = total - dark_count;
         if (dark_count == 0 || bright_count == 0) continue;
         const double dark_mean = dark_sum / dark_count;
@@ -120,6 +131,25 @@ std::uint8_t otsu_threshold(const GreyImage& image) {
         }
     }
     return static_cast<std::uint8_t>(best);
+}
+
+}  // namespace
+
+std::uint8_t otsu_threshold(const GreyImage& image) { return otsu_of(histogram_of(image)); }
+
+void keep_darkest_class(GreyImage& image) {
+    const Histogram histogram = histogram_of(image);
+    const int dark = otsu_of(histogram);
+    const int darkest = otsu_of(histogram, dark);
+    // The median of the class between the darkest and the bright one becomes white, as the
+    // ground's median does in clip_to_ground.
+    std::uint64_t between = 0;
+    for (int v = darkest + 1; v <= dark; ++v) between += histogram[static_cast<std::size_t>(v)];
+    int ground = darkest + 1;
+    for (std::uint64_t seen = histogram[static_cast<std::size_t>(ground)]; seen * 2 < between && ground < dark;) {
+        seen += histogram[static_cast<std::size_t>(++ground)];
+    }
+    for (auto& v : image.pixels) v = static_cast<std::uint8_t>(std::min<int>(v, ground) * 255 / ground);
 }
 
 bool is_light_on_dark(const GreyImage& image) {
@@ -167,6 +197,12 @@ GreyImage enlarge_twice(const GreyImage& image) {
         }
     }
     return out;
+}
+
+GreyImage halved(const GreyImage& image) {
+    const PixPtr pix = to_pix(image);
+    const PixPtr half(pixScaleAreaMap2(pix.get()), destroy_pix);
+    return half ? from_pix(half.get()) : image;
 }
 
 GreyImage flatten_background(const GreyImage& image) {
@@ -265,9 +301,13 @@ void clip_to_ground(GreyImage& image) {
 
 GreyImage prepared_picture(GreyImage grey, const Preparation& how) {
     if (how.invert) invert(grey);
-    const bool busy = ground_spread(grey) >= BUSY_GROUND_SPREAD;
+    const bool busy = !how.darkest && ground_spread(grey) >= BUSY_GROUND_SPREAD;
     if (how.fill) grey = std::move(fill_outlined(grey).picture);
-    clip_to_ground(grey);
+    if (how.darkest) {
+        keep_darkest_class(grey);
+    } else {
+        clip_to_ground(grey);
+    }
     if (how.enlarge && std::max(grey.width, grey.height) <= MAX_ENLARGED_SIDE / 2) grey = enlarge_twice(grey);
     return busy ? flatten_background(grey) : grey;
 }
@@ -279,13 +319,12 @@ float mean_confidence(const std::vector<RecognizedWord>& words) {
     return static_cast<float>(sum / static_cast<double>(words.size()));
 }
 
-ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, bool prepared) {
+ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text, bool prepared) {
     const bool enlarge = !prepared;
     const bool light_on_dark = is_light_on_dark(grey);
     ChosenReading best;
-    // Reads one preparation; false when the reading was stopped.
-    const auto attempt = [&](const Preparation& how) {
-        const GreyImage picture = prepared_picture(grey, how);
+    // Reads one prepared picture; false when the reading was stopped.
+    const auto attempt = [&](const Preparation& how, const GreyImage& picture) {
         // A preparation that leaves no contrast (a fill without enclosed letters, a gradient
         // flattened to white) has nothing to read.
         if (!has_contrast(picture)) return true;
@@ -303,33 +342,40 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, bool pre
         }
         return true;
     };
+    const auto sure = [&] { return best.readings > 0 && best.confidence >= CONFIDENCE_GATE; };
     const Preparation a{light_on_dark, false, enlarge};
-    if (!attempt(a)) return best;
-    if (!prepared && (best.readings == 0 || best.confidence < CONFIDENCE_GATE)) {
+    GreyImage first = prepared_picture(grey, a);
+    if (finds_text && has_contrast(first) && !finds_text(prepared ? halved(first) : first)) return best;
+    if (prepared) {
+        if (!attempt(a, first)) return best;
+    } else {
         GreyImage chosen = grey;
         if (light_on_dark) invert(chosen);
-        const bool busy = ground_spread(chosen) >= BUSY_GROUND_SPREAD;
-        const bool filled_first = !busy || fill_outlined(chosen).enclosed_share > OUTLINED_SHARE;
-        const Preparation b{light_on_dark, true, enlarge}, c{!light_on_dark, false, enlarge};
-        for (const Preparation& how : filled_first ? std::array{b, c} : std::array{c, b}) {
-            if (!attempt(how)) return best;
-            if (best.readings > 0 && best.confidence >= CONFIDENCE_GATE) break;
+        const bool outlined = fill_outlined(chosen).enclosed_share > OUTLINED_SHARE;
+        const Preparation b{light_on_dark, true, enlarge}, d{light_on_dark, false, enlarge, true};
+        if (!attempt(a, first)) return best;
+        for (const Preparation& how : outlined ? std::array{b, d} : std::array{d, b}) {
+            if (sure()) break;
+            if (!attempt(how, prepared_picture(grey, how))) return best;
         }
+        const Preparation c{!light_on_dark, false, enlarge};
+        if (best.confidence < CONFIDENCE_FLOOR && !attempt(c, prepared_picture(grey, c))) return best;
     }
     if (best.confidence < CONFIDENCE_FLOOR) best.words.clear();
     return best;
 }
 
-std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>& words, float floor) {
+std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>& words, float floor, bool bar_is_i) {
     std::vector<std::string> lines;
     bool line_open = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const RecognizedWord& word = words[i];
+        RecognizedWord word = words[i];
         if (word.starts_line) line_open = false;
+        const bool between = line_open && i + 1 < words.size() && !words[i + 1].starts_line;
+        if (bar_is_i && between && word.text == "|") word = {"I", word.confidence, word.starts_line, true};
         const int letters = letters_of(word.text);
         if (letters == 0) {
             // A dash between two words of a line ("Mira - wait") read with certainty stays.
-            const bool between = line_open && i + 1 < words.size() && !words[i + 1].starts_line;
             if (!(between && is_dash(word.text) && word.confidence >= CONFIDENCE_GATE)) continue;
         } else if (letters <= 2 && word.confidence < floor && !word.known) {
             continue;

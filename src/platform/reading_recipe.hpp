@@ -33,6 +33,12 @@ bool has_edges(const GreyImage& image);
 // Otsu's threshold: pixels above it form the bright class.
 std::uint8_t otsu_threshold(const GreyImage& image);
 
+// Dark text among lighter dark marks (a busy ground's patterns): Otsu's threshold within Otsu's
+// dark class splits the darkest class off; every pixel lighter than the median of the rest of the
+// dark class is set to that median and the result stretched, so that only the darkest class
+// stays dark.
+void keep_darkest_class(GreyImage& image);
+
 // Text covers less of a capture than its ground does, so when the bright class is the smaller
 // one the text is light on a darker ground.
 bool is_light_on_dark(const GreyImage& image);
@@ -41,6 +47,9 @@ void invert(GreyImage& image);
 
 // Twice the width and height, Catmull-Rom.
 GreyImage enlarge_twice(const GreyImage& image);
+
+// Half the width and height, each pixel the mean of four (Leptonica's area map).
+GreyImage halved(const GreyImage& image);
 
 // Dark strokes narrower than BACKGROUND_WINDOW kept as dark on white, everything broader (the
 // ground, gradients, large shapes) flattened to white: the grey closing (Leptonica's) minus the
@@ -73,15 +82,18 @@ void clip_to_ground(GreyImage& image);
 
 // One way to prepare a capture for reading.
 struct Preparation {
-    bool invert = false;   // light text made dark on light
-    bool fill = false;     // outlined letters filled
-    bool enlarge = true;   // twice the size, while within MAX_ENLARGED_SIDE
+    bool invert = false;    // light text made dark on light
+    bool fill = false;      // outlined letters filled
+    bool enlarge = true;    // twice the size, while within MAX_ENLARGED_SIDE
+    bool darkest = false;   // only the darkest class kept, instead of clipping and flattening
+
+    bool operator==(const Preparation&) const = default;
 };
 
 // What Tesseract reads, made from a capture's grey: inverted and filled as `how` says; clipped to
-// the ground; enlarged twice when asked and within MAX_ENLARGED_SIDE; and, on a busy ground
-// (ground_spread at least BUSY_GROUND_SPREAD, measured before the fill), with the ground
-// flattened.
+// the ground (or, when `darkest`, reduced to the darkest class); enlarged twice when asked and
+// within MAX_ENLARGED_SIDE; and, on a busy ground (ground_spread at least BUSY_GROUND_SPREAD,
+// measured before the fill) unless `darkest`, with the ground flattened.
 GreyImage prepared_picture(GreyImage grey, const Preparation& how);
 
 struct RecognizedWord {
@@ -104,6 +116,9 @@ inline constexpr float CONFIDENCE_MARGIN = 10;
 
 // Reads one prepared picture; nullopt when the reading was stopped.
 using ReadPicture = std::function<std::optional<std::vector<RecognizedWord>>(const GreyImage&)>;
+// Whether the page layout of a prepared picture holds a block of text (a look much cheaper than
+// reading: noise and patterns are found to be pictures, not text).
+using FindsText = std::function<bool(const GreyImage&)>;
 
 struct ChosenReading {
     std::vector<RecognizedWord> words;  // empty below CONFIDENCE_FLOOR
@@ -113,13 +128,18 @@ struct ChosenReading {
     bool stopped = false;
 };
 
-// Reads the capture as Tesseract's confidence advises. First A: the more likely polarity (the
-// smaller Otsu class is the text), unfilled. Below CONFIDENCE_GATE, B (A's polarity, outlined
-// letters filled) and C (the other polarity, unfilled), B first when the enclosed share is above
-// OUTLINED_SHARE or the ground is not busy; each replaces the best when CONFIDENCE_MARGIN surer,
-// until one reaches the gate. A best reading below CONFIDENCE_FLOOR gives no words. A picture
-// that was `prepared` already (enlarged, its polarity chosen) is read once, as A, at its size.
-ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, bool prepared = false);
+// Reads the capture as Tesseract's confidence advises. A picture whose preparation A has no block
+// of text in its layout (`finds_text`, when given) is not read. The candidates: A, the more
+// likely polarity (the smaller Otsu class is the text), unfilled; B, A's polarity with outlined
+// letters filled; D, A's polarity with only the darkest class kept. A is read first, then B and D
+// (B first when the enclosed share is above OUTLINED_SHARE). Each replaces the best when
+// CONFIDENCE_MARGIN surer, until one reaches CONFIDENCE_GATE. Only when all three stay below
+// CONFIDENCE_FLOOR, C (the other polarity, unfilled) is read too, in case the polarity was wrong.
+// A best reading below the floor gives no words. A picture that was `prepared` already
+// (enlarged, its polarity chosen) is read once, as A, at its size, and its layout looked at
+// halved.
+ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text = {},
+                        bool prepared = false);
 
 // Fragments (words of one or two letters or digits) less sure than this are dropped unless they
 // are known words of the language ("I", "al", "bu") or numbers, and so are words without any
@@ -129,7 +149,10 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, bool pre
 inline constexpr float WORD_CONFIDENCE_FLOOR = 30;
 
 // The lines of the words kept, separated by single spaces; lines left without words are
-// dropped.
-std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>& words, float floor = WORD_CONFIDENCE_FLOOR);
+// dropped. With `bar_is_i` (a language with the word "I"), a lone "|" between two words of a line
+// is read as "I": in most fonts the capital is that one stroke, and Tesseract writes it as a bar
+// when its word list does not decide.
+std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>& words,
+                                              float floor = WORD_CONFIDENCE_FLOOR, bool bar_is_i = false);
 
 }  // namespace glimtra::recipe

@@ -167,13 +167,41 @@ public:
             }
             return std::get<std::optional<std::vector<recipe::RecognizedWord>>>(std::move(words));
         };
-        recipe::ChosenReading chosen = recipe::read_best(grey, read, control.enlarged);
+        const auto finds_text = [&](const recipe::GreyImage& picture) {
+            return finds_text_blocks(picture, std::max(1, SOURCE_RESOLUTION * static_cast<int>(picture.width) /
+                                                              static_cast<int>(width)));
+        };
+        recipe::ChosenReading chosen = recipe::read_best(grey, read, finds_text, control.enlarged);
         if (error) return std::move(*error);
         if (chosen.stopped) return EngineReading{{}, true, std::nullopt};
-        return EngineReading{recipe::keep_confident_words(chosen.words), false, chosen.confidence};
+        // In most fonts "I" is one stroke, which Tesseract writes as "|" unless its word list
+        // decides; languages without the word keep the bar (and drop it as no word).
+        const bool bar_is_i = api_->IsValidWord("I") != 0;
+        return EngineReading{recipe::keep_confident_words(chosen.words, recipe::WORD_CONFIDENCE_FLOOR, bar_is_i), false,
+                             chosen.confidence};
     }
 
 private:
+    // Whether Tesseract's own page layout (automatic segmentation, no reading) finds a block of
+    // text in the picture: it takes noise and a busy ground's patterns for pictures.
+    bool finds_text_blocks(const recipe::GreyImage& picture, int resolution) {
+        api_->SetPageSegMode(tesseract::PSM_AUTO_ONLY);
+        api_->SetImage(picture.pixels.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 1,
+                       static_cast<int>(picture.width));
+        api_->SetSourceResolution(resolution);
+        bool text = false;
+        std::unique_ptr<tesseract::PageIterator> it(api_->AnalyseLayout());
+        if (it && !it->Empty(tesseract::RIL_BLOCK)) {
+            do {
+                text = PTIsTextType(it->BlockType());
+            } while (!text && it->Next(tesseract::RIL_BLOCK));
+        }
+        it.reset();
+        api_->Clear();
+        api_->SetPageSegMode(PAGE_SEGMENTATION);
+        return text;
+    }
+
     // The words of one prepared picture; nullopt when the reading was stopped.
     PlatformResult<std::optional<std::vector<recipe::RecognizedWord>>> read_words(const recipe::GreyImage& picture,
                                                                                   int resolution,

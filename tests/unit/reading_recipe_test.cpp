@@ -278,9 +278,12 @@ TEST(ReadingRecipe, ConfidenceChoosesThePreparation) {
         }
         ASSERT_FALSE(is_light_on_dark(busy));
         InkJudge judge{ink, W, {}};
+        judge(prepared_picture(busy, {false, false}));
+        EXPECT_LT(judge.confidences.front(), CONFIDENCE_FLOOR);  // A shows hollow outlines
+        // The outlines enclose much: the filled preparation is read next.
         const ChosenReading chosen = read_best(busy, std::ref(judge));
-        EXPECT_GT(chosen.readings, 1);
-        EXPECT_LT(judge.confidences.front(), CONFIDENCE_FLOOR);  // hollow outlines first
+        EXPECT_EQ(chosen.readings, 2);
+        EXPECT_TRUE(chosen.preparation.fill);
         EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
         // The chosen picture shows the letters dark on light.
         const GreyImage picture = prepared_picture(busy, chosen.preparation);
@@ -295,29 +298,66 @@ TEST(ReadingRecipe, ConfidenceChoosesThePreparation) {
     }
 }
 
+TEST(ReadingRecipe, DarkTextAmongLighterMarksKeepsOnlyTheText) {
+    // Dark strokes (20) between lighter dark marks (80) on a bright ground (170 to 250), as dark
+    // chat text on a patterned ground: A reads the marks with the text, D only the text.
+    std::vector<bool> ink(W * H, false);
+    GreyImage marked{W, H, std::vector<std::uint8_t>(W * H)};
+    for (std::uint32_t y = 0; y < H; ++y) {
+        for (std::uint32_t x = 0; x < W; ++x) {
+            const bool text = y >= 4 && y <= 10 && (x % 6 == 2 || x % 6 == 3);
+            const bool mark = !text && (y < 3 || y > 11) && x % 3 == 0;
+            ink[y * W + x] = text;
+            marked.pixels[y * W + x] = text ? 20 : mark ? 80 : static_cast<std::uint8_t>(170 + (x * 7 + y * 3) % 5 * 20);
+        }
+    }
+    const GreyImage darkest = prepared_picture(marked, {false, false, true, true});
+    for (std::uint32_t y = 0; y < H; ++y) {
+        for (std::uint32_t x = 0; x < W; ++x) {
+            const std::uint8_t value = darkest.pixels[(2 * y) * 2 * W + 2 * x];
+            if (ink[y * W + x] && y > 4 && y < 10) {
+                EXPECT_LT(value, 128) << x << ", " << y;
+            } else if (marked.pixels[y * W + x] == 80) {
+                EXPECT_GT(value, 200) << x << ", " << y;
+            }
+        }
+    }
+    InkJudge judge{ink, W, {}};
+    judge(prepared_picture(marked, {false, false}));
+    EXPECT_LT(judge.confidences.front(), CONFIDENCE_GATE);  // A shows the marks as well
+    const ChosenReading chosen = read_best(marked, std::ref(judge));
+    EXPECT_EQ(chosen.readings, 2);
+    EXPECT_TRUE(chosen.preparation.darkest);
+    EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
+}
+
 TEST(ReadingRecipe, FloorMarginAndStop) {
     std::vector<bool> ink;
-    const GreyImage text = thin_rings(ink);  // light on dark, not busy: A, then B, then C
+    GreyImage text = thin_rings(ink);  // light on dark, its rings enclose much: A, then B, D, C
+    for (std::size_t i = 0; i < text.pixels.size(); i += 2) {
+        if (text.pixels[i] == 220) text.pixels[i] = 160;  // soft edges, so that D keeps some ink
+    }
     struct Case {
         const char* name;
-        std::vector<float> confidences;  // of A, B, C in turn; negative: the reading is stopped
+        std::vector<float> confidences;  // of A, B, D, C in turn; negative: the reading is stopped
         int readings;
         float confidence;
         bool words;
         bool stopped;
     };
     const Case cases[] = {
-        {"junk everywhere", {30, 39, 20}, 3, 30, false, false},  // the first stays: 39 is not 10 surer
-        {"A at the gate", {75, 99, 99}, 1, 75, true, false},
-        {"B not surer enough", {60, 69, 50}, 3, 60, true, false},
-        {"C clearly surer", {50, 55, 90}, 3, 90, true, false},
-        {"B reaches the gate", {50, 80, 99}, 2, 80, true, false},
-        {"stopped in B", {50, -1, 99}, 2, 50, true, true},
+        {"junk everywhere", {30, 39, 20, 25}, 4, 30, false, false},  // the first stays: 39 is not 10 surer
+        {"A at the gate", {75}, 1, 75, true, false},
+        {"B not surer enough, C not needed", {60, 69, 50}, 3, 60, true, false},
+        {"D clearly surer", {50, 55, 90}, 3, 90, true, false},
+        {"B reaches the gate", {50, 80}, 2, 80, true, false},
+        {"only the other polarity reads", {20, 25, 30, 80}, 4, 80, true, false},
+        {"stopped in B", {50, -1}, 2, 50, true, true},
     };
     for (const auto& c : cases) {
         std::size_t turn = 0;
         const auto read = [&](const GreyImage&) -> std::optional<std::vector<RecognizedWord>> {
-            const float confidence = c.confidences[turn++];
+            const float confidence = c.confidences.at(turn++);
             if (confidence < 0) return std::nullopt;
             return std::vector<RecognizedWord>{{"word", confidence, true}};
         };
@@ -327,6 +367,16 @@ TEST(ReadingRecipe, FloorMarginAndStop) {
         EXPECT_EQ(!chosen.words.empty(), c.words) << c.name;
         EXPECT_EQ(chosen.stopped, c.stopped) << c.name;
     }
+    // A picture whose layout holds no text is not read at all.
+    bool read_once = false;
+    const auto read = [&](const GreyImage&) -> std::optional<std::vector<RecognizedWord>> {
+        read_once = true;
+        return std::vector<RecognizedWord>{{"word", 99, true}};
+    };
+    const ChosenReading none = read_best(text, read, [](const GreyImage&) { return false; });
+    EXPECT_FALSE(read_once);
+    EXPECT_EQ(none.readings, 0);
+    EXPECT_TRUE(none.words.empty());
     EXPECT_FLOAT_EQ(mean_confidence({{"a", 90, true}, {"b", 30, false}}), 60);
 }
 
@@ -352,6 +402,14 @@ TEST(ReadingRecipe, ShortRealWordsAndDashesBetweenWordsStay) {
         {"di", 27, true, true}, {"-", 60, false},     {"tutto", 90, false},
     };
     EXPECT_EQ(keep_confident_words(words), (std::vector<std::string>{"Sam: I need - 12%", "di tutto"}));
+
+    // A lone bar between words is "I" in a language that has the word; at a line's end it is a
+    // panel's edge and goes.
+    const std::vector<RecognizedWord> bars = {
+        {"Sam:", 95, true}, {"|", 85, false, true}, {"need", 95, false}, {"healing", 95, false}, {"|", 58, false, true},
+    };
+    EXPECT_EQ(keep_confident_words(bars, WORD_CONFIDENCE_FLOOR, true), std::vector<std::string>{"Sam: I need healing"});
+    EXPECT_EQ(keep_confident_words(bars, WORD_CONFIDENCE_FLOOR, false), std::vector<std::string>{"Sam: need healing"});
 }
 
 }  // namespace
