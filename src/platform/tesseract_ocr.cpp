@@ -185,6 +185,7 @@ private:
     // Whether Tesseract's own page layout (automatic segmentation, no reading) finds a block of
     // text in the picture: it takes noise and a busy ground's patterns for pictures.
     bool finds_text_blocks(const recipe::GreyImage& picture, int resolution) {
+        read_on_this_thread_only();
         api_->SetPageSegMode(tesseract::PSM_AUTO_ONLY);
         api_->SetImage(picture.pixels.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 1,
                        static_cast<int>(picture.width));
