@@ -128,7 +128,9 @@ pass "our own clipboard: no picture at once, text pastes, others read it"
 for target in UTF8_STRING TARGETS STRING; do
   "$BUILD_DIR/clipboard-requester" vanish "$target" 5 || fail "clipboard-requester $target failed"
 done
-[[ $(clipboard_text) == "[tr|en] plain words" ]] || fail "after vanished readers: '$(clipboard_text)'"
+# The answers to the vanished readers may still be on their way on a loaded machine.
+wait_for 15 bash -c '[[ $(timeout 5 xclip -o -selection clipboard 2>/dev/null) == "[tr|en] plain words" ]]' ||
+  fail "after vanished readers: '$(clipboard_text)'"
 grep -q "X error ignored: BadWindow" "$E2E_TMP/app.err" || fail "no X error was reported: $(cat "$E2E_TMP/app.err")"
 pass "readers that vanish before the answer"
 
