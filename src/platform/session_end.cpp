@@ -7,8 +7,6 @@
 
 #include <X11/Xlib.h>
 
-#include "platform/end_request.hpp"
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,7 @@
 #include "main/settings/small_file.hpp"
 
+#include "main/json/strict_json.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,76 +37,6 @@ std::optional<std::string> read_at_most(int fd, std::size_t limit) {
         if (content.size() > limit) return std::nullopt;
     }
 }
-
-// Builds a document from parser events, refusing a key given twice and nesting beyond the limit
-// before either costs memory or time.
-class BoundedDocument {
-public:
-    using number_integer_t = json::number_integer_t;
-    using number_unsigned_t = json::number_unsigned_t;
-    using number_float_t = json::number_float_t;
-    using string_t = json::string_t;
-    using binary_t = json::binary_t;
-
-    BoundedDocument(json& root, std::size_t max_depth) : root_(root), max_depth_(max_depth) {}
-
-    bool null() { return place(nullptr) != nullptr; }
-    bool boolean(bool value) { return place(value) != nullptr; }
-    bool number_integer(number_integer_t value) { return place(value) != nullptr; }
-    bool number_unsigned(number_unsigned_t value) { return place(value) != nullptr; }
-    bool number_float(number_float_t value, const string_t& /*text*/) { return place(value) != nullptr; }
-    bool string(string_t& value) { return place(std::move(value)) != nullptr; }
-    bool binary(binary_t& /*value*/) { return false; }
-
-    bool start_object(std::size_t /*size*/) { return open(json::object()); }
-    bool key(string_t& key) {
-        json& object = *open_.back();
-        if (object.contains(key)) return false;
-        pending_ = &object[key];
-        return true;
-    }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t /*size*/) { return open(json::array()); }
-    bool end_array() { return close(); }
-
-    bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
-                     const nlohmann::detail::exception& /*error*/) {
-        return false;
-    }
-
-private:
-    // Only the open containers are remembered, and a container only grows while none of its
-    // children is open, so the remembered addresses stay valid.
-    json* place(json value) {
-        if (open_.empty()) {
-            root_ = std::move(value);
-            return &root_;
-        }
-        json& parent = *open_.back();
-        if (parent.is_array()) {
-            parent.push_back(std::move(value));
-            return &parent.back();
-        }
-        *pending_ = std::move(value);
-        return pending_;
-    }
-
-    bool open(json container) {
-        if (open_.size() >= max_depth_) return false;
-        open_.push_back(place(std::move(container)));
-        return true;
-    }
-
-    bool close() {
-        open_.pop_back();
-        return true;
-    }
-
-    json& root_;
-    std::size_t max_depth_;
-    std::vector<json*> open_;
-    json* pending_ = nullptr;
-};
 
 std::string os_error(int error) { return std::error_code(error, std::system_category()).message(); }
 
@@ -209,14 +141,7 @@ std::optional<std::string> read_small_file(const std::filesystem::path& path, st
 }
 
 std::optional<json> parse_small_json(std::string_view text, std::size_t max_depth) {
-    json document;
-    BoundedDocument builder(document, max_depth);
-    try {
-        if (!json::sax_parse(text.begin(), text.end(), &builder)) return std::nullopt;
-    } catch (const json::exception&) {
-        return std::nullopt;
-    }
-    return document;
+    return parse_strict_json(text, max_depth);
 }
 
 std::optional<json> read_small_json_file(const std::filesystem::path& path) {

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "main/json/strict_json.hpp"
 #include "main/text/html_references.hpp"
 #include "main/text/unicode_text.hpp"
 
@@ -99,48 +99,10 @@ struct ServiceReply {
 // Nesting deeper than this is not a reply of the service and is refused before it is built.
 constexpr std::size_t MAX_JSON_DEPTH = 64;
 
-// Parser events of a first pass over the body that stops at anything the service never sends:
-// malformed JSON, nesting deeper than MAX_JSON_DEPTH, a key given twice in one object.
-class StrictShape {
-public:
-    using json = nlohmann::json;
-
-    bool null() { return true; }
-    bool boolean(bool /*value*/) { return true; }
-    bool number_integer(json::number_integer_t /*value*/) { return true; }
-    bool number_unsigned(json::number_unsigned_t /*value*/) { return true; }
-    bool number_float(json::number_float_t /*value*/, const json::string_t& /*text*/) { return true; }
-    bool string(json::string_t& /*value*/) { return true; }
-    bool binary(json::binary_t& /*value*/) { return true; }
-    bool start_object(std::size_t /*size*/) { return open(); }
-    bool key(json::string_t& key) { return open_keys_.back().insert(key).second; }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t /*size*/) { return open(); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
-                     const nlohmann::detail::exception& /*error*/) {
-        return false;
-    }
-
-private:
-    bool open() {
-        if (open_keys_.size() >= MAX_JSON_DEPTH) return false;
-        open_keys_.emplace_back();
-        return true;
-    }
-    bool close() {
-        open_keys_.pop_back();
-        return true;
-    }
-
-    std::vector<std::set<std::string>> open_keys_;  // one set of seen keys per open container
-};
-
 std::optional<ServiceReply> read_reply(const std::string& body) {
-    StrictShape shape;
-    if (!nlohmann::json::sax_parse(body, &shape)) return std::nullopt;
-    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
-    if (!json.is_object()) return std::nullopt;
+    const auto parsed = parse_strict_json(body, MAX_JSON_DEPTH);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const nlohmann::json& json = *parsed;
 
     ServiceReply reply;
     const auto status = json.find("responseStatus");
