@@ -354,12 +354,11 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
         const bool outlined = fill_outlined(chosen).enclosed_share > OUTLINED_SHARE;
         const Preparation b{light_on_dark, true, enlarge}, d{light_on_dark, false, enlarge, true};
         if (!attempt(a, first)) return best;
-        for (const Preparation& how : outlined ? std::array{b, d} : std::array{d, b}) {
+        const std::vector<Preparation> next = outlined ? std::vector{b, d} : std::vector{d};
+        for (const Preparation& how : next) {
             if (sure()) break;
             if (!attempt(how, prepared_picture(grey, how))) return best;
         }
-        const Preparation c{!light_on_dark, false, enlarge};
-        if (best.confidence < CONFIDENCE_FLOOR && !attempt(c, prepared_picture(grey, c))) return best;
     }
     if (best.confidence < CONFIDENCE_FLOOR) best.words.clear();
     return best;

@@ -131,13 +131,11 @@ struct ChosenReading {
 // Reads the capture as Tesseract's confidence advises. A picture whose preparation A has no block
 // of text in its layout (`finds_text`, when given) is not read. The candidates: A, the more
 // likely polarity (the smaller Otsu class is the text), unfilled; B, A's polarity with outlined
-// letters filled; D, A's polarity with only the darkest class kept. A is read first, then B and D
-// (B first when the enclosed share is above OUTLINED_SHARE). Each replaces the best when
-// CONFIDENCE_MARGIN surer, until one reaches CONFIDENCE_GATE. Only when all three stay below
-// CONFIDENCE_FLOOR, C (the other polarity, unfilled) is read too, in case the polarity was wrong.
-// A best reading below the floor gives no words. A picture that was `prepared` already
-// (enlarged, its polarity chosen) is read once, as A, at its size, and its layout looked at
-// halved.
+// letters filled, only when the enclosed share is above OUTLINED_SHARE; D, A's polarity with only
+// the darkest class kept. A is read first, then B, then D; each replaces the best when
+// CONFIDENCE_MARGIN surer, until one reaches CONFIDENCE_GATE. A best reading below
+// CONFIDENCE_FLOOR gives no words. A picture that was `prepared` already (enlarged, its polarity
+// chosen) is read once, as A, at its size, and its layout looked at halved.
 ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text = {},
                         bool prepared = false);
 

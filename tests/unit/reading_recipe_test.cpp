@@ -333,25 +333,24 @@ TEST(ReadingRecipe, DarkTextAmongLighterMarksKeepsOnlyTheText) {
 
 TEST(ReadingRecipe, FloorMarginAndStop) {
     std::vector<bool> ink;
-    GreyImage text = thin_rings(ink);  // light on dark, its rings enclose much: A, then B, D, C
+    GreyImage text = thin_rings(ink);  // light on dark, its rings enclose much: A, then B and D
     for (std::size_t i = 0; i < text.pixels.size(); i += 2) {
         if (text.pixels[i] == 220) text.pixels[i] = 160;  // soft edges, so that D keeps some ink
     }
     struct Case {
         const char* name;
-        std::vector<float> confidences;  // of A, B, D, C in turn; negative: the reading is stopped
+        std::vector<float> confidences;  // of A, B, D in turn; negative: the reading is stopped
         int readings;
         float confidence;
         bool words;
         bool stopped;
     };
     const Case cases[] = {
-        {"junk everywhere", {30, 39, 20, 25}, 4, 30, false, false},  // the first stays: 39 is not 10 surer
+        {"junk everywhere", {30, 39, 20}, 3, 30, false, false},  // the first stays: 39 is not 10 surer
         {"A at the gate", {75}, 1, 75, true, false},
         {"B not surer enough, C not needed", {60, 69, 50}, 3, 60, true, false},
         {"D clearly surer", {50, 55, 90}, 3, 90, true, false},
         {"B reaches the gate", {50, 80}, 2, 80, true, false},
-        {"only the other polarity reads", {20, 25, 30, 80}, 4, 80, true, false},
         {"stopped in B", {50, -1}, 2, 50, true, true},
     };
     for (const auto& c : cases) {
