@@ -29,7 +29,7 @@ std::string height_key(std::string_view text, float size, float pixels, float wi
 
 }  // namespace
 
-ChatFace::ChatFace(float size) : font_(font(size)), chat_font_(font(CHAT_SIZE)), size_(size) {
+ChatFace::ChatFace(float size) : font_(font(size)), chat_font_(font(TEXT_SIZE.chat)), size_(size) {
     if (chat_font_ == font_) chat_font_ = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include "view/chat_text.hpp"
+#include "view/fonts.hpp"
 #include "view/panels.hpp"
 #include "view/theme.hpp"
 #include "view/widgets.hpp"
@@ -12,9 +13,6 @@
 namespace glimtra::view {
 namespace {
 
-constexpr float TRANSLATION_SIZE = 16.0f;
-constexpr float ORIGINAL_SIZE = 13.0f;
-constexpr float OWN_MARK_SIZE = 12.0f;
 constexpr float LINE_GAP = 2.0f;   // between a translation and its original
 constexpr float ENTRY_GAP = 8.0f;  // between two entries
 constexpr Rgba ORIGINAL_COLOUR{176, 192, 211, 170};  // the secondary text, dimmer
@@ -46,9 +44,9 @@ void draw_conversation(App& app, const LocaleTexts& texts, float height) {
     std::size_t index = 0;
     std::optional<std::string> copy;
     for (const ConversationLine& line : conversation.lines()) {
-        const float mark = line.own ? wrapped_height(own_mark, OWN_MARK_SIZE, width) + LINE_GAP : 0.0f;
-        const float translation = wrapped_height(line.translation, TRANSLATION_SIZE, width);
-        const float original = wrapped_height(line.original, ORIGINAL_SIZE, width);
+        const float mark = line.own ? wrapped_height(own_mark, TEXT_SIZE.own_mark, width) + LINE_GAP : 0.0f;
+        const float translation = wrapped_height(line.translation, TEXT_SIZE.translation, width);
+        const float original = wrapped_height(line.original, TEXT_SIZE.original, width);
         const float entry = mark + translation + (translation > 0.0f ? LINE_GAP : 0.0f) + original;
 
         const ImVec2 top = ImGui::GetCursorScreenPos();
@@ -61,13 +59,13 @@ void draw_conversation(App& app, const LocaleTexts& texts, float height) {
         if (!ImGui::IsRectVisible(top, ImVec2(top.x + width, top.y + entry))) continue;
         float y = top.y;
         if (line.own) {
-            draw_wrapped(ImVec2(top.x, y), own_mark, OWN_MARK_SIZE, palette::ACCENT, width);
+            draw_wrapped(ImVec2(top.x, y), own_mark, TEXT_SIZE.own_mark, palette::ACCENT, width);
             y += mark;
         }
-        draw_wrapped(ImVec2(top.x, y), line.translation, TRANSLATION_SIZE, line.own ? palette::ACCENT : palette::TEXT,
-                     width);
+        draw_wrapped(ImVec2(top.x, y), line.translation, TEXT_SIZE.translation,
+                     line.own ? palette::ACCENT : palette::TEXT, width);
         if (translation > 0.0f) y += translation + LINE_GAP;
-        draw_wrapped(ImVec2(top.x, y), line.original, ORIGINAL_SIZE, ORIGINAL_COLOUR, width);
+        draw_wrapped(ImVec2(top.x, y), line.original, TEXT_SIZE.original, ORIGINAL_COLOUR, width);
     }
 
     // Newest at the bottom: a line that arrives scrolls the log down to it.

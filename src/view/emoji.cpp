@@ -14,13 +14,14 @@
 #include <imgui_internal.h>
 
 #include "view/emoji_font.hpp"
+#include "view/fonts.hpp"
 
 namespace glimtra::view::emoji {
 namespace {
 
 constexpr float ADVANCE = 1.15f;        // of the text size
 constexpr float PICTURE_HEIGHT = 0.95f;  // of the text size
-constexpr float CELL_POINTS = 17.0f;     // the text fields' size; other sizes scale the picture
+constexpr float CELL_POINTS = TEXT_SIZE.chat;  // the text fields' size; other sizes scale the picture
 constexpr int COLUMNS = 12;
 constexpr int ROWS = 10;
 constexpr std::size_t FORGOTTEN_LIMIT = 4096;  // sequences the font lacks, remembered at most

@@ -1,6 +1,5 @@
 #include "view/fonts.hpp"
 
-#include <array>
 #include <cmath>
 
 #include "main/embedded_file.hpp"
@@ -11,8 +10,6 @@ GLIMTRA_EMBED_FILE(glimtra_embedded_font, GLIMTRA_FONT_FILE)
 
 namespace glimtra::view {
 namespace {
-
-constexpr std::array<float, 9> SIZES{12, 13, 14, 15, 16, 17, 21, 22, 23};
 
 // The interface's own texts: Latin-1 and Latin Extended-A (the six languages), general
 // punctuation (— … ’ · ‹ ›), the euro and lira signs, arrows (⇄ too).
@@ -50,14 +47,14 @@ void load_fonts(float pixel_scale) {
     const std::span<const unsigned char> font = glimtra_embedded_font();
     const auto length = static_cast<int>(font.size());
     ImFont* body = nullptr;
-    for (const float size : SIZES) {
+    for (const float size : BAKED_TEXT_SIZES) {
         ImFontConfig config;
         config.FontDataOwnedByAtlas = false;
         config.OversampleH = 2;
         config.OversampleV = 1;
         auto* data = const_cast<unsigned char*>(font.data());
         ImFont* baked = io.Fonts->AddFontFromMemoryTTF(data, length, size * pixel_scale, &config, INTERFACE_RANGES);
-        if (size == CHAT_SIZE) {
+        if (size == TEXT_SIZE.chat) {
             // The chat characters join this size, less finely placed: most of them are symbols,
             // and the atlas stays about a third smaller.
             config.MergeMode = true;
@@ -65,7 +62,7 @@ void load_fonts(float pixel_scale) {
             io.Fonts->AddFontFromMemoryTTF(data, length, size * pixel_scale, &config, CHAT_RANGES);
         }
         baked->Scale = 1.0f / pixel_scale;
-        if (size == BODY_SIZE) body = baked;
+        if (size == TEXT_SIZE.body) body = baked;
     }
     io.Fonts->TexGlyphPadding = 1;
     io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;

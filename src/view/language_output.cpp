@@ -15,19 +15,15 @@
 namespace glimtra::view {
 namespace {
 
-constexpr float LABEL_SIZE = 13.0f;
-constexpr float ARROW_SIZE = 23.0f;
 constexpr float ARROW_DROP = 29.0f;
 constexpr std::string_view ARROW = "⇄";
 constexpr float SWAP_RADIUS = 8.0f;
 constexpr float MIDDLE_WIDTH = 30.0f;
-constexpr float OUTPUT_HEADING_SIZE = 15.0f;
 const ImVec2 COPY_BUTTON(94.0f, 32.0f);
-constexpr float KEY_HINT_SIZE = 12.0f;
 
 bool language_column(const char* heading, const std::string& id, std::string& code, float width) {
     ImGui::BeginGroup();
-    label(heading, LABEL_SIZE, palette::SECONDARY_TEXT);
+    label(heading, TEXT_SIZE.language_label, palette::SECONDARY_TEXT);
     const bool changed = language_menu(id.c_str(), code, width);
     ImGui::EndGroup();
     return changed;
@@ -48,13 +44,13 @@ bool swap_control(float menu_middle, float width, std::string_view hover) {
     }
     hover_text(hover);
 
-    ImFont* arrow_font = font(ARROW_SIZE);
+    ImFont* arrow_font = font(TEXT_SIZE.swap_arrow);
     const char32_t code = decode_utf8_at(ARROW, 0).value.value_or(0);
     const ImFontGlyph* glyph = arrow_font->FindGlyph(static_cast<ImWchar>(code));
-    const float scale = ARROW_SIZE / arrow_font->FontSize;
-    const float left = IM_FLOOR(pos.x + (width - text_size(ARROW, ARROW_SIZE).x) * 0.5f);
+    const float scale = TEXT_SIZE.swap_arrow / arrow_font->FontSize;
+    const float left = IM_FLOOR(pos.x + (width - text_size(ARROW, TEXT_SIZE.swap_arrow).x) * 0.5f);
     const float top = IM_FLOOR(menu_middle - (glyph->Y0 + glyph->Y1) * 0.5f * scale + 0.5f);
-    draw_list->AddText(arrow_font, ARROW_SIZE, ImVec2(left, top), to_u32(palette::ACCENT), ARROW.data(),
+    draw_list->AddText(arrow_font, TEXT_SIZE.swap_arrow, ImVec2(left, top), to_u32(palette::ACCENT), ARROW.data(),
                        ARROW.data() + ARROW.size());
     return clicked;
 }
@@ -94,7 +90,7 @@ void draw_language_row(App& app, bool busy, const LocaleTexts& texts) {
         swapped = swap_control(menu_middle, middle, texts.text("Swap"));
         ImGui::SetCursorScreenPos(column_top);
         ImGui::Dummy(ImVec2(middle, ARROW_DROP));
-        ImGui::Dummy(ImVec2(middle, text_size(ARROW, ARROW_SIZE).y));
+        ImGui::Dummy(ImVec2(middle, text_size(ARROW, TEXT_SIZE.swap_arrow).y));
         ImGui::EndGroup();
 
         next_column(width + middle + 2.0f * spacing);
@@ -133,8 +129,8 @@ void draw_translation_output(App& app, const LocaleTexts& texts) {
     {
         CentredRow row;
         const std::string_view heading = texts.text("Translation");
-        row.place(0.0f, text_size(heading, OUTPUT_HEADING_SIZE).y);
-        label(heading, OUTPUT_HEADING_SIZE, palette::TEXT);
+        row.place(0.0f, text_size(heading, TEXT_SIZE.output_heading).y);
+        label(heading, TEXT_SIZE.output_heading, palette::TEXT);
 
         float right = row.width() - COPY_BUTTON.x;
         row.place(right, COPY_BUTTON.y);
@@ -177,7 +173,7 @@ void draw_translation_output(App& app, const LocaleTexts& texts) {
                             ImGuiScrollFlags_KeepVisibleEdgeY);
     }
     gap(7.0f);
-    label(screen ? "Ctrl + V" : "Ctrl + Enter", KEY_HINT_SIZE, palette::SECONDARY_TEXT);
+    label(screen ? "Ctrl + V" : "Ctrl + Enter", TEXT_SIZE.key_hint, palette::SECONDARY_TEXT);
 }
 
 }  // namespace glimtra::view

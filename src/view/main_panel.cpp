@@ -18,14 +18,10 @@ namespace {
 constexpr float PANEL_PADDING = 18.0f;
 const ImVec2 BADGE_CELL(32.0f, 36.0f);
 constexpr float BADGE_RADIUS = 8.0f;
-constexpr float BADGE_LETTER_SIZE = 22.0f;
-constexpr float TITLE_SIZE = 21.0f;
 constexpr float TITLE_BUTTON = 32.0f;
-constexpr float VERSION_SIZE = 12.0f;
 constexpr float MODE_BUTTON_HEIGHT = 44.0f;
 constexpr float MODE_GAP = 8.0f;
 constexpr float MODE_RADIUS = 10.0f;
-constexpr float MODE_LABEL_SIZE = 16.0f;
 constexpr float GRIP_SIZE = 14.0f;
 constexpr float GRIP_MARK_INSET = 2.0f;
 constexpr float GRIP_MARK_LONG = 11.0f;
@@ -41,8 +37,8 @@ void draw_badge(const CentredRow& row) {
                              ImVec2(cell.x + BADGE_CELL.x - 1.0f, cell.y + BADGE_CELL.y - 3.0f),
                              to_u32(palette::BADGE), BADGE_RADIUS);
     constexpr std::string_view LETTER = "G";
-    const ImVec2 size = text_size(LETTER, BADGE_LETTER_SIZE);
-    draw_list->AddText(font(BADGE_LETTER_SIZE), BADGE_LETTER_SIZE,
+    const ImVec2 size = text_size(LETTER, TEXT_SIZE.badge_letter);
+    draw_list->AddText(font(TEXT_SIZE.badge_letter), TEXT_SIZE.badge_letter,
                        ImVec2(IM_FLOOR(cell.x + (BADGE_CELL.x - size.x) * 0.5f),
                               IM_FLOOR(cell.y + (BADGE_CELL.y - size.y) * 0.5f)),
                        to_u32(palette::ACCENT), LETTER.data(), LETTER.data() + LETTER.size());
@@ -54,12 +50,12 @@ void draw_title_bar(WindowShell& shell, const LocaleTexts& texts) {
     draw_badge(row);
 
     const std::string_view title = texts.text("Title");
-    const ImVec2 title_size = text_size(title, TITLE_SIZE);
+    const ImVec2 title_size = text_size(title, TEXT_SIZE.title);
     const float title_x = BADGE_CELL.x + spacing;
     row.place(title_x, title_size.y);
     const ImVec2 title_pos = ImGui::GetCursorScreenPos();
     if (drag_handle("title", title_size)) shell.start_move();
-    ImGui::GetWindowDrawList()->AddText(font(TITLE_SIZE), TITLE_SIZE, title_pos, to_u32(palette::TEXT),
+    ImGui::GetWindowDrawList()->AddText(font(TEXT_SIZE.title), TEXT_SIZE.title, title_pos, to_u32(palette::TEXT),
                                         title.data(), title.data() + title.size());
 
     // Minimize comes first, so that Tab reaches the two buttons in the order they are seen.
@@ -76,9 +72,9 @@ void draw_title_bar(WindowShell& shell, const LocaleTexts& texts) {
     hover_text(texts.text("Close"));
 
     const std::string version = "v" + std::string(VERSION);
-    const ImVec2 version_size = text_size(version, VERSION_SIZE);
+    const ImVec2 version_size = text_size(version, TEXT_SIZE.version);
     row.place(minimize_x - spacing - version_size.x, version_size.y);
-    label(version, VERSION_SIZE, palette::SECONDARY_TEXT);
+    label(version, TEXT_SIZE.version, palette::SECONDARY_TEXT);
 }
 
 struct ModeButton {
@@ -117,8 +113,8 @@ void draw_mode_switch(App& app, const LocaleTexts& texts) {
                            to_u32(active ? palette::ACTIVE_MODE_BORDER : palette::BORDER), MODE_RADIUS,
                            0, 1.0f);
         const std::string_view text = texts.text(button.mode == Mode::Screen ? "Screen" : "Reply");
-        const ImVec2 text_extent = text_size(text, MODE_LABEL_SIZE);
-        draw_list->AddText(font(MODE_LABEL_SIZE), MODE_LABEL_SIZE,
+        const ImVec2 text_extent = text_size(text, TEXT_SIZE.mode_label);
+        draw_list->AddText(font(TEXT_SIZE.mode_label), TEXT_SIZE.mode_label,
                            ImVec2(IM_FLOOR(button.min.x + (size.x - text_extent.x) * 0.5f),
                                   IM_FLOOR(button.min.y + (size.y - text_extent.y) * 0.5f)),
                            to_u32(active ? palette::ACCENT : palette::SECONDARY_TEXT), text.data(),

@@ -3,6 +3,7 @@
 
 #include "main/text/unicode_text.hpp"
 #include "view/focus.hpp"
+#include "view/fonts.hpp"
 #include "view/panels.hpp"
 #include "view/text_field.hpp"
 #include "view/theme.hpp"
@@ -11,7 +12,6 @@
 namespace glimtra::view {
 namespace {
 
-constexpr float HEADING_SIZE = 15.0f;
 const ImVec2 CLEAR_BUTTON(30.0f, 28.0f);
 constexpr float MESSAGE_HEIGHT = 132.0f;
 constexpr float TRANSLATE_HEIGHT = 44.0f;
@@ -20,8 +20,8 @@ constexpr float TRANSLATE_HEIGHT = 44.0f;
 bool draw_heading(App& app, const LocaleTexts& texts, std::string& cleared) {
     CentredRow row;
     const std::string_view heading = texts.text("YourMessage");
-    row.place(0.0f, text_size(heading, HEADING_SIZE).y);
-    label(heading, HEADING_SIZE, palette::TEXT);
+    row.place(0.0f, text_size(heading, TEXT_SIZE.message_heading).y);
+    label(heading, TEXT_SIZE.message_heading, palette::TEXT);
 
     row.place(row.width() - CLEAR_BUTTON.x, CLEAR_BUTTON.y);
     const bool clicked = styled_button("×##clear", ButtonStyle::Secondary, CLEAR_BUTTON.x, CLEAR_BUTTON.y);

@@ -19,9 +19,6 @@ namespace {
 constexpr FrameLook PASTE_AREA_LOOK{palette::BOX_FILL, palette::BORDER, 10.0f, 14.0f};
 constexpr float PREVIEW_MAX_HEIGHT = 105.0f;
 const ImVec2 PASTE_BUTTON(210.0f, 40.0f);
-constexpr float IMAGE_HINT_SIZE = 17.0f;
-constexpr float CAPTURE_HINT_SIZE = 13.0f;
-constexpr float HEADER_SIZE = 14.0f;
 constexpr float RECOGNIZED_HEIGHT = 90.0f;
 constexpr float MIN_PART_SIDE = 4.0f;  // a smaller drag over the preview is taken for a click
 constexpr std::uint8_t PART_FILL_ALPHA = 40;
@@ -83,8 +80,8 @@ void draw_paste_area(App& app, WindowShell& shell, bool busy, const LocaleTexts&
     std::optional<ImRect> part;
     if (shown == nullptr) {
         gap(9.0f);
-        centred_label(texts.text("ImageHint"), IMAGE_HINT_SIZE, palette::TEXT);
-        centred_label(texts.text("CaptureHint"), CAPTURE_HINT_SIZE, palette::SECONDARY_TEXT);
+        centred_label(texts.text("ImageHint"), TEXT_SIZE.image_hint, palette::TEXT);
+        centred_label(texts.text("CaptureHint"), TEXT_SIZE.capture_hint, palette::SECONDARY_TEXT);
     } else {
         preview_top = ImGui::GetCursorScreenPos();
         const ImVec2 size = fitted(*shown, box);
@@ -140,7 +137,7 @@ void draw_recognized_text(App& app, bool busy, const LocaleTexts& texts) {
     }
     if (!app.recognized_text_edited) return;
     const std::string again = std::string(texts.text("TranslateAgain")) + "##translate-again";
-    const float width = text_size(texts.text("TranslateAgain"), BUTTON_SIZE).x + AGAIN_BUTTON_PADDING;
+    const float width = text_size(texts.text("TranslateAgain"), TEXT_SIZE.button).x + AGAIN_BUTTON_PADDING;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - width);
     DisabledScope disabled(busy || is_blank(app.recognized_text));
     if (styled_button(again.c_str(), ButtonStyle::Secondary, width, AGAIN_BUTTON_HEIGHT)) {
@@ -158,7 +155,7 @@ void draw_screen_panel(App& app, WindowShell& shell, bool busy, const LocaleText
     bool open = false;
     {
         StyleScope scope;
-        scope.font(HEADER_SIZE).colour(ImGuiCol_Text, palette::SECONDARY_TEXT);
+        scope.font(TEXT_SIZE.recognized_header).colour(ImGuiCol_Text, palette::SECONDARY_TEXT);
         const std::string header = std::string(texts.text("Recognized")) + "###recognized-expander";
         open = ImGui::TreeNodeEx(header.c_str(), ImGuiTreeNodeFlags_SpanAvailWidth);
     }

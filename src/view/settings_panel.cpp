@@ -16,7 +16,6 @@
 namespace glimtra::view {
 namespace {
 
-constexpr float LANGUAGE_LABEL_SIZE = 13.0f;
 constexpr float LANGUAGE_MENU_WIDTH = 115.0f;
 const ImVec2 SETTINGS_BUTTON(100.0f, 34.0f);
 constexpr FrameLook PANEL_LOOK{palette::SETTINGS_FILL, std::nullopt, 10.0f, 12.0f};
@@ -24,7 +23,6 @@ constexpr float CHECK_BOX_PADDING = 2.0f;
 const ImVec2 SLIDER(170.0f, 24.0f);
 constexpr float HANDLE_RADIUS = 10.0f;
 constexpr float RAIL_THICKNESS = 8.0f;
-constexpr float PRIVACY_SIZE = 13.0f;
 constexpr float KEY_STEP = 0.01f;  // one percent per arrow key
 
 // The toolkit's slider supplies the behaviour; the rail and the round handle are painted here.
@@ -40,7 +38,7 @@ void opacity_slider(float& opacity) {
             .colour(ImGuiCol_FrameBgActive, palette::TRANSPARENT)
             .colour(ImGuiCol_SliderGrab, palette::TRANSPARENT)
             .colour(ImGuiCol_SliderGrabActive, palette::TRANSPARENT)
-            .var(ImGuiStyleVar_FramePadding, ImVec2(0.0f, (SLIDER.y - BODY_SIZE) * 0.5f))
+            .var(ImGuiStyleVar_FramePadding, ImVec2(0.0f, (SLIDER.y - TEXT_SIZE.body) * 0.5f))
             .var(ImGuiStyleVar_GrabMinSize, 2.0f * HANDLE_RADIUS);
         ImGui::SetNextItemWidth(SLIDER.x);
         ImGui::SliderFloat("##opacity", &opacity, MIN_OPACITY, MAX_OPACITY, "",
@@ -91,9 +89,9 @@ bool check_box(std::string_view text, const char* id, bool& value) {
 void draw_settings_row(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts) {
     CentredRow row;
     const std::string_view language_label = texts.text("AppLanguage");
-    const ImVec2 label_size = text_size(language_label, LANGUAGE_LABEL_SIZE);
+    const ImVec2 label_size = text_size(language_label, TEXT_SIZE.interface_language_label);
     row.place(0.0f, label_size.y);
-    label(language_label, LANGUAGE_LABEL_SIZE, palette::SECONDARY_TEXT);
+    label(language_label, TEXT_SIZE.interface_language_label, palette::SECONDARY_TEXT);
 
     row.place(label_size.x + ImGui::GetStyle().ItemSpacing.x, ROW_HEIGHT);
     bool changed = false;
@@ -120,9 +118,9 @@ void draw_settings_panel(App& app, WindowShell& shell, const LocaleTexts& texts)
         CentredRow row;
         const float spacing = ImGui::GetStyle().ItemSpacing.x;
         const std::string_view opacity_label = texts.text("Opacity");
-        const ImVec2 label_size = text_size(opacity_label, BODY_SIZE);
+        const ImVec2 label_size = text_size(opacity_label, TEXT_SIZE.body);
         row.place(0.0f, label_size.y);
-        label(opacity_label, BODY_SIZE, palette::TEXT);
+        label(opacity_label, TEXT_SIZE.body, palette::TEXT);
 
         const float slider_x = label_size.x + spacing;
         row.place(slider_x, SLIDER.y);
@@ -130,15 +128,15 @@ void draw_settings_panel(App& app, WindowShell& shell, const LocaleTexts& texts)
 
         const std::string percent =
             std::to_string(static_cast<int>(std::lround(app.settings.background_opacity * 100.0f))) + "%";
-        row.place(slider_x + SLIDER.x + spacing, text_size(percent, BODY_SIZE).y);
-        label(percent, BODY_SIZE, palette::TEXT);
+        row.place(slider_x + SLIDER.x + spacing, text_size(percent, TEXT_SIZE.body).y);
+        label(percent, TEXT_SIZE.body, palette::TEXT);
     }
     check_box(texts.text("OneLine"), "##one-line", app.settings.copy_one_line);
-    label(texts.text("Privacy"), PRIVACY_SIZE, palette::SECONDARY_TEXT, true);
+    label(texts.text("Privacy"), TEXT_SIZE.privacy, palette::SECONDARY_TEXT, true);
     const DailyUsage& usage = app.daily_usage;
     const std::uint64_t today = usage.date == local_date_today() ? usage.characters : 0;
     label(texts.format("QuotaToday", {std::to_string(today), std::to_string(ANONYMOUS_DAILY_CHARACTERS)}),
-          PRIVACY_SIZE, palette::SECONDARY_TEXT, true);
+          TEXT_SIZE.privacy, palette::SECONDARY_TEXT, true);
 }
 
 }  // namespace glimtra::view

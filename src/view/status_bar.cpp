@@ -22,8 +22,6 @@ constexpr float INDICATOR_WIDTH = 10.0f;
 constexpr float INDICATOR_HEIGHT = 21.0f;
 constexpr float DOT_RADIUS = 3.5f;
 constexpr float SPINNER_SIZE = 21.0f;
-constexpr float MESSAGE_SIZE = 14.0f;
-constexpr float NOTE_SIZE = 13.0f;
 
 void draw_spinner(ImDrawList* draw_list, ImVec2 centre, float radius) {
     constexpr float SWEEP = 1.5f * std::numbers::pi_v<float>;
@@ -61,13 +59,14 @@ StatusLayout lay_out_status(const std::string& message, const std::optional<std:
     bool message_cut = false;
     bool note_cut = false;
     const std::size_t message_lines = note ? STATUS_LINES - 1 : STATUS_LINES;
-    layout.message = fit_lines(message, MESSAGE_SIZE, message_width, message_lines, &message_cut);
-    if (note) layout.note = fit_lines(*note, NOTE_SIZE, text_width, 1, &note_cut);
+    layout.message = fit_lines(message, TEXT_SIZE.status_message, message_width, message_lines, &message_cut);
+    if (note) layout.note = fit_lines(*note, TEXT_SIZE.status_note, text_width, 1, &note_cut);
     layout.cut = message_cut || note_cut;
 
-    const float first_row = std::max(INDICATOR_HEIGHT, static_cast<float>(layout.message.size()) * MESSAGE_SIZE);
+    const float first_row =
+        std::max(INDICATOR_HEIGHT, static_cast<float>(layout.message.size()) * TEXT_SIZE.status_message);
     const float note_height =
-        note ? ImGui::GetStyle().ItemSpacing.y + static_cast<float>(layout.note.size()) * NOTE_SIZE : 0.0f;
+        note ? ImGui::GetStyle().ItemSpacing.y + static_cast<float>(layout.note.size()) * TEXT_SIZE.status_note : 0.0f;
     layout.height = std::ceil(first_row + note_height + 2.0f * PADDING_Y);
     return layout;
 }
@@ -111,21 +110,21 @@ void draw_status_bar(App& app, bool busy, const LocaleTexts& texts) {
         const Rgba dot = is_error_key(app.status.key) ? palette::ERROR_DOT : palette::ACCENT;
         draw_list->AddCircleFilled(indicator_centre, DOT_RADIUS, to_u32(dot), 16);
     }
-    const float message_height = static_cast<float>(layout.message.size()) * MESSAGE_SIZE;
+    const float message_height = static_cast<float>(layout.message.size()) * TEXT_SIZE.status_message;
     float y = std::floor(origin.y + std::max(0.0f, (INDICATOR_HEIGHT - message_height) * 0.5f));
-    ImFont* message_font = font(MESSAGE_SIZE);
+    ImFont* message_font = font(TEXT_SIZE.status_message);
     for (const std::string& line : layout.message) {
-        draw_list->AddText(message_font, MESSAGE_SIZE, ImVec2(origin.x + message_x, y), to_u32(palette::TEXT),
-                           line.c_str());
-        y += MESSAGE_SIZE;
+        draw_list->AddText(message_font, TEXT_SIZE.status_message, ImVec2(origin.x + message_x, y),
+                           to_u32(palette::TEXT), line.c_str());
+        y += TEXT_SIZE.status_message;
     }
     if (note) {
         y = origin.y + std::max(INDICATOR_HEIGHT, message_height) + ImGui::GetStyle().ItemSpacing.y;
-        ImFont* note_font = font(NOTE_SIZE);
+        ImFont* note_font = font(TEXT_SIZE.status_note);
         for (const std::string& line : layout.note) {
-            draw_list->AddText(note_font, NOTE_SIZE, ImVec2(origin.x, y), to_u32(palette::SECONDARY_TEXT),
+            draw_list->AddText(note_font, TEXT_SIZE.status_note, ImVec2(origin.x, y), to_u32(palette::SECONDARY_TEXT),
                                line.c_str());
-            y += NOTE_SIZE;
+            y += TEXT_SIZE.status_note;
         }
     }
     // The whole message is shown while the pointer rests on the bar, and a click copies it (an

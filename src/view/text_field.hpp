@@ -11,12 +11,13 @@
 
 #include <imgui.h>
 
+#include "view/fonts.hpp"
 #include "view/theme.hpp"
 
 namespace glimtra::view {
 
 struct TextFieldLook {
-    float size = 17.0f;
+    float size = TEXT_SIZE.chat;
     Rgba colour;
     Rgba hint_colour;
     float frame_radius = 10.0f;  // of the surrounding box, where the focus mark goes

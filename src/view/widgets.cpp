@@ -16,7 +16,6 @@ namespace glimtra::view {
 namespace {
 
 constexpr float BUTTON_RADIUS = 9.0f;
-constexpr float MENU_TEXT_SIZE = 16.0f;
 constexpr float MENU_POPUP_MAX_HEIGHT = 270.0f;
 
 const char* text_end(std::string_view text) { return text.data() + text.size(); }
@@ -120,10 +119,10 @@ bool styled_button(const char* label, ButtonStyle style, float width, float heig
     draw_list->AddRect(rect.Min, rect.Max, to_u32(border), BUTTON_RADIUS, 0, 1.0f);
 
     const std::string_view shown(label, ImGui::FindRenderedTextEnd(label) - label);
-    const ImVec2 size = text_size(shown, BUTTON_SIZE);
+    const ImVec2 size = text_size(shown, TEXT_SIZE.button);
     const ImVec2 text_pos(IM_FLOOR(pos.x + (width - size.x) * 0.5f),
                           IM_FLOOR(pos.y + (height - size.y) * 0.5f));
-    draw_list->AddText(font(BUTTON_SIZE), BUTTON_SIZE, text_pos, to_u32(text), shown.data(),
+    draw_list->AddText(font(TEXT_SIZE.button), TEXT_SIZE.button, text_pos, to_u32(text), shown.data(),
                        text_end(shown));
     return clicked;
 }
@@ -138,10 +137,10 @@ void read_only_text_box(const std::string& text, std::string_view hint, float he
 bool language_menu(const char* id, std::string& code, float width) {
     const std::string before = code;
     StyleScope scope;
-    scope.font(MENU_TEXT_SIZE)
+    scope.font(TEXT_SIZE.menu)
         .colour(ImGuiCol_FrameBg, palette::WIDGET_WEAK_FILL)
         .var(ImGuiStyleVar_FramePadding,
-             ImVec2(ImGui::GetStyle().FramePadding.x, (ROW_HEIGHT - MENU_TEXT_SIZE) * 0.5f));
+             ImVec2(ImGui::GetStyle().FramePadding.x, (ROW_HEIGHT - TEXT_SIZE.menu) * 0.5f));
 
     const std::string widget_id = std::string("##") + id;
     const ImGuiID menu_id = ImGui::GetID(widget_id.c_str());

@@ -93,7 +93,7 @@ struct FrameLook {
 
 // The frame and the text of every text box: the message box and the read-only boxes.
 inline constexpr FrameLook TEXT_BOX_LOOK{palette::BOX_FILL, palette::BORDER, 10.0f, 13.0f};
-inline constexpr TextFieldLook BOX_TEXT_LOOK{17.0f, palette::TEXT, palette::SECONDARY_TEXT, 10.0f, 13.0f};
+inline constexpr TextFieldLook BOX_TEXT_LOOK{TEXT_SIZE.chat, palette::TEXT, palette::SECONDARY_TEXT, 10.0f, 13.0f};
 
 // A filled frame as wide as the available width whose height follows what is drawn inside it
 // during its scope; the content's available width ends at the frame's inner margin.
