@@ -243,7 +243,7 @@ void GlfwShell::run() {
 
     while (!glfwWindowShouldClose(window_) && !session_end.end_requested()) {
         const bool animating = app->shows_progress() || drag_.active() || screenshot_wanted_ ||
-                               screenshot_ready_ || (app->smoke_image_path && !app->screenshot_requested);
+                               screenshot_ready_ || app->smoke_screenshot_pending();
         // The frame that ended an animation (a job's result, a drop) may have asked for a scroll
         // or a layout that only the following frames show.
         if (was_animating && !animating) wake();
@@ -275,8 +275,8 @@ void GlfwShell::run() {
         ImGui::NewFrame();
 
         const FrameInput input = gather_input();
-        update(*app, *this, *callbacks_.drawer, input);
-        session_end.publish_settings(app->settings);
+        app->update(*this, *callbacks_.drawer, input);
+        session_end.publish_settings(app->settings());
 
         ImGui::Render();
         int width = 0, height = 0;
@@ -293,7 +293,7 @@ void GlfwShell::run() {
         glfwSwapBuffers(window_);
     }
 
-    on_exit(*app);
+    app->on_exit();
     if (callbacks_.clipboard_owner) {
         hand_clipboard_to_manager(callbacks_.clipboard_owner(), [] { glfwWaitEventsTimeout(0.01); },
                                   CLIPBOARD_HANDOFF_DEADLINE);

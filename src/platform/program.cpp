@@ -114,31 +114,32 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
     callbacks.clipboard_owner = [clipboard] { return clipboard->own_text_owner(); };
     callbacks.interface_queue = interface_queue;
     callbacks.make_app = [&](WindowShell& shell) {
-        auto app = std::make_unique<App>();
-        paste_signal->repaint = shell.repaint_handle();
         view::prepare_interface();
-        app->locale_table = LocaleTable::embedded();
-        app->settings = settings;
-        app->smoke_image_path = launch.smoke_image_path;
-        app->paste_signal = paste_signal;
-        app->jobs->services = services;
-        app->repaint = shell.repaint_handle();
-        app->process_args = launch.args;
-        app->report_smoke_failure = [&smoke_failure](std::string what) { smoke_failure = std::move(what); };
-        app->make_clipboard = [clipboard] { return std::make_unique<SharedClipboard>(clipboard); };
+        AppServices app_services{
+            .repaint = shell.repaint_handle(),
+            .make_clipboard = [clipboard] { return std::make_unique<SharedClipboard>(clipboard); },
+            .paste_signal = paste_signal,
+            .process_args = launch.args,
+        };
         if (launch.smoke_image_path) {
-            apply_preview_state(*app, environment);
+            app_services.smoke_image_path = launch.smoke_image_path;
+            app_services.report_smoke_failure = [&smoke_failure](std::string what) { smoke_failure = std::move(what); };
         } else {
-            app->screen_capture =
+            app_services.screen_capture =
                 make_x11_screen_capture(glfwGetX11Window(glfwGetCurrentContext()), interface_queue);
             // Saves killed mid-write leave their temporary files behind.
             remove_stale_temporaries(settings_paths().primary.parent_path());
-            app->last_region = load_last_region();
-            app->daily_usage = load_daily_usage();
-            app->store_daily_usage = save_daily_usage;
-            restore_last_session(*app);
-            report_taken_hotkeys(*app);
-            if (unsaved) set_status(*app, *unsaved);
+            app_services.last_region = load_last_region();
+            app_services.daily_usage = load_daily_usage();
+            app_services.store_daily_usage = save_daily_usage;
+        }
+        auto app = std::make_unique<App>(settings, services, std::move(app_services));
+        if (launch.smoke_image_path) {
+            apply_preview_state(*app, environment);
+        } else {
+            app->restore_last_session();
+            app->report_taken_hotkeys();
+            if (unsaved) app->set_status(*unsaved);
         }
         return app;
     };

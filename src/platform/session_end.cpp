@@ -69,8 +69,8 @@ SessionEnd::SessionEnd(const App& app, std::shared_ptr<InterfaceQueue> queue) : 
     {
         LostDisplaySave& save = lost_display_save();
         std::lock_guard lock(save.mutex);
-        save.settings = app.settings;
-        save.process_args = app.process_args;
+        save.settings = app.settings();
+        save.process_args = app.process_args();
     }
     previous_io_error_handler = XSetIOErrorHandler(save_and_end);
 

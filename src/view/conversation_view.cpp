@@ -27,7 +27,7 @@ void draw_wrapped(ImVec2 pos, std::string_view text, float size, Rgba colour, fl
 }  // namespace
 
 void draw_conversation(App& app, const LocaleTexts& texts, float height) {
-    const Conversation& conversation = app.conversation;
+    const Conversation& conversation = app.conversation();
     StyleScope scope;
     scope.colour(ImGuiCol_ChildBg, TEXT_BOX_LOOK.fill)
         .colour(ImGuiCol_Border, *TEXT_BOX_LOOK.border)
@@ -77,7 +77,7 @@ void draw_conversation(App& app, const LocaleTexts& texts, float height) {
         ImGui::SetScrollHereY(1.0f);
     }
     ImGui::EndChild();
-    if (copy) copy_translation(app, *copy);
+    if (copy) app.copy_translation(*copy);
 }
 
 }  // namespace glimtra::view

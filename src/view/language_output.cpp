@@ -58,10 +58,10 @@ bool swap_control(float menu_middle, float width, std::string_view hover) {
 }  // namespace
 
 void draw_language_row(App& app, bool busy, const LocaleTexts& texts) {
-    const bool screen = app.mode == Mode::Screen;
-    std::string& source = screen ? app.settings.image_source : app.settings.text_source;
-    std::string& target = screen ? app.settings.image_target : app.settings.text_target;
-    const std::string prefix(mode_name(app.mode));
+    const bool screen = app.mode() == Mode::Screen;
+    std::string source = screen ? app.settings().image_source : app.settings().text_source;
+    std::string target = screen ? app.settings().image_target : app.settings().text_target;
+    const std::string prefix(mode_name(app.mode()));
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float width = (ImGui::GetContentRegionAvail().x - MIDDLE_WIDTH) * 0.5f;
     const float middle = MIDDLE_WIDTH - 2.0f * spacing;
@@ -101,9 +101,9 @@ void draw_language_row(App& app, bool busy, const LocaleTexts& texts) {
     ImGui::Dummy(ImVec2(0.0f, bottom - start.y));
 
     if (source_changed || target_changed) {
-        change_languages(app, source_changed);
+        app.choose_languages(std::move(source), std::move(target));
     } else if (swapped) {
-        swap_languages(app);
+        app.swap_languages();
     }
 }
 
@@ -123,8 +123,8 @@ bool translation_arrived(Mode mode, const std::string& translation) {
 }  // namespace
 
 void draw_translation_output(App& app, const LocaleTexts& texts) {
-    const bool screen = app.mode == Mode::Screen;
-    const std::string& translation = screen ? app.screen_translation : app.reply_translation;
+    const bool screen = app.mode() == Mode::Screen;
+    const std::string& translation = screen ? app.screen_translation() : app.reply_translation();
     const ImVec2 top = ImGui::GetCursorScreenPos();
     {
         CentredRow row;
@@ -139,26 +139,26 @@ void draw_translation_output(App& app, const LocaleTexts& texts) {
             const std::string copy_label = std::string(texts.text("Copy")) + "##copy";
             if (styled_button(copy_label.c_str(), ButtonStyle::Secondary, COPY_BUTTON.x, COPY_BUTTON.y)) {
                 const std::string copy = translation;
-                copy_translation(app, copy);
+                app.copy_translation(copy);
             }
         }
         if (screen) {
             const float spacing = ImGui::GetStyle().ItemSpacing.x;
             right -= spacing + COPY_BUTTON.x;
             row.place(right, COPY_BUTTON.y);
-            DisabledScope disabled(app.conversation.lines().empty());
+            DisabledScope disabled(app.conversation().lines().empty());
             const std::string clear_label = std::string(texts.text("ClearLog")) + "##clear-log";
             if (styled_button(clear_label.c_str(), ButtonStyle::Secondary, COPY_BUTTON.x, COPY_BUTTON.y)) {
-                app.conversation.clear();
+                app.clear_conversation();
             }
         }
-        if (screen && app.follow.active) {
+        if (screen && app.follow().active) {
             const float spacing = ImGui::GetStyle().ItemSpacing.x;
             right -= spacing + COPY_BUTTON.x;
             row.place(right, COPY_BUTTON.y);
             const std::string stop_label = std::string(texts.text("StopFollowing")) + "##stop-following";
             if (styled_button(stop_label.c_str(), ButtonStyle::Primary, COPY_BUTTON.x, COPY_BUTTON.y)) {
-                stop_following(app);
+                app.stop_following();
             }
         }
     }
@@ -168,7 +168,7 @@ void draw_translation_output(App& app, const LocaleTexts& texts) {
         read_only_text_box(translation, texts.text("OutputHint"), 112.0f, "translation-output");
     }
     // A translation that arrives below the fold is scrolled into view.
-    if (translation_arrived(app.mode, translation)) {
+    if (translation_arrived(app.mode(), translation)) {
         ImGui::ScrollToRect(ImGui::GetCurrentWindow(), ImRect(top, ImGui::GetItemRectMax()),
                             ImGuiScrollFlags_KeepVisibleEdgeY);
     }

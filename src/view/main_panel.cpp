@@ -98,12 +98,12 @@ void draw_mode_switch(App& app, const LocaleTexts& texts) {
         button.lively = ImGui::IsItemHovered() || ImGui::IsItemActive();
         const ImRect rect(button.min, ImVec2(button.min.x + size.x, button.min.y + size.y));
         clicked |= focus::item(ImGui::GetItemID(), {rect, MODE_RADIUS}).activated;
-        if (clicked) app.mode = button.mode;
+        if (clicked) app.set_mode(button.mode);
     }
 
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
     for (const ModeButton& button : buttons) {
-        const bool active = app.mode == button.mode;
+        const bool active = app.mode() == button.mode;
         ImRect rect(button.min, ImVec2(button.min.x + size.x, button.min.y + size.y));
         if (button.lively) rect.Expand(1.0f);
         draw_list->AddRectFilled(rect.Min, rect.Max,
@@ -126,10 +126,10 @@ void draw_card(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts
     ImGui::BeginChild("content-area", ImVec2(0.0f, 0.0f));
     {
         FramedBox card(CARD_LOOK);
-        app.recognized_text_focused = false;  // until the screen panel finds it focused
+        app.note_recognized_text_focus(false);  // until the screen panel finds it focused
         draw_language_row(app, busy, texts);
         gap(16.0f);
-        if (app.mode == Mode::Reply) {
+        if (app.mode() == Mode::Reply) {
             draw_reply_panel(app, busy, texts);
         } else {
             draw_screen_panel(app, shell, busy, texts);
@@ -177,7 +177,7 @@ void draw_main_panel(App& app, WindowShell& shell, bool busy, const LocaleTexts&
     ImGui::SetNextWindowSize(size);
 
     Rgba background = palette::PANEL_BACKGROUND;
-    background.a = panel_background_alpha(app.settings.background_opacity);
+    background.a = panel_background_alpha(app.settings().background_opacity);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, to_vec4(background));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(PANEL_PADDING, PANEL_PADDING));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -190,7 +190,7 @@ void draw_main_panel(App& app, WindowShell& shell, bool busy, const LocaleTexts&
     draw_title_bar(shell, texts);
     gap(10.0f);
     draw_settings_row(app, shell, busy, texts);
-    if (app.settings_panel_open) {
+    if (app.settings_panel_open()) {
         gap(8.0f);
         draw_settings_panel(app, shell, texts);
     }
@@ -199,9 +199,9 @@ void draw_main_panel(App& app, WindowShell& shell, bool busy, const LocaleTexts&
     gap(12.0f);
     draw_card(app, shell, busy, texts);
     // Escape that no open menu took closes the settings panel.
-    if (app.settings_panel_open && focus::take_key(ImGuiKey_Escape, false)) app.settings_panel_open = false;
+    if (app.settings_panel_open() && focus::take_key(ImGuiKey_Escape, false)) app.show_settings_panel(false);
     // Otherwise it gives up the job in flight.
-    if (busy && focus::take_key(ImGuiKey_Escape, false)) cancel_job(app);
+    if (busy && focus::take_key(ImGuiKey_Escape, false)) app.cancel_job();
     focus::end_frame();
     ImGui::End();
 

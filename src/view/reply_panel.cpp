@@ -26,13 +26,7 @@ bool draw_heading(App& app, const LocaleTexts& texts, std::string& cleared) {
     row.place(row.width() - CLEAR_BUTTON.x, CLEAR_BUTTON.y);
     const bool clicked = styled_button("×##clear", ButtonStyle::Secondary, CLEAR_BUTTON.x, CLEAR_BUTTON.y);
     hover_text(texts.text("Clear"));
-    if (clicked) {
-        cleared = std::move(app.reply_input);
-        app.reply_input.clear();
-        ++app.reply_request_counter;
-        app.reply_translation.clear();
-        set_status(app, "Cleared");
-    }
+    if (clicked) cleared = app.clear_reply();
     return clicked;
 }
 
@@ -41,17 +35,16 @@ void draw_message_box(App& app, const LocaleTexts& texts, bool was_cleared, std:
     ImGui::BeginChild("reply-scroll", ImVec2(0.0f, MESSAGE_HEIGHT));
     if (was_cleared) {
         const ImGuiID field = ImGui::GetID("##reply-input");
-        keep_for_undo(field, std::move(cleared), app.reply_input);
+        keep_for_undo(field, std::move(cleared), app.reply_input());
         focus::take(field);
     }
     bool cut = false;
-    if (text_field("##reply-input", app.reply_input, texts.text("InputHint"), BOX_TEXT_LOOK, MAX_MESSAGE_CHARS,
-                   &cut)) {
-        ++app.reply_request_counter;
-        app.reply_translation.clear();
+    std::string input = app.reply_input();
+    if (text_field("##reply-input", input, texts.text("InputHint"), BOX_TEXT_LOOK, MAX_MESSAGE_CHARS, &cut)) {
+        app.edit_reply(std::move(input));
     }
-    if (cut) report_message_cut(app);
-    if (app.paste_signal && focus::has(ImGui::GetID("##reply-input"))) app.paste_signal->text_field_focused = true;
+    if (cut) app.report_message_cut();
+    if (focus::has(ImGui::GetID("##reply-input"))) app.note_message_box_focus();
     ImGui::EndChild();
 }
 
@@ -63,11 +56,11 @@ void draw_reply_panel(App& app, bool busy, const LocaleTexts& texts) {
     draw_message_box(app, texts, was_cleared, std::move(cleared));
     gap(12.0f);
     {
-        DisabledScope disabled(busy || is_blank(app.reply_input));
+        DisabledScope disabled(busy || is_blank(app.reply_input()));
         const std::string translate = replace_all(texts.text("Translate"), "→", "›") + "##translate";
         if (styled_button(translate.c_str(), ButtonStyle::Primary, ImGui::GetContentRegionAvail().x,
                           TRANSLATE_HEIGHT)) {
-            request_reply_translation(app);
+            app.request_reply_translation();
         }
         hover_text(texts.text("TranslateCopyHint"));
     }

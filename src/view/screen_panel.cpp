@@ -60,11 +60,11 @@ std::optional<ImRect> pick_picture_part(App& app, const ImRect& image, const Loc
     if (ImGui::IsItemDeactivated() && large_enough) {
         const auto fraction_x = [&](float x) { return (x - image.Min.x) / image.GetWidth(); };
         const auto fraction_y = [&](float y) { return (y - image.Min.y) / image.GetHeight(); };
-        read_picture_part(app, fraction_x(dragged.Min.x), fraction_y(dragged.Min.y), fraction_x(dragged.Max.x),
+        app.read_picture_part(fraction_x(dragged.Min.x), fraction_y(dragged.Min.y), fraction_x(dragged.Max.x),
                           fraction_y(dragged.Max.y));
     }
     hover_text(texts.text("CropHint"));
-    if (app.picture && app.picture_part) return part_on_preview(*app.picture, *app.picture_part, image);
+    if (app.picture() && app.picture_part()) return part_on_preview(*app.picture(), *app.picture_part(), image);
     return std::nullopt;
 }
 
@@ -75,7 +75,7 @@ void draw_paste_area(App& app, WindowShell& shell, bool busy, const LocaleTexts&
 
     // The preview is painted after the button: a paste through the button replaces the texture,
     // and the old one must not be drawn once it is gone.
-    const Texture* shown = app.preview_texture.get();
+    const Texture* shown = app.preview_texture();
     ImVec2 preview_top;
     std::optional<ImRect> part;
     if (shown == nullptr) {
@@ -85,7 +85,7 @@ void draw_paste_area(App& app, WindowShell& shell, bool busy, const LocaleTexts&
     } else {
         preview_top = ImGui::GetCursorScreenPos();
         const ImVec2 size = fitted(*shown, box);
-        if (app.picture) {
+        if (app.picture()) {
             DisabledScope disabled(busy);
             const ImVec2 min(IM_FLOOR(preview_top.x + (width - size.x) * 0.5f), preview_top.y);
             part = pick_picture_part(app, ImRect(min, ImVec2(min.x + size.x, min.y + size.y)), texts);
@@ -100,16 +100,16 @@ void draw_paste_area(App& app, WindowShell& shell, bool busy, const LocaleTexts&
         DisabledScope disabled(busy);
         const std::string paste = replace_all(texts.text("Paste"), "＋", "+") + "##paste";
         if (styled_button(paste.c_str(), ButtonStyle::Primary, PASTE_BUTTON.x, PASTE_BUTTON.y)) {
-            take_clipboard_image(app, shell);
+            app.take_clipboard_image(shell);
         }
     }
     end_gap(6.0f);
 
-    if (shown != nullptr && app.preview_texture != nullptr) {
-        const ImVec2 size = fitted(*app.preview_texture, box);
+    if (shown != nullptr && app.preview_texture() != nullptr) {
+        const ImVec2 size = fitted(*app.preview_texture(), box);
         const ImVec2 min(IM_FLOOR(preview_top.x + (width - size.x) * 0.5f), preview_top.y);
         ImDrawList* draw_list = ImGui::GetWindowDrawList();
-        draw_list->AddImage(app.preview_texture->id(), min, ImVec2(min.x + size.x, min.y + size.y));
+        draw_list->AddImage(app.preview_texture()->id(), min, ImVec2(min.x + size.x, min.y + size.y));
         if (part) {
             Rgba fill = palette::ACCENT;
             fill.a = PART_FILL_ALPHA;
@@ -127,21 +127,21 @@ void draw_recognized_text(App& app, bool busy, const LocaleTexts& texts) {
         ImGui::BeginChild("recognized-text", ImVec2(0.0f, RECOGNIZED_HEIGHT));
         constexpr const char* FIELD = "##recognized-input";
         if (busy) {
-            read_only_text_field(FIELD, app.recognized_text, texts.text("SourceHint"), BOX_TEXT_LOOK);
-        } else if (text_field(FIELD, app.recognized_text, texts.text("SourceHint"), BOX_TEXT_LOOK)) {
-            app.screen_translation.clear();  // it no longer matches the text
-            app.recognized_text_edited = true;
+            read_only_text_field(FIELD, app.recognized_text(), texts.text("SourceHint"), BOX_TEXT_LOOK);
+        } else if (std::string text = app.recognized_text();
+                   text_field(FIELD, text, texts.text("SourceHint"), BOX_TEXT_LOOK)) {
+            app.edit_recognized_text(std::move(text));
         }
-        app.recognized_text_focused = focus::has(ImGui::GetID(FIELD));
+        app.note_recognized_text_focus(focus::has(ImGui::GetID(FIELD)));
         ImGui::EndChild();
     }
-    if (!app.recognized_text_edited) return;
+    if (!app.recognized_text_edited()) return;
     const std::string again = std::string(texts.text("TranslateAgain")) + "##translate-again";
     const float width = text_size(texts.text("TranslateAgain"), TEXT_SIZE.button).x + AGAIN_BUTTON_PADDING;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - width);
-    DisabledScope disabled(busy || is_blank(app.recognized_text));
+    DisabledScope disabled(busy || is_blank(app.recognized_text()));
     if (styled_button(again.c_str(), ButtonStyle::Secondary, width, AGAIN_BUTTON_HEIGHT)) {
-        request_recognized_text_translation(app);
+        app.request_recognized_text_translation();
     }
     hover_text("Ctrl + Enter");
 }

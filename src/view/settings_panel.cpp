@@ -97,23 +97,28 @@ void draw_settings_row(App& app, WindowShell& shell, bool busy, const LocaleText
     bool changed = false;
     {
         DisabledScope disabled(busy);
-        changed = language_menu("app-language", app.settings.app_language, LANGUAGE_MENU_WIDTH);
+        std::string language = app.settings().app_language;
+        changed = language_menu("app-language", language, LANGUAGE_MENU_WIDTH);
+        if (changed) app.set_app_language(std::move(language));
     }
     if (changed) {
-        const LocaleTexts& chosen = app.locale_table.texts(app.settings.app_language);
+        const LocaleTexts& chosen = app.interface_texts();
         shell.set_title(std::string(chosen.text("Title")) + " · v" + std::string(VERSION));
     }
 
     row.place(row.width() - SETTINGS_BUTTON.x, SETTINGS_BUTTON.y);
     const std::string settings_label = std::string(texts.text("Settings")) + "##settings";
     if (styled_button(settings_label.c_str(), ButtonStyle::Secondary, SETTINGS_BUTTON.x, SETTINGS_BUTTON.y)) {
-        app.settings_panel_open = !app.settings_panel_open;
+        app.show_settings_panel(!app.settings_panel_open());
     }
 }
 
 void draw_settings_panel(App& app, WindowShell& shell, const LocaleTexts& texts) {
     FramedBox panel(PANEL_LOOK);
-    if (check_box(texts.text("Pin"), "##pin", app.settings.pin)) shell.set_always_on_top(app.settings.pin);
+    if (bool pin = app.settings().pin; check_box(texts.text("Pin"), "##pin", pin)) {
+        app.set_pin(pin);
+        shell.set_always_on_top(pin);
+    }
     {
         CentredRow row;
         const float spacing = ImGui::GetStyle().ItemSpacing.x;
@@ -124,16 +129,19 @@ void draw_settings_panel(App& app, WindowShell& shell, const LocaleTexts& texts)
 
         const float slider_x = label_size.x + spacing;
         row.place(slider_x, SLIDER.y);
-        opacity_slider(app.settings.background_opacity);
+        float opacity = app.settings().background_opacity;
+        opacity_slider(opacity);
+        app.set_background_opacity(opacity);
 
-        const std::string percent =
-            std::to_string(static_cast<int>(std::lround(app.settings.background_opacity * 100.0f))) + "%";
+        const std::string percent = std::to_string(static_cast<int>(std::lround(opacity * 100.0f))) + "%";
         row.place(slider_x + SLIDER.x + spacing, text_size(percent, TEXT_SIZE.body).y);
         label(percent, TEXT_SIZE.body, palette::TEXT);
     }
-    check_box(texts.text("OneLine"), "##one-line", app.settings.copy_one_line);
+    if (bool one_line = app.settings().copy_one_line; check_box(texts.text("OneLine"), "##one-line", one_line)) {
+        app.set_copy_one_line(one_line);
+    }
     label(texts.text("Privacy"), TEXT_SIZE.privacy, palette::SECONDARY_TEXT, true);
-    const DailyUsage& usage = app.daily_usage;
+    const DailyUsage& usage = app.daily_usage();
     const std::uint64_t today = usage.date == local_date_today() ? usage.characters : 0;
     label(texts.format("QuotaToday", {std::to_string(today), std::to_string(ANONYMOUS_DAILY_CHARACTERS)}),
           TEXT_SIZE.privacy, palette::SECONDARY_TEXT, true);

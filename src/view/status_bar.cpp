@@ -45,7 +45,7 @@ void draw_cancel_control(App& app, const LocaleTexts& texts, ImVec2 corner) {
                            to_u32(palette::TEXT), 2.0f);
     }
     hover_text(texts.text("CancelJob"));
-    if (clicked) cancel_job(app);
+    if (clicked) app.cancel_job();
 }
 
 }  // namespace
@@ -77,9 +77,9 @@ void draw_status_bar(App& app, bool busy, const LocaleTexts& texts) {
     const float indicator_width = busy ? SPINNER_SIZE : INDICATOR_WIDTH;
     const float message_x = indicator_width + ImGui::GetStyle().ItemSpacing.x;
 
-    const std::string message = format_status(texts, app.status);
+    const std::string message = format_status(texts, app.status());
     std::optional<std::string> note;
-    if (app.status_note) note = texts.format("OcrFallback", *app.status_note);
+    if (app.status_note()) note = texts.format("OcrFallback", *app.status_note());
     const StatusLayout layout = lay_out_status(message, note, width, busy);
     const float height = layout.height;
 
@@ -107,7 +107,7 @@ void draw_status_bar(App& app, bool busy, const LocaleTexts& texts) {
         draw_spinner(draw_list, indicator_centre, SPINNER_SIZE * 0.5f - 2.0f);
         draw_cancel_control(app, texts, ImVec2(origin.x, origin.y + (INDICATOR_HEIGHT - SPINNER_SIZE) * 0.5f));
     } else {
-        const Rgba dot = is_error_key(app.status.key) ? palette::ERROR_DOT : palette::ACCENT;
+        const Rgba dot = is_error_key(app.status().key) ? palette::ERROR_DOT : palette::ACCENT;
         draw_list->AddCircleFilled(indicator_centre, DOT_RADIUS, to_u32(dot), 16);
     }
     const float message_height = static_cast<float>(layout.message.size()) * TEXT_SIZE.status_message;
@@ -137,7 +137,7 @@ void draw_status_bar(App& app, bool busy, const LocaleTexts& texts) {
     ImGui::InvisibleButton("status-copy", ImVec2(std::max(width - 2.0f * PADDING_X - copy_x, 1.0f),
                                                  std::max(height - 2.0f * PADDING_Y, 1.0f)));
     if (ImGui::IsItemClicked()) ImGui::SetClipboardText(whole.c_str());
-    if (ImGui::IsItemHovered() && (layout.cut || note || is_error_key(app.status.key))) {
+    if (ImGui::IsItemHovered() && (layout.cut || note || is_error_key(app.status().key))) {
         ImGui::BeginTooltip();
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 30.0f);
         ImGui::TextUnformatted(whole.c_str());

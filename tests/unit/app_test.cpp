@@ -96,525 +96,6 @@ private:
     std::shared_ptr<std::atomic<int>> requests_;
 };
 
-struct AppFixture : ::testing::Test {
-    AppFixture() {
-        app.locale_table = LocaleTable::embedded();
-        app.paste_signal = std::make_shared<PasteSignal>();
-        app.jobs->services.translation = TranslationService{
-            "https://service.invalid/get", [requests = requests]() -> PlatformResult<std::unique_ptr<HttpClient>> {
-                return std::make_unique<ScriptedHttp>(requests);
-            }};
-        auto ocr = std::make_shared<testing_ocr::ScriptedPlatform>();  // only English is installed
-        ocr->tags = std::vector<std::string>{"en"};
-        ocr->otherwise = EngineReading{{"Hello there"}};
-        app.jobs->services.ocr = std::move(ocr);
-        run_jobs_inline();
-        auto owned = std::make_unique<FakeClipboard>();
-        clipboard = owned.get();
-        app.clipboard = std::move(owned);
-    }
-
-    // Jobs run to completion inside the call that starts them; their outcome waits in the future.
-    void run_jobs_inline() {
-        app.jobs->services.start_thread = [](std::packaged_task<void()> work) { work(); };
-    }
-
-    void frame(FrameInput input = {}) { update(app, shell, drawer, input); }
-
-    static ClipboardImage picture(std::uint32_t w, std::uint32_t h) {
-        return ClipboardImage{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 200)};
-    }
-
-    App app;
-    FakeShell shell;
-    NullDrawer drawer;
-    FakeClipboard* clipboard = nullptr;
-    std::shared_ptr<std::atomic<int>> requests = std::make_shared<std::atomic<int>>(0);
-};
-
-TEST_F(AppFixture, ReplyRequestIsRefusedWhileBusyOrEmpty) {
-    app.reply_input = " \n\t\u00a0";
-    request_reply_translation(app);
-    EXPECT_EQ(app.status.key, "EmptyInput");
-    EXPECT_FALSE(app.busy());
-
-    app.reply_input = "Merhaba";
-    request_reply_translation(app);
-    EXPECT_EQ(app.status.key, "Translating");
-    EXPECT_TRUE(app.busy());
-    request_reply_translation(app);
-    EXPECT_EQ(app.status.key, "Busy");
-
-    take_job_outcome(app);
-    EXPECT_FALSE(app.busy());
-    EXPECT_EQ(app.status.key, "Done");
-    EXPECT_EQ(app.reply_translation, "Hallo");
-    EXPECT_EQ(*requests, 1);
-}
-
-TEST_F(AppFixture, SameLanguageReturnsTheTextUntouchedWithoutARequest) {
-    app.settings.text_source = app.settings.text_target = "en";
-    app.reply_input = "  keep\tthis  ";
-    request_reply_translation(app);
-    take_job_outcome(app);
-    EXPECT_EQ(app.reply_translation, "  keep\tthis  ");
-    EXPECT_EQ(app.status.key, "SameLanguage");
-    EXPECT_EQ(*requests, 0);
-}
-
-TEST_F(AppFixture, ReplyEditedWhileTranslatingIsDiscarded) {
-    app.reply_input = "Merhaba";
-    request_reply_translation(app);
-    ++app.reply_request_counter;  // the user typed while the job ran
-    take_job_outcome(app);
-    EXPECT_EQ(app.status.key, "Changed");
-    EXPECT_TRUE(app.reply_translation.empty());
-
-    request_reply_translation(app);  // idle again in the same frame
-    take_job_outcome(app);
-    EXPECT_EQ(app.status.key, "Done");
-}
-
-TEST_F(AppFixture, CancelFreesTheWindowAtOnceAndDropsWhatTheWorkerBringsLate) {
-    std::vector<std::packaged_task<void()>> workers;  // run when the test says
-    app.jobs->services.start_thread = [&workers](std::packaged_task<void()> work) {
-        workers.push_back(std::move(work));
-    };
-    cancel_job(app);
-    EXPECT_EQ(app.status.key, "Ready") << "nothing to cancel";
-
-    start_screen_job(app, std::make_shared<const ScreenImage>(ScreenImage{2, 2, std::vector<std::uint8_t>(16, 255)}),
-                     std::nullopt, "en", "tr");
-    const auto reading_cancel = app.jobs->reading_cancel;
-    app.reply_input = "Merhaba";
-    cancel_job(app);
-    EXPECT_FALSE(app.busy());
-    EXPECT_TRUE(*reading_cancel) << "the reading is asked to stop";
-    EXPECT_EQ(app.status.key, "Cancelled");
-    EXPECT_TRUE(app.workers_running());
-
-    request_reply_translation(app);  // the window is free for the next job
-    EXPECT_EQ(app.status.key, "Translating");
-    workers[0]();  // the given-up worker ends late
-    take_job_outcome(app);
-    EXPECT_TRUE(app.busy());
-    EXPECT_TRUE(app.recognized_text.empty());
-    workers[1]();
-    take_job_outcome(app);
-    EXPECT_EQ(app.status.key, "Done");
-    EXPECT_EQ(app.reply_translation, "Hallo");
-    EXPECT_FALSE(app.workers_running());
-}
-
-TEST_F(AppFixture, ThreadFailuresEndOnTheStatusLine) {
-    app.reply_input = "Merhaba";
-    app.jobs->services.start_thread = [](std::packaged_task<void()>) {
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    };
-    request_reply_translation(app);
-    EXPECT_FALSE(app.busy());
-    EXPECT_EQ(app.status, (Status{"Failed", {std::make_error_code(std::errc::resource_unavailable_try_again).message()}}));
-
-    app.jobs->services.start_thread = [](std::packaged_task<void()>) {};  // the worker dies without answering
-    request_reply_translation(app);
-    EXPECT_TRUE(app.busy());
-    take_job_outcome(app);
-    EXPECT_FALSE(app.busy());
-    EXPECT_EQ(app.status, (Status{"Failed", {"Worker stopped"}}));
-}
-
-TEST_F(AppFixture, WorkerRunsOnItsOwnNamedThreadAndWakesTheWindow) {
-    app.jobs->services.start_thread = {};
-    std::promise<std::string> worker_name;
-    std::promise<void> repainted;
-    app.repaint = [&repainted] { repainted.set_value(); };
-    app.jobs->services.translation.make_client = [&]() -> PlatformResult<std::unique_ptr<HttpClient>> {
-        char name[32] = {};
-        pthread_getname_np(pthread_self(), name, sizeof name);
-        worker_name.set_value(name);
-        return std::make_unique<ScriptedHttp>(requests);
-    };
-    app.reply_input = "Merhaba";
-    request_reply_translation(app);
-    EXPECT_EQ(worker_name.get_future().get(), "glimtra-work");
-    ASSERT_EQ(repainted.get_future().wait_for(5s), std::future_status::ready);
-    take_job_outcome(app);  // the outcome is sent before the repaint
-    EXPECT_EQ(app.reply_translation, "Hallo");
-}
-
-TEST_F(AppFixture, CancelledReadingSendsNothing) {
-    std::packaged_task<void()> deferred;
-    app.jobs->services.start_thread = [&deferred](std::packaged_task<void()> work) { deferred = std::move(work); };
-    start_screen_job(app, std::make_shared<const ScreenImage>(ScreenImage{4, 4, std::vector<std::uint8_t>(64, 200)}),
-                     std::nullopt, "en", "de");
-    cancel_reading(app);
-    deferred();  // the worker runs after the flag is set; the engine sees it
-    take_job_outcome(app);
-    const auto& calls = std::static_pointer_cast<const testing_ocr::ScriptedPlatform>(app.jobs->services.ocr)->calls;
-    ASSERT_FALSE(calls.empty());
-    EXPECT_TRUE(calls[0].cancelled);
-    EXPECT_EQ(app.status, (Status{"Changed", {}}));
-    EXPECT_EQ(*requests, 0);
-    cancel_reading(app);  // no job: nothing happens
-}
-
-TEST_F(AppFixture, PasteReadsThePictureMakesThePreviewAndStartsAScreenJob) {
-    app.mode = Mode::Reply;
-    app.recognized_text = "old";
-    clipboard->image = picture(4000, 100);
-    take_clipboard_image(app, shell);
-    EXPECT_EQ(app.mode, Mode::Screen);
-    EXPECT_EQ(app.status.key, "Reading");
-    ASSERT_TRUE(app.preview_texture);
-    EXPECT_EQ(app.preview_texture->width(), 800u);
-    EXPECT_EQ(app.preview_texture->height(), 20u);
-    EXPECT_EQ(shell.texture_names, std::vector<std::string>{"screenshot"});
-    EXPECT_TRUE(app.recognized_text.empty());
-
-    take_job_outcome(app);
-    EXPECT_EQ(app.recognized_text, "Hello there");
-    EXPECT_EQ(app.screen_translation, "Hallo");
-    EXPECT_EQ(app.status.key, "Done");
-    EXPECT_FALSE(app.status_note);  // English was the source
-
-    clipboard->image = picture(10, 10);
-    take_clipboard_image(app, shell);
-    EXPECT_EQ(shell.textures_alive, 1) << "a new preview frees the previous one";
-}
-
-TEST_F(AppFixture, FallbackRecognizerLeavesANoteUntilTheNextStatus) {
-    app.settings.image_source = "de";
-    clipboard->image = picture(20, 20);
-    take_clipboard_image(app, shell);
-    take_job_outcome(app);
-    EXPECT_EQ(app.status.key, "Done");
-    ASSERT_TRUE(app.status_note);
-    EXPECT_EQ(*app.status_note, (std::vector<std::string>{"Deutsch", "English", "pkg-de"}));
-
-    clipboard->image = PlatformError{PlatformError::Kind::Other, "held"};
-    take_clipboard_image(app, shell);
-    EXPECT_EQ(app.status, (Status{"ImageError", {"held"}}));
-    EXPECT_TRUE(app.status_note) << "a clipboard failure keeps the note";
-
-    clipboard->image = PlatformError{PlatformError::Kind::ContentNotAvailable, "empty"};
-    take_clipboard_image(app, shell);
-    EXPECT_EQ(app.status, (Status{"NoImage", {}}));
-    EXPECT_FALSE(app.status_note);
-}
-
-TEST_F(AppFixture, RefusedPastesChangeOnlyTheStatus) {
-    struct Case {
-        ClipboardImage image;
-        const char* status;
-    };
-    ClipboardImage short_buffer = picture(10, 10);
-    short_buffer.rgba.pop_back();
-    const std::vector<Case> cases{
-        {ClipboardImage{16385, 100, {}}, "ImageLarge"},
-        {ClipboardImage{100, 16385, {}}, "ImageLarge"},
-        {short_buffer, "NoImage"},
-    };
-    for (const auto& c : cases) {
-        app.mode = Mode::Reply;
-        clipboard->image = c.image;
-        take_clipboard_image(app, shell);
-        EXPECT_EQ(app.status.key, c.status);
-        EXPECT_EQ(app.mode, Mode::Reply);
-        EXPECT_FALSE(app.busy());
-        EXPECT_FALSE(app.preview_texture);
-    }
-
-    clipboard->image = picture(16384, 1);
-    take_clipboard_image(app, shell);
-    EXPECT_EQ(app.status.key, "Reading") << "the longest accepted side";
-}
-
-TEST_F(AppFixture, PasteWhileBusyDoesNothingAtAll) {
-    app.reply_input = "Merhaba";
-    request_reply_translation(app);
-    clipboard->image = picture(10, 10);
-    take_clipboard_image(app, shell);
-    EXPECT_EQ(app.status.key, "Translating");
-    EXPECT_FALSE(app.preview_texture);
-}
-
-TEST_F(AppFixture, EmptyPicturePassesIntakeAndRecognitionRefusesIt) {
-    clipboard->image = ClipboardImage{0, 5, {}};
-    take_clipboard_image(app, shell);
-    EXPECT_EQ(app.status.key, "Reading");
-    take_job_outcome(app);
-    EXPECT_EQ(app.status.key, "ImageLarge");
-}
-
-TEST_F(AppFixture, PictureTooLargeToHoldShowsItsPreviewAndRecognitionRefusesIt) {
-    ScreenImage preview{320, 320, std::vector<std::uint8_t>(std::size_t{320} * 320 * 4, 90)};
-    clipboard->image = ClipboardImage{12000, 12000, {}, preview};
-    app.mode = Mode::Reply;
-    take_clipboard_image(app, shell);
-    EXPECT_EQ(app.status.key, "Reading");
-    EXPECT_EQ(app.mode, Mode::Screen);
-    ASSERT_TRUE(app.preview_texture);
-    EXPECT_EQ(app.preview_texture->width(), 320u);
-    EXPECT_EQ(app.preview_texture->height(), 320u);
-    take_job_outcome(app);
-    EXPECT_EQ(app.status.key, "ImageLarge");
-    EXPECT_EQ(*requests, 0);
-}
-
-TEST_F(AppFixture, LanguageChangesEmptyWhatNoLongerMatches) {
-    struct Case {
-        Mode mode;
-        bool source_changed;
-        bool recognized_kept;
-        bool screen_translation_kept;
-        bool reply_translation_kept;
-        std::uint64_t counter_step;
-    };
-    const Case cases[] = {
-        {Mode::Screen, true, false, false, true, 0},
-        {Mode::Screen, false, true, false, true, 0},
-        {Mode::Reply, true, true, true, false, 1},
-        {Mode::Reply, false, true, true, false, 1},
-    };
-    for (const Case& c : cases) {
-        app.mode = c.mode;
-        app.recognized_text = "recognized";
-        app.screen_translation = "screen";
-        app.reply_translation = "reply";
-        app.status = Status{"Done", {}};
-        app.status_note = std::vector<std::string>{"a", "b"};
-        const std::uint64_t counter = app.reply_request_counter;
-        change_languages(app, c.source_changed);
-        EXPECT_EQ(!app.recognized_text.empty(), c.recognized_kept);
-        EXPECT_EQ(!app.screen_translation.empty(), c.screen_translation_kept);
-        EXPECT_EQ(!app.reply_translation.empty(), c.reply_translation_kept);
-        EXPECT_EQ(app.reply_request_counter, counter + c.counter_step);
-        EXPECT_EQ(app.status.key, "Ready");
-        EXPECT_FALSE(app.status_note);
-    }
-}
-
-TEST_F(AppFixture, ReplyForOldLanguagesIsDiscarded) {
-    app.mode = Mode::Reply;
-    app.reply_input = "Merhaba";
-    request_reply_translation(app);
-    change_languages(app, false);
-    take_job_outcome(app);
-    EXPECT_EQ(app.status.key, "Changed");
-    EXPECT_TRUE(app.reply_translation.empty());
-}
-
-TEST_F(AppFixture, CopyReportsItsOutcome) {
-    copy_translation(app, "");
-    EXPECT_EQ(app.status.key, "NoCopy");
-    copy_translation(app, "Hallo");
-    EXPECT_EQ(app.status.key, "Copied");
-    EXPECT_EQ(clipboard->text, "Hallo");
-    copy_translation(app, std::string(clipboard->max_text + 1, 'a'));
-    EXPECT_EQ(app.status.key, "CopyTooLong");
-    EXPECT_EQ(clipboard->text, "Hallo");
-    clipboard->writable = false;
-    copy_translation(app, "again");
-    EXPECT_EQ(app.status.key, "ClipboardBusy");
-    EXPECT_EQ(clipboard->text, "Hallo");
-}
-
-TEST_F(AppFixture, PasteAndCtrlEnterInOneFrame) {
-    clipboard->image = picture(10, 10);
-    app.reply_input = "Merhaba";
-    app.paste_signal->paste_requested = true;
-    FrameInput input;
-    input.ctrl_enter_presses = 1;
-    frame(input);
-    EXPECT_FALSE(app.paste_signal->paste_requested);
-    EXPECT_EQ(app.mode, Mode::Reply);
-    EXPECT_EQ(app.status.key, "Busy");
-    EXPECT_TRUE(drawer.last_busy);
-}
-
-TEST_F(AppFixture, SwapExchangesTheCurrentModesLanguagesAsTheMenusWould) {
-    app.recognized_text = "read";
-    app.screen_translation = "gelesen";
-    FrameInput swap;
-    swap.swap_presses = 1;
-    frame(swap);
-    EXPECT_EQ(app.settings.image_source, "tr");
-    EXPECT_EQ(app.settings.image_target, "en");
-    EXPECT_EQ(app.settings.text_source, "tr") << "the other mode keeps its pair";
-    EXPECT_TRUE(app.recognized_text.empty());
-    EXPECT_TRUE(app.screen_translation.empty());
-    EXPECT_EQ(app.status.key, "Ready");
-
-    app.mode = Mode::Reply;
-    app.reply_input = "Merhaba";
-    request_reply_translation(app);  // on its way while the languages are swapped: stale
-    set_status(app, "Copied");
-    app.jobs->services.start_thread = {};
-    swap_languages(app);
-    EXPECT_EQ(app.status.key, "Busy") << "the menus are shut while a job runs";
-    EXPECT_EQ(app.settings.text_source, "tr");
-    take_job_outcome(app);
-    swap_languages(app);
-    EXPECT_EQ(app.settings.text_source, "en");
-    EXPECT_EQ(app.settings.text_target, "tr");
-    EXPECT_TRUE(app.reply_translation.empty());
-
-    app.settings.text_target = "en";
-    set_status(app, "Done");
-    swap_languages(app);
-    EXPECT_EQ(app.status.key, "Done") << "equal languages: nothing to exchange";
-}
-
-TEST_F(AppFixture, CtrlShiftEnterTranslatesAndCopiesWhatArrives) {
-    app.reply_input = "Merhaba";
-    FrameInput input;
-    input.ctrl_shift_enter_presses = 1;
-    frame(input);
-    EXPECT_EQ(app.mode, Mode::Reply);
-    EXPECT_EQ(app.status.key, "Translating");
-    frame();
-    EXPECT_EQ(app.reply_translation, "Hallo");
-    EXPECT_EQ(clipboard->text, "Hallo");
-    EXPECT_EQ(app.status.key, "Copied");
-
-    // A translation made stale on its way, and a plain Ctrl + Enter, copy nothing.
-    clipboard->text.clear();
-    frame(input);
-    ++app.reply_request_counter;
-    frame();
-    EXPECT_EQ(app.status.key, "Changed");
-    FrameInput plain;
-    plain.ctrl_enter_presses = 1;
-    frame(plain);
-    frame();
-    EXPECT_EQ(app.status.key, "Done");
-    EXPECT_TRUE(clipboard->text.empty());
-}
-
-TEST_F(AppFixture, CopyAsOneLineWhenTheSettingsSaySo) {
-    copy_translation(app, "first line\n\nsecond line\n");
-    EXPECT_EQ(clipboard->text, "first line\n\nsecond line\n");
-    app.settings.copy_one_line = true;
-    copy_translation(app, "first line\n\nsecond line\n");
-    EXPECT_EQ(clipboard->text, "first line second line");
-    EXPECT_EQ(app.status.key, "Copied");
-}
-
-TEST_F(AppFixture, CorrectedRecognizedTextIsTranslatedWithTheScreenLanguages) {
-    clipboard->image = picture(20, 20);
-    take_clipboard_image(app, shell);
-    frame();
-    ASSERT_EQ(app.recognized_text, "Hello there");
-    app.recognized_text = "Hello, there";
-    app.screen_translation.clear();
-
-    // Ctrl + Enter in the recognized text stays in screen mode and fills the screen translation.
-    app.recognized_text_focused = true;
-    FrameInput input;
-    input.ctrl_enter_presses = 1;
-    frame(input);
-    EXPECT_EQ(app.mode, Mode::Screen);
-    EXPECT_EQ(app.status.key, "Translating");
-    frame();
-    EXPECT_EQ(app.screen_translation, "Hallo");
-    EXPECT_EQ(app.recognized_text, "Hello, there");
-    EXPECT_TRUE(app.reply_translation.empty());
-    EXPECT_EQ(app.status.key, "Done");
-    EXPECT_EQ(*requests, 2);
-
-    app.recognized_text = " \n";
-    request_recognized_text_translation(app);
-    EXPECT_EQ(app.status.key, "EmptyInput");
-
-    // Elsewhere it is the reply's shortcut, as before.
-    app.recognized_text_focused = false;
-    app.reply_input = "Merhaba";
-    frame(input);
-    EXPECT_EQ(app.mode, Mode::Reply);
-}
-
-TEST_F(AppFixture, PartOfThePictureIsReadAndThePictureKept) {
-    const auto& ocr = dynamic_cast<const testing_ocr::ScriptedPlatform&>(*app.jobs->services.ocr);
-    read_picture_part(app, 0.0f, 0.0f, 1.0f, 1.0f);
-    EXPECT_EQ(app.status.key, "Ready") << "nothing pasted yet";
-
-    clipboard->image = picture(40, 20);
-    take_clipboard_image(app, shell);
-    frame();
-    read_picture_part(app, 0.5f, 0.25f, 1.0f, 1.0f);
-    EXPECT_EQ(app.status.key, "Reading");
-    EXPECT_TRUE(app.recognized_text.empty());
-    ASSERT_TRUE(app.picture_part);
-    EXPECT_EQ(*app.picture_part, (PicturePart{20, 5, 20, 15}));
-    read_picture_part(app, 0.0f, 0.0f, 0.5f, 0.5f);  // busy: ignored
-    EXPECT_EQ(*app.picture_part, (PicturePart{20, 5, 20, 15}));
-    frame();
-    EXPECT_EQ(app.recognized_text, "Hello there");
-    ASSERT_EQ(ocr.calls.size(), 2u);
-    EXPECT_EQ(ocr.calls[1].width, 20u);
-    EXPECT_EQ(ocr.calls[1].height, 15u);
-    ASSERT_TRUE(app.picture);
-    EXPECT_EQ(app.picture->width, 40u) << "the whole picture stays for another part";
-
-    clipboard->image = picture(10, 10);
-    take_clipboard_image(app, shell);
-    EXPECT_EQ(app.picture->width, 10u);
-    EXPECT_FALSE(app.picture_part);
-}
-
-TEST_F(AppFixture, FrameRecordsGeometryExceptWhileMinimized) {
-    FrameInput input;
-    input.outer = Rect{40, 50, 702, 652};
-    input.inner = Rect{41, 51, 700, 650};
-    frame(input);
-    EXPECT_EQ(app.settings.left, 40.0f);
-    EXPECT_EQ(app.settings.top, 50.0f);
-    EXPECT_EQ(app.settings.width, 700.0f);
-    EXPECT_EQ(app.settings.height, 650.0f);
-
-    input.minimized = true;
-    input.outer = Rect{0, 0, 10, 10};
-    frame(input);
-    EXPECT_EQ(app.settings.left, 40.0f);
-
-    input.minimized = false;
-    input.inner = Rect{0, 0, 400, 650};  // below the minimum: not recorded
-    frame(input);
-    EXPECT_EQ(app.settings.width, 700.0f);
-    EXPECT_EQ(app.settings.left, 0.0f);
-}
-
-TEST_F(AppFixture, SmokeRunWritesScreenshotAndMarkerThenCloses) {
-    const auto folder = std::filesystem::temp_directory_path() / ("glimtra-smoke-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    for (const std::string name : {"shot.png", "shot.bmp", "shot.jpg", "missing/shot.png"}) {
-        FakeShell fresh;
-        App& a = app;
-        std::optional<std::string> reported;
-        a.report_smoke_failure = [&reported](std::string what) { reported = std::move(what); };
-        a.smoke_image_path = folder / name;
-        a.screenshot_requested = false;
-        update(a, fresh, drawer, {});
-        update(a, fresh, drawer, {});
-        EXPECT_EQ(fresh.screenshot_requests, 1);
-        FrameInput with_shot;
-        with_shot.screenshot = Screenshot{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
-        update(a, fresh, drawer, with_shot);
-        EXPECT_EQ(fresh.closes, 1);
-        auto marker = a.smoke_image_path->replace_extension("txt");
-        const bool supported = name == "shot.png" || name == "shot.bmp";
-        EXPECT_EQ(std::filesystem::exists(folder / name), supported) << name;
-        EXPECT_EQ(std::filesystem::exists(marker), supported) << name;
-        EXPECT_EQ(reported.has_value(), !supported) << name;
-        if (supported) {
-            std::ifstream in(marker, std::ios::binary);
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "UI_FRAME_OK v2.1.0\n");
-            std::filesystem::remove(marker);
-        }
-    }
-    std::filesystem::remove_all(folder);
-}
-
 // Plays the platform's screen capture: answers with what the test put in, records the calls.
 class FakeCapture final : public ScreenCapture {
 public:
@@ -642,6 +123,599 @@ public:
     WatchReport report;
 };
 
+// What the App is given instead of the fixture's clipboard and capture, so that the fixture keeps
+// them for an App made again.
+class ClipboardLink final : public Clipboard {
+public:
+    explicit ClipboardLink(Clipboard& target) : target_(target) {}
+    PlatformResult<ClipboardImage> get_image() override { return target_.get_image(); }
+    PlatformResult<ClipboardPicture> take_image() override { return target_.take_image(); }
+    PlatformResult<> set_text(const std::string& text) override { return target_.set_text(text); }
+
+private:
+    Clipboard& target_;
+};
+
+class CaptureLink final : public ScreenCapture {
+public:
+    explicit CaptureLink(ScreenCapture& target) : target_(target) {}
+    std::optional<CaptureRequest> take_request() override { return target_.take_request(); }
+    CaptureResult select_region(const std::string& hint) override { return target_.select_region(hint); }
+    CaptureResult read_region(const ScreenRegion& region) override { return target_.read_region(region); }
+    std::vector<std::string> taken_hotkeys() const override { return target_.taken_hotkeys(); }
+    void watch(std::optional<ScreenRegion> region) override { target_.watch(region); }
+    WatchReport take_watch_report() override { return target_.take_watch_report(); }
+
+private:
+    ScreenCapture& target_;
+};
+
+// An App whose services are the fixture's: jobs run to completion inside the call that starts
+// them (their outcome waits in the future) unless a test sets `start_thread`; only English
+// recognition data is installed.
+struct AppFixture : ::testing::Test {
+    AppFixture() {
+        ocr->tags = std::vector<std::string>{"en"};
+        ocr->otherwise = EngineReading{{"Hello there"}};
+        app = make_app();
+    }
+
+    // With `own_threads` the App starts its workers itself.
+    JobServices job_services(bool own_threads = false) {
+        JobServices services;
+        services.translation = TranslationService{"https://service.invalid/get", [this] { return make_client(); }};
+        services.ocr = ocr;
+        if (!own_threads) {
+            services.start_thread = [this](std::packaged_task<void()> work) { start_thread(std::move(work)); };
+        }
+        return services;
+    }
+
+    AppServices app_services() {
+        AppServices services{
+            .repaint = [this] { if (repaint) repaint(); },
+            .make_clipboard = [this] { return std::make_unique<ClipboardLink>(fake_clipboard); },
+            .paste_signal = paste_signal,
+            .process_args = process_args,
+        };
+        if (capture) services.screen_capture = std::make_unique<CaptureLink>(*capture);
+        services.last_region = last_region;
+        services.store_daily_usage = store_daily_usage;
+        return services;
+    }
+
+    std::unique_ptr<App> make_app(Settings settings = {}, bool own_threads = false) {
+        return std::make_unique<App>(std::move(settings), job_services(own_threads), app_services());
+    }
+
+    void frame(FrameInput input = {}) { app->update(shell, drawer, input); }
+
+    static ClipboardImage picture(std::uint32_t w, std::uint32_t h) {
+        return ClipboardImage{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, 200)};
+    }
+
+    std::shared_ptr<std::atomic<int>> requests = std::make_shared<std::atomic<int>>(0);
+    std::function<PlatformResult<std::unique_ptr<HttpClient>>()> make_client =
+        [requests = requests]() -> PlatformResult<std::unique_ptr<HttpClient>> {
+        return std::make_unique<ScriptedHttp>(requests);
+    };
+    std::shared_ptr<testing_ocr::ScriptedPlatform> ocr = std::make_shared<testing_ocr::ScriptedPlatform>();
+    std::function<void(std::packaged_task<void()>)> start_thread = [](std::packaged_task<void()> work) { work(); };
+    std::function<void()> repaint;
+    FakeClipboard fake_clipboard;
+    FakeClipboard* clipboard = &fake_clipboard;
+    std::shared_ptr<PasteSignal> paste_signal = std::make_shared<PasteSignal>();
+    std::vector<std::string> process_args;
+    std::unique_ptr<FakeCapture> capture;  // none unless set before the App is made
+    std::optional<ScreenRegion> last_region;
+    std::function<void(const DailyUsage&)> store_daily_usage;
+
+    std::unique_ptr<App> app;
+    FakeShell shell;
+    NullDrawer drawer;
+};
+
+TEST_F(AppFixture, ReplyRequestIsRefusedWhileBusyOrEmpty) {
+    app->edit_reply(" \n\t\u00a0");
+    app->request_reply_translation();
+    EXPECT_EQ(app->status().key, "EmptyInput");
+    EXPECT_FALSE(app->busy());
+
+    app->edit_reply("Merhaba");
+    app->request_reply_translation();
+    EXPECT_EQ(app->status().key, "Translating");
+    EXPECT_TRUE(app->busy());
+    app->request_reply_translation();
+    EXPECT_EQ(app->status().key, "Busy");
+
+    app->take_job_outcome();
+    EXPECT_FALSE(app->busy());
+    EXPECT_EQ(app->status().key, "Done");
+    EXPECT_EQ(app->reply_translation(), "Hallo");
+    EXPECT_EQ(*requests, 1);
+}
+
+TEST_F(AppFixture, SameLanguageReturnsTheTextUntouchedWithoutARequest) {
+    Settings settings;
+    settings.text_source = settings.text_target = "en";
+    app = make_app(settings);
+    app->edit_reply("  keep\tthis  ");
+    app->request_reply_translation();
+    app->take_job_outcome();
+    EXPECT_EQ(app->reply_translation(), "  keep\tthis  ");
+    EXPECT_EQ(app->status().key, "SameLanguage");
+    EXPECT_EQ(*requests, 0);
+}
+
+TEST_F(AppFixture, ReplyEditedWhileTranslatingIsDiscarded) {
+    app->edit_reply("Merhaba");
+    app->request_reply_translation();
+    app->edit_reply("Merhaba!");  // the user typed while the job ran
+    app->take_job_outcome();
+    EXPECT_EQ(app->status().key, "Changed");
+    EXPECT_TRUE(app->reply_translation().empty());
+
+    app->request_reply_translation();  // idle again in the same frame
+    app->take_job_outcome();
+    EXPECT_EQ(app->status().key, "Done");
+}
+
+TEST_F(AppFixture, CancelFreesTheWindowAtOnceAndDropsWhatTheWorkerBringsLate) {
+    std::vector<std::packaged_task<void()>> workers;  // run when the test says
+    start_thread = [&workers](std::packaged_task<void()> work) { workers.push_back(std::move(work)); };
+    app->cancel_job();
+    EXPECT_EQ(app->status().key, "Ready") << "nothing to cancel";
+
+    app->take_screen_image(shell, ScreenImage{2, 2, std::vector<std::uint8_t>(16, 255)});
+    app->edit_reply("Merhaba");
+    app->cancel_job();
+    EXPECT_FALSE(app->busy());
+    EXPECT_EQ(app->status().key, "Cancelled");
+    EXPECT_TRUE(app->workers_running());
+
+    app->request_reply_translation();  // the window is free for the next job
+    EXPECT_EQ(app->status().key, "Translating");
+    workers[0]();  // the given-up worker ends late
+    ASSERT_FALSE(ocr->calls.empty());
+    EXPECT_TRUE(ocr->calls[0].cancelled) << "the reading is asked to stop";
+    app->take_job_outcome();
+    EXPECT_TRUE(app->busy());
+    EXPECT_TRUE(app->recognized_text().empty());
+    workers[1]();
+    app->take_job_outcome();
+    EXPECT_EQ(app->status().key, "Done");
+    EXPECT_EQ(app->reply_translation(), "Hallo");
+    EXPECT_FALSE(app->workers_running());
+}
+
+TEST_F(AppFixture, ThreadFailuresEndOnTheStatusLine) {
+    app->edit_reply("Merhaba");
+    start_thread = [](std::packaged_task<void()>) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    app->request_reply_translation();
+    EXPECT_FALSE(app->busy());
+    EXPECT_EQ(app->status(), (Status{"Failed", {std::make_error_code(std::errc::resource_unavailable_try_again).message()}}));
+
+    start_thread = [](std::packaged_task<void()>) {};  // the worker dies without answering
+    app->request_reply_translation();
+    EXPECT_TRUE(app->busy());
+    app->take_job_outcome();
+    EXPECT_FALSE(app->busy());
+    EXPECT_EQ(app->status(), (Status{"Failed", {"Worker stopped"}}));
+}
+
+TEST_F(AppFixture, WorkerRunsOnItsOwnNamedThreadAndWakesTheWindow) {
+    app = make_app({}, true);
+    std::promise<std::string> worker_name;
+    std::promise<void> repainted;
+    repaint = [&repainted] { repainted.set_value(); };
+    make_client = [&]() -> PlatformResult<std::unique_ptr<HttpClient>> {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        worker_name.set_value(name);
+        return std::make_unique<ScriptedHttp>(requests);
+    };
+    app->edit_reply("Merhaba");
+    app->request_reply_translation();
+    EXPECT_EQ(worker_name.get_future().get(), "glimtra-work");
+    ASSERT_EQ(repainted.get_future().wait_for(5s), std::future_status::ready);
+    app->take_job_outcome();  // the outcome is sent before the repaint
+    EXPECT_EQ(app->reply_translation(), "Hallo");
+}
+
+TEST_F(AppFixture, CancelledReadingSendsNothing) {
+    std::packaged_task<void()> deferred;
+    start_thread = [&deferred](std::packaged_task<void()> work) { deferred = std::move(work); };
+    app->take_screen_image(shell, ScreenImage{4, 4, std::vector<std::uint8_t>(64, 200)});
+    app->cancel_reading();
+    deferred();  // the worker runs after the flag is set; the engine sees it
+    app->take_job_outcome();
+    const auto& calls = ocr->calls;
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(calls[0].cancelled);
+    EXPECT_EQ(app->status(), (Status{"Changed", {}}));
+    EXPECT_EQ(*requests, 0);
+    app->cancel_reading();  // no job: nothing happens
+}
+
+TEST_F(AppFixture, PasteReadsThePictureMakesThePreviewAndStartsAScreenJob) {
+    app->set_mode(Mode::Reply);
+    app->edit_recognized_text("old");
+    clipboard->image = picture(4000, 100);
+    app->take_clipboard_image(shell);
+    EXPECT_EQ(app->mode(), Mode::Screen);
+    EXPECT_EQ(app->status().key, "Reading");
+    ASSERT_TRUE(app->preview_texture());
+    EXPECT_EQ(app->preview_texture()->width(), 800u);
+    EXPECT_EQ(app->preview_texture()->height(), 20u);
+    EXPECT_EQ(shell.texture_names, std::vector<std::string>{"screenshot"});
+    EXPECT_TRUE(app->recognized_text().empty());
+
+    app->take_job_outcome();
+    EXPECT_EQ(app->recognized_text(), "Hello there");
+    EXPECT_EQ(app->screen_translation(), "Hallo");
+    EXPECT_EQ(app->status().key, "Done");
+    EXPECT_FALSE(app->status_note());  // English was the source
+
+    clipboard->image = picture(10, 10);
+    app->take_clipboard_image(shell);
+    EXPECT_EQ(shell.textures_alive, 1) << "a new preview frees the previous one";
+}
+
+TEST_F(AppFixture, FallbackRecognizerLeavesANoteUntilTheNextStatus) {
+    Settings settings;
+    settings.image_source = "de";
+    app = make_app(settings);
+    clipboard->image = picture(20, 20);
+    app->take_clipboard_image(shell);
+    app->take_job_outcome();
+    EXPECT_EQ(app->status().key, "Done");
+    ASSERT_TRUE(app->status_note());
+    EXPECT_EQ(*app->status_note(), (std::vector<std::string>{"Deutsch", "English", "pkg-de"}));
+
+    clipboard->image = PlatformError{PlatformError::Kind::Other, "held"};
+    app->take_clipboard_image(shell);
+    EXPECT_EQ(app->status(), (Status{"ImageError", {"held"}}));
+    EXPECT_TRUE(app->status_note()) << "a clipboard failure keeps the note";
+
+    clipboard->image = PlatformError{PlatformError::Kind::ContentNotAvailable, "empty"};
+    app->take_clipboard_image(shell);
+    EXPECT_EQ(app->status(), (Status{"NoImage", {}}));
+    EXPECT_FALSE(app->status_note());
+}
+
+TEST_F(AppFixture, RefusedPastesChangeOnlyTheStatus) {
+    struct Case {
+        ClipboardImage image;
+        const char* status;
+    };
+    ClipboardImage short_buffer = picture(10, 10);
+    short_buffer.rgba.pop_back();
+    const std::vector<Case> cases{
+        {ClipboardImage{16385, 100, {}}, "ImageLarge"},
+        {ClipboardImage{100, 16385, {}}, "ImageLarge"},
+        {short_buffer, "NoImage"},
+    };
+    for (const auto& c : cases) {
+        app->set_mode(Mode::Reply);
+        clipboard->image = c.image;
+        app->take_clipboard_image(shell);
+        EXPECT_EQ(app->status().key, c.status);
+        EXPECT_EQ(app->mode(), Mode::Reply);
+        EXPECT_FALSE(app->busy());
+        EXPECT_FALSE(app->preview_texture());
+    }
+
+    clipboard->image = picture(16384, 1);
+    app->take_clipboard_image(shell);
+    EXPECT_EQ(app->status().key, "Reading") << "the longest accepted side";
+}
+
+TEST_F(AppFixture, PasteWhileBusyDoesNothingAtAll) {
+    app->edit_reply("Merhaba");
+    app->request_reply_translation();
+    clipboard->image = picture(10, 10);
+    app->take_clipboard_image(shell);
+    EXPECT_EQ(app->status().key, "Translating");
+    EXPECT_FALSE(app->preview_texture());
+}
+
+TEST_F(AppFixture, EmptyPicturePassesIntakeAndRecognitionRefusesIt) {
+    clipboard->image = ClipboardImage{0, 5, {}};
+    app->take_clipboard_image(shell);
+    EXPECT_EQ(app->status().key, "Reading");
+    app->take_job_outcome();
+    EXPECT_EQ(app->status().key, "ImageLarge");
+}
+
+TEST_F(AppFixture, PictureTooLargeToHoldShowsItsPreviewAndRecognitionRefusesIt) {
+    ScreenImage preview{320, 320, std::vector<std::uint8_t>(std::size_t{320} * 320 * 4, 90)};
+    clipboard->image = ClipboardImage{12000, 12000, {}, preview};
+    app->set_mode(Mode::Reply);
+    app->take_clipboard_image(shell);
+    EXPECT_EQ(app->status().key, "Reading");
+    EXPECT_EQ(app->mode(), Mode::Screen);
+    ASSERT_TRUE(app->preview_texture());
+    EXPECT_EQ(app->preview_texture()->width(), 320u);
+    EXPECT_EQ(app->preview_texture()->height(), 320u);
+    app->take_job_outcome();
+    EXPECT_EQ(app->status().key, "ImageLarge");
+    EXPECT_EQ(*requests, 0);
+}
+
+TEST_F(AppFixture, LanguageChangesEmptyWhatNoLongerMatches) {
+    struct Case {
+        Mode mode;
+        bool source_changed;
+        bool recognized_kept;
+        bool screen_translation_kept;
+        bool reply_translation_kept;
+        bool pending_reply_dropped;
+    };
+    const Case cases[] = {
+        {Mode::Screen, true, false, false, true, false},
+        {Mode::Screen, false, true, false, true, false},
+        {Mode::Reply, true, true, true, false, true},
+        {Mode::Reply, false, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        Settings settings;
+        settings.image_source = "de";  // read with English: the status gets a note
+        app = make_app(settings);
+        app->edit_reply("Merhaba");
+        app->request_reply_translation();
+        app->take_job_outcome();
+        clipboard->image = picture(20, 20);
+        app->take_clipboard_image(shell);
+        app->take_job_outcome();
+        ASSERT_FALSE(app->recognized_text().empty());
+        ASSERT_FALSE(app->screen_translation().empty());
+        ASSERT_FALSE(app->reply_translation().empty());
+        ASSERT_TRUE(app->status_note());
+
+        app->set_mode(c.mode);
+        const bool screen = c.mode == Mode::Screen;
+        std::string source = screen ? app->settings().image_source : app->settings().text_source;
+        std::string target = screen ? app->settings().image_target : app->settings().text_target;
+        (c.source_changed ? source : target) = "it";
+        app->choose_languages(source, target);
+        EXPECT_EQ(!app->recognized_text().empty(), c.recognized_kept);
+        EXPECT_EQ(!app->screen_translation().empty(), c.screen_translation_kept);
+        EXPECT_EQ(!app->reply_translation().empty(), c.reply_translation_kept);
+        EXPECT_EQ(app->status().key, "Ready");
+        EXPECT_FALSE(app->status_note());
+
+        // A reply on its way when the languages change again.
+        app->request_reply_translation();
+        (c.source_changed ? source : target) = "pt";
+        app->choose_languages(source, target);
+        app->take_job_outcome();
+        EXPECT_EQ(app->status().key, c.pending_reply_dropped ? "Changed" : "Done");
+    }
+}
+
+TEST_F(AppFixture, ReplyForOldLanguagesIsDiscarded) {
+    app->set_mode(Mode::Reply);
+    app->edit_reply("Merhaba");
+    app->request_reply_translation();
+    app->choose_languages(app->settings().text_source, "de");
+    app->take_job_outcome();
+    EXPECT_EQ(app->status().key, "Changed");
+    EXPECT_TRUE(app->reply_translation().empty());
+}
+
+TEST_F(AppFixture, CopyReportsItsOutcome) {
+    app->copy_translation("");
+    EXPECT_EQ(app->status().key, "NoCopy");
+    app->copy_translation("Hallo");
+    EXPECT_EQ(app->status().key, "Copied");
+    EXPECT_EQ(clipboard->text, "Hallo");
+    app->copy_translation(std::string(clipboard->max_text + 1, 'a'));
+    EXPECT_EQ(app->status().key, "CopyTooLong");
+    EXPECT_EQ(clipboard->text, "Hallo");
+    clipboard->writable = false;
+    app->copy_translation("again");
+    EXPECT_EQ(app->status().key, "ClipboardBusy");
+    EXPECT_EQ(clipboard->text, "Hallo");
+}
+
+TEST_F(AppFixture, PasteAndCtrlEnterInOneFrame) {
+    clipboard->image = picture(10, 10);
+    app->edit_reply("Merhaba");
+    paste_signal->paste_requested = true;
+    FrameInput input;
+    input.ctrl_enter_presses = 1;
+    frame(input);
+    EXPECT_FALSE(paste_signal->paste_requested);
+    EXPECT_EQ(app->mode(), Mode::Reply);
+    EXPECT_EQ(app->status().key, "Busy");
+    EXPECT_TRUE(drawer.last_busy);
+}
+
+TEST_F(AppFixture, SwapExchangesTheCurrentModesLanguagesAsTheMenusWould) {
+    clipboard->image = picture(10, 10);
+    app->take_clipboard_image(shell);
+    app->take_job_outcome();
+    ASSERT_FALSE(app->recognized_text().empty());
+    ASSERT_FALSE(app->screen_translation().empty());
+    FrameInput swap;
+    swap.swap_presses = 1;
+    frame(swap);
+    EXPECT_EQ(app->settings().image_source, "tr");
+    EXPECT_EQ(app->settings().image_target, "en");
+    EXPECT_EQ(app->settings().text_source, "tr") << "the other mode keeps its pair";
+    EXPECT_TRUE(app->recognized_text().empty());
+    EXPECT_TRUE(app->screen_translation().empty());
+    EXPECT_EQ(app->status().key, "Ready");
+
+    app->set_mode(Mode::Reply);
+    app->edit_reply("Merhaba");
+    app->request_reply_translation();  // on its way while the languages are swapped: stale
+    app->set_status("Copied");
+    app->swap_languages();
+    EXPECT_EQ(app->status().key, "Busy") << "the menus are shut while a job runs";
+    EXPECT_EQ(app->settings().text_source, "tr");
+    app->take_job_outcome();
+    app->swap_languages();
+    EXPECT_EQ(app->settings().text_source, "en");
+    EXPECT_EQ(app->settings().text_target, "tr");
+    EXPECT_TRUE(app->reply_translation().empty());
+
+    app->choose_languages("en", "en");
+    app->set_status("Done");
+    app->swap_languages();
+    EXPECT_EQ(app->status().key, "Done") << "equal languages: nothing to exchange";
+}
+
+TEST_F(AppFixture, CtrlShiftEnterTranslatesAndCopiesWhatArrives) {
+    app->edit_reply("Merhaba");
+    FrameInput input;
+    input.ctrl_shift_enter_presses = 1;
+    frame(input);
+    EXPECT_EQ(app->mode(), Mode::Reply);
+    EXPECT_EQ(app->status().key, "Translating");
+    frame();
+    EXPECT_EQ(app->reply_translation(), "Hallo");
+    EXPECT_EQ(clipboard->text, "Hallo");
+    EXPECT_EQ(app->status().key, "Copied");
+
+    // A translation made stale on its way, and a plain Ctrl + Enter, copy nothing.
+    clipboard->text.clear();
+    frame(input);
+    app->edit_reply("Merhaba");  // typed again while the job ran
+    frame();
+    EXPECT_EQ(app->status().key, "Changed");
+    FrameInput plain;
+    plain.ctrl_enter_presses = 1;
+    frame(plain);
+    frame();
+    EXPECT_EQ(app->status().key, "Done");
+    EXPECT_TRUE(clipboard->text.empty());
+}
+
+TEST_F(AppFixture, CopyAsOneLineWhenTheSettingsSaySo) {
+    app->copy_translation("first line\n\nsecond line\n");
+    EXPECT_EQ(clipboard->text, "first line\n\nsecond line\n");
+    app->set_copy_one_line(true);
+    app->copy_translation("first line\n\nsecond line\n");
+    EXPECT_EQ(clipboard->text, "first line second line");
+    EXPECT_EQ(app->status().key, "Copied");
+}
+
+TEST_F(AppFixture, CorrectedRecognizedTextIsTranslatedWithTheScreenLanguages) {
+    clipboard->image = picture(20, 20);
+    app->take_clipboard_image(shell);
+    frame();
+    ASSERT_EQ(app->recognized_text(), "Hello there");
+    app->edit_recognized_text("Hello, there");
+
+    // Ctrl + Enter in the recognized text stays in screen mode and fills the screen translation.
+    app->note_recognized_text_focus(true);
+    FrameInput input;
+    input.ctrl_enter_presses = 1;
+    frame(input);
+    EXPECT_EQ(app->mode(), Mode::Screen);
+    EXPECT_EQ(app->status().key, "Translating");
+    frame();
+    EXPECT_EQ(app->screen_translation(), "Hallo");
+    EXPECT_EQ(app->recognized_text(), "Hello, there");
+    EXPECT_TRUE(app->reply_translation().empty());
+    EXPECT_EQ(app->status().key, "Done");
+    EXPECT_EQ(*requests, 2);
+
+    app->edit_recognized_text(" \n");
+    app->request_recognized_text_translation();
+    EXPECT_EQ(app->status().key, "EmptyInput");
+
+    // Elsewhere it is the reply's shortcut, as before.
+    app->note_recognized_text_focus(false);
+    app->edit_reply("Merhaba");
+    frame(input);
+    EXPECT_EQ(app->mode(), Mode::Reply);
+}
+
+TEST_F(AppFixture, PartOfThePictureIsReadAndThePictureKept) {
+    app->read_picture_part(0.0f, 0.0f, 1.0f, 1.0f);
+    EXPECT_EQ(app->status().key, "Ready") << "nothing pasted yet";
+
+    clipboard->image = picture(40, 20);
+    app->take_clipboard_image(shell);
+    frame();
+    app->read_picture_part(0.5f, 0.25f, 1.0f, 1.0f);
+    EXPECT_EQ(app->status().key, "Reading");
+    EXPECT_TRUE(app->recognized_text().empty());
+    ASSERT_TRUE(app->picture_part());
+    EXPECT_EQ(*app->picture_part(), (PicturePart{20, 5, 20, 15}));
+    app->read_picture_part(0.0f, 0.0f, 0.5f, 0.5f);  // busy: ignored
+    EXPECT_EQ(*app->picture_part(), (PicturePart{20, 5, 20, 15}));
+    frame();
+    EXPECT_EQ(app->recognized_text(), "Hello there");
+    ASSERT_EQ(ocr->calls.size(), 2u);
+    EXPECT_EQ(ocr->calls[1].width, 20u);
+    EXPECT_EQ(ocr->calls[1].height, 15u);
+    ASSERT_TRUE(app->picture());
+    EXPECT_EQ(app->picture()->width, 40u) << "the whole picture stays for another part";
+
+    clipboard->image = picture(10, 10);
+    app->take_clipboard_image(shell);
+    EXPECT_EQ(app->picture()->width, 10u);
+    EXPECT_FALSE(app->picture_part());
+}
+
+TEST_F(AppFixture, FrameRecordsGeometryExceptWhileMinimized) {
+    FrameInput input;
+    input.outer = Rect{40, 50, 702, 652};
+    input.inner = Rect{41, 51, 700, 650};
+    frame(input);
+    EXPECT_EQ(app->settings().left, 40.0f);
+    EXPECT_EQ(app->settings().top, 50.0f);
+    EXPECT_EQ(app->settings().width, 700.0f);
+    EXPECT_EQ(app->settings().height, 650.0f);
+
+    input.minimized = true;
+    input.outer = Rect{0, 0, 10, 10};
+    frame(input);
+    EXPECT_EQ(app->settings().left, 40.0f);
+
+    input.minimized = false;
+    input.inner = Rect{0, 0, 400, 650};  // below the minimum: not recorded
+    frame(input);
+    EXPECT_EQ(app->settings().width, 700.0f);
+    EXPECT_EQ(app->settings().left, 0.0f);
+}
+
+TEST_F(AppFixture, SmokeRunWritesScreenshotAndMarkerThenCloses) {
+    const auto folder = std::filesystem::temp_directory_path() / ("glimtra-smoke-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    for (const std::string name : {"shot.png", "shot.bmp", "shot.jpg", "missing/shot.png"}) {
+        FakeShell fresh;
+        std::optional<std::string> reported;
+        AppServices services = app_services();
+        services.smoke_image_path = folder / name;
+        services.report_smoke_failure = [&reported](std::string what) { reported = std::move(what); };
+        App a(Settings{}, job_services(), std::move(services));
+        a.update(fresh, drawer, {});
+        a.update(fresh, drawer, {});
+        EXPECT_EQ(fresh.screenshot_requests, 1);
+        FrameInput with_shot;
+        with_shot.screenshot = Screenshot{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
+        a.update(fresh, drawer, with_shot);
+        EXPECT_EQ(fresh.closes, 1);
+        const auto marker = (folder / name).replace_extension("txt");
+        const bool supported = name == "shot.png" || name == "shot.bmp";
+        EXPECT_EQ(std::filesystem::exists(folder / name), supported) << name;
+        EXPECT_EQ(std::filesystem::exists(marker), supported) << name;
+        EXPECT_EQ(reported.has_value(), !supported) << name;
+        if (supported) {
+            std::ifstream in(marker, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "UI_FRAME_OK v2.1.0\n");
+            std::filesystem::remove(marker);
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // The region file goes to a folder of the test's own.
 struct CaptureFixture : AppFixture {
     CaptureFixture() {
@@ -650,9 +724,8 @@ struct CaptureFixture : AppFixture {
         const char* before = std::getenv("LOCALAPPDATA");
         if (before) saved_local_app_data = before;
         ::setenv("LOCALAPPDATA", folder.c_str(), 1);
-        auto owned = std::make_unique<FakeCapture>();
-        capture = owned.get();
-        app.screen_capture = std::move(owned);
+        capture = std::make_unique<FakeCapture>();
+        app = make_app();
     }
     ~CaptureFixture() override {
         if (saved_local_app_data) {
@@ -670,55 +743,54 @@ struct CaptureFixture : AppFixture {
 
     std::filesystem::path folder;
     std::optional<std::string> saved_local_app_data;
-    FakeCapture* capture = nullptr;
 };
 
 TEST_F(CaptureFixture, SelectedRegionBecomesAScreenJobAndIsRemembered) {
-    app.mode = Mode::Reply;
-    app.recognized_text = "old";
+    app->set_mode(Mode::Reply);
+    app->edit_recognized_text("old");
     capture->selection = region_of({100, 50, 400, 40});
     capture->request = CaptureRequest::SelectRegion;
     frame();
     EXPECT_EQ(capture->selections, 1);
-    EXPECT_EQ(app.mode, Mode::Screen);
-    EXPECT_EQ(app.status.key, "Reading");
-    EXPECT_TRUE(app.recognized_text.empty());
-    ASSERT_TRUE(app.preview_texture);
-    EXPECT_EQ(app.preview_texture->width(), 800u);
-    EXPECT_EQ(app.preview_texture->height(), 80u);
-    EXPECT_EQ(app.last_region, (ScreenRegion{100, 50, 400, 40}));
+    EXPECT_EQ(app->mode(), Mode::Screen);
+    EXPECT_EQ(app->status().key, "Reading");
+    EXPECT_TRUE(app->recognized_text().empty());
+    ASSERT_TRUE(app->preview_texture());
+    EXPECT_EQ(app->preview_texture()->width(), 800u);
+    EXPECT_EQ(app->preview_texture()->height(), 80u);
+    EXPECT_EQ(app->last_region(), (ScreenRegion{100, 50, 400, 40}));
     EXPECT_EQ(load_last_region(), (ScreenRegion{100, 50, 400, 40}));
     EXPECT_EQ(shell.shown, 1) << "a minimized window comes back to show the result";
 
     frame();
-    EXPECT_EQ(app.recognized_text, "Hello there");
-    EXPECT_EQ(app.screen_translation, "Hallo");
-    EXPECT_EQ(app.status.key, "Done");
+    EXPECT_EQ(app->recognized_text(), "Hello there");
+    EXPECT_EQ(app->screen_translation(), "Hallo");
+    EXPECT_EQ(app->status().key, "Done");
 }
 
 TEST_F(CaptureFixture, ReadingAgainUsesTheRememberedRegionOrSelectsOne) {
     // Nothing remembered yet: the same as selecting.
     capture->selection = region_of({10, 20, 30, 40});
-    capture_screen(app, shell, CaptureRequest::ReadLastRegion);
+    app->capture_screen(shell, CaptureRequest::ReadLastRegion);
     EXPECT_EQ(capture->selections, 1);
     EXPECT_TRUE(capture->reads.empty());
-    take_job_outcome(app);
+    app->take_job_outcome();
 
     // The live screen at the remembered place, no selection, the file unchanged.
     capture->live = region_of({10, 20, 30, 40});
-    capture_screen(app, shell, CaptureRequest::ReadLastRegion);
+    app->capture_screen(shell, CaptureRequest::ReadLastRegion);
     EXPECT_EQ(capture->selections, 1);
     EXPECT_EQ(capture->reads, std::vector<ScreenRegion>{(ScreenRegion{10, 20, 30, 40})});
-    EXPECT_EQ(app.status.key, "Reading");
-    take_job_outcome(app);
+    EXPECT_EQ(app->status().key, "Reading");
+    app->take_job_outcome();
 
     // The screens no longer show enough of it: select anew.
     capture->live = region_of({1270, 20, 2, 40});
     capture->selection = region_of({5, 6, 70, 80});
-    capture_screen(app, shell, CaptureRequest::ReadLastRegion);
+    app->capture_screen(shell, CaptureRequest::ReadLastRegion);
     EXPECT_EQ(capture->selections, 2);
-    EXPECT_EQ(app.last_region, (ScreenRegion{5, 6, 70, 80}));
-    EXPECT_EQ(load_last_region(), app.last_region);
+    EXPECT_EQ(app->last_region(), (ScreenRegion{5, 6, 70, 80}));
+    EXPECT_EQ(load_last_region(), app->last_region());
 }
 
 TEST_F(CaptureFixture, CancelledTinyOrBusyCapturesChangeNothing) {
@@ -732,81 +804,89 @@ TEST_F(CaptureFixture, CancelledTinyOrBusyCapturesChangeNothing) {
         {"3 wide", region_of({10, 10, 3, 100})},
         {"3 high", region_of({10, 10, 100, 3})},
     };
-    app.mode = Mode::Reply;
-    app.recognized_text = "kept";
+    app->set_mode(Mode::Reply);
+    app->edit_recognized_text("kept");
     for (const Case& c : cases) {
         capture->selection = c.selection;
-        capture_screen(app, shell, CaptureRequest::SelectRegion);
-        EXPECT_EQ(app.status, (Status{"Ready", {}})) << c.what;
-        EXPECT_EQ(app.mode, Mode::Reply) << c.what;
-        EXPECT_EQ(app.recognized_text, "kept") << c.what;
-        EXPECT_FALSE(app.preview_texture) << c.what;
-        EXPECT_FALSE(app.busy()) << c.what;
-        EXPECT_FALSE(app.last_region) << c.what;
+        app->capture_screen(shell, CaptureRequest::SelectRegion);
+        EXPECT_EQ(app->status(), (Status{"Ready", {}})) << c.what;
+        EXPECT_EQ(app->mode(), Mode::Reply) << c.what;
+        EXPECT_EQ(app->recognized_text(), "kept") << c.what;
+        EXPECT_FALSE(app->preview_texture()) << c.what;
+        EXPECT_FALSE(app->busy()) << c.what;
+        EXPECT_FALSE(app->last_region()) << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists(last_region_path()));
 
-    app.reply_input = "Merhaba";
-    request_reply_translation(app);
+    app->edit_reply("Merhaba");
+    app->request_reply_translation();
     capture->selection = region_of({10, 10, 50, 50});
-    capture_screen(app, shell, CaptureRequest::SelectRegion);
+    app->capture_screen(shell, CaptureRequest::SelectRegion);
     EXPECT_EQ(capture->selections, static_cast<int>(std::size(cases))) << "no overlay while a job runs";
-    EXPECT_EQ(app.status.key, "Translating");
+    EXPECT_EQ(app->status().key, "Translating");
 }
 
 TEST_F(CaptureFixture, FailuresAndTakenHotkeysEndOnTheStatusLine) {
     capture->selection = PlatformError{.detail = "the pointer is held by another program"};
-    capture_screen(app, shell, CaptureRequest::SelectRegion);
-    EXPECT_EQ(app.status, (Status{"CaptureError", {"the pointer is held by another program"}}));
-    EXPECT_EQ(app.locale_table.texts("en").format(app.status.key, app.status.args),
+    app->capture_screen(shell, CaptureRequest::SelectRegion);
+    EXPECT_EQ(app->status(), (Status{"CaptureError", {"the pointer is held by another program"}}));
+    EXPECT_EQ(app->locale_table().texts("en").format(app->status().key, app->status().args),
               "Could not capture the screen: the pointer is held by another program");
 
-    set_status(app, "Ready");
-    report_taken_hotkeys(app);
-    EXPECT_EQ(app.status, (Status{"Ready", {}})) << "all hotkeys ours";
+    app->set_status("Ready");
+    app->report_taken_hotkeys();
+    EXPECT_EQ(app->status(), (Status{"Ready", {}})) << "all hotkeys ours";
     capture->taken = {"Ctrl + Alt + C", "Ctrl + Alt + R"};
-    report_taken_hotkeys(app);
-    EXPECT_EQ(app.locale_table.texts("en").format(app.status.key, app.status.args),
+    app->report_taken_hotkeys();
+    EXPECT_EQ(app->locale_table().texts("en").format(app->status().key, app->status().args),
               "Shortcut taken by another program: Ctrl + Alt + C, Ctrl + Alt + R. Ctrl + V still pastes pictures.");
 
     // Reported once, not every frame; when the keys become ours the message goes.
-    set_status(app, "Copied");
-    report_taken_hotkeys(app);
-    EXPECT_EQ(app.status.key, "Copied");
+    app->set_status("Copied");
+    app->report_taken_hotkeys();
+    EXPECT_EQ(app->status().key, "Copied");
     capture->taken = {"Ctrl + Alt + R"};
-    report_taken_hotkeys(app);
-    EXPECT_EQ(app.status, (Status{"HotkeyTaken", {"Ctrl + Alt + R"}}));
+    app->report_taken_hotkeys();
+    EXPECT_EQ(app->status(), (Status{"HotkeyTaken", {"Ctrl + Alt + R"}}));
     capture->taken.clear();
-    report_taken_hotkeys(app);
-    EXPECT_EQ(app.status, (Status{"Ready", {}}));
+    app->report_taken_hotkeys();
+    EXPECT_EQ(app->status(), (Status{"Ready", {}}));
     // Freed keys leave another message alone.
     capture->taken = {"Ctrl + Alt + C"};
-    report_taken_hotkeys(app);
-    set_status(app, "Copied");
+    app->report_taken_hotkeys();
+    app->set_status("Copied");
     capture->taken.clear();
-    report_taken_hotkeys(app);
-    EXPECT_EQ(app.status.key, "Copied");
+    app->report_taken_hotkeys();
+    EXPECT_EQ(app->status().key, "Copied");
 }
 
 // (The capture fixture gives the App a settings folder of its own.)
 TEST_F(CaptureFixture, ModeAndUnsentReplyOutliveTheRun) {
-    app.process_args = {"glimtra"};
-    app.mode = Mode::Reply;
-    app.reply_input = "see you at the gate";
-    on_exit(app);
+    process_args = {"glimtra"};
+    app = make_app();
+    app->set_mode(Mode::Reply);
+    app->edit_reply("see you at the gate");
+    app->on_exit();
 
-    App next;
-    restore_last_session(next);
-    EXPECT_EQ(next.mode, Mode::Reply);
-    EXPECT_EQ(next.reply_input, "see you at the gate");
-    EXPECT_EQ(next.reply_request_counter, 0u);
+    const auto next = make_app();
+    next->restore_last_session();
+    EXPECT_EQ(next->mode(), Mode::Reply);
+    EXPECT_EQ(next->reply_input(), "see you at the gate");
 
-    app.mode = Mode::Screen;
-    app.reply_input.clear();
-    app.process_args = {"glimtra", "--ui-smoke"};
-    on_exit(app);
-    restore_last_session(next);
-    EXPECT_EQ(next.mode, Mode::Reply) << "a smoke run keeps nothing";
+    process_args = {"glimtra", "--ui-smoke"};
+    app = make_app();  // in screen mode, with no reply
+    app->on_exit();
+    next->restore_last_session();
+    EXPECT_EQ(next->mode(), Mode::Reply) << "a smoke run keeps nothing";
+}
+
+// An App for tests that look only at its state: it runs no job and copies nothing.
+App idle_app() {
+    return App(Settings{}, JobServices{},
+               AppServices{.repaint = [] {},
+                           .make_clipboard = [] { return std::unique_ptr<Clipboard>(); },
+                           .paste_signal = std::make_shared<PasteSignal>(),
+                           .process_args = {}});
 }
 
 TEST(Startup, LaunchOptions) {
@@ -851,19 +931,19 @@ TEST(Startup, PreviewVariablesAreReadExactly) {
         if (it == values.end()) return std::nullopt;
         return it->second;
     };
-    App accepted;
+    App accepted = idle_app();
     apply_preview_state(accepted, env);
-    EXPECT_EQ(accepted.reply_input, "Merhaba, oyuna katılabilir miyim?");
-    EXPECT_EQ(accepted.reply_translation, "Hello, may I join the game?");
-    EXPECT_EQ(accepted.mode, Mode::Reply);
-    EXPECT_TRUE(accepted.settings_panel_open);
+    EXPECT_EQ(accepted.reply_input(), "Merhaba, oyuna katılabilir miyim?");
+    EXPECT_EQ(accepted.reply_translation(), "Hello, may I join the game?");
+    EXPECT_EQ(accepted.mode(), Mode::Reply);
+    EXPECT_TRUE(accepted.settings_panel_open());
 
     values = {{"GLIMTRA_PREVIEW_DEMO", " 1"}, {"GLIMTRA_PREVIEW_MODE", "Reply"}, {"GLIMTRA_PREVIEW_SETTINGS", "true"}};
-    App ignored;
+    App ignored = idle_app();
     apply_preview_state(ignored, env);
-    EXPECT_TRUE(ignored.reply_input.empty());
-    EXPECT_EQ(ignored.mode, Mode::Screen);
-    EXPECT_FALSE(ignored.settings_panel_open);
+    EXPECT_TRUE(ignored.reply_input().empty());
+    EXPECT_EQ(ignored.mode(), Mode::Screen);
+    EXPECT_FALSE(ignored.settings_panel_open());
 }
 
 TEST(Startup, WindowOptionsAndFitting) {
@@ -927,14 +1007,14 @@ private:
 
 struct FollowFixture : CaptureFixture {
     FollowFixture() {
-        app.last_region = ScreenRegion{10, 20, 300, 100};
-        app.jobs->services.translation.make_client = [this]() -> PlatformResult<std::unique_ptr<HttpClient>> {
+        last_region = ScreenRegion{10, 20, 300, 100};
+        make_client = [this]() -> PlatformResult<std::unique_ptr<HttpClient>> {
             return std::unique_ptr<HttpClient>(std::make_unique<LineEcho>(urls, quota_finished));
         };
         ocr = std::make_shared<testing_ocr::ScriptedPlatform>();
         ocr->tags = std::vector<std::string>{"en"};
-        app.jobs->services.ocr = ocr;
-        app.store_daily_usage = [this](const DailyUsage& usage) { stored.push_back(usage); };
+        store_daily_usage = [this](const DailyUsage& usage) { stored.push_back(usage); };
+        app = make_app();
     }
 
     // The chat box shows `lines` and has settled: the next frames read it and take the outcome in.
@@ -947,60 +1027,59 @@ struct FollowFixture : CaptureFixture {
 
     std::vector<std::string> log() const {
         std::vector<std::string> out;
-        for (const auto& line : app.conversation.lines()) out.push_back(line.original + " => " + line.translation);
+        for (const auto& line : app->conversation().lines()) out.push_back(line.original + " => " + line.translation);
         return out;
     }
 
     std::shared_ptr<std::vector<std::string>> urls = std::make_shared<std::vector<std::string>>();
     bool quota_finished = false;
-    std::shared_ptr<testing_ocr::ScriptedPlatform> ocr;
     std::vector<DailyUsage> stored;
 };
 
 TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
     capture->request = CaptureRequest::ToggleFollow;
     frame();
-    EXPECT_TRUE(app.follow.active);
+    EXPECT_TRUE(app->follow().active);
     EXPECT_EQ(capture->watched, (ScreenRegion{10, 20, 300, 100}));
-    EXPECT_EQ(app.status.key, "Following");
+    EXPECT_EQ(app->status().key, "Following");
     EXPECT_EQ(capture->selections, 0);
 
     // A reading of the followed chat runs quietly: no spinner, and no frames kept coming for it.
     ocr->replies["en"].push_back(EngineReading{{"a: hello there", "b: general"}});
     capture->report.settled = region_of({10, 20, 300, 100}).image;
     frame();
-    EXPECT_TRUE(app.busy());
-    EXPECT_FALSE(app.shows_progress());
+    EXPECT_TRUE(app->busy());
+    EXPECT_FALSE(app->shows_progress());
     EXPECT_FALSE(drawer.last_busy);
     frame();
     EXPECT_EQ(urls->size(), 1u);  // both lines in one request
     EXPECT_EQ(log(), (std::vector<std::string>{"a: hello there => T1", "b: general => T2"}));
-    EXPECT_EQ(app.status.key, "Following");
+    EXPECT_EQ(app->status().key, "Following");
 
     // Scrolled by one, the old line read with a misread letter: only the new line is sent.
     chat_shows({"b: genera1", "c: kenobi"});
     ASSERT_EQ(urls->size(), 2u);
     EXPECT_NE(urls->back().find("q=c%3A+kenobi&"), std::string::npos) << urls->back();
     EXPECT_EQ(log().back(), "c: kenobi => T1");
-    EXPECT_EQ(app.conversation.lines().size(), 3u);
+    EXPECT_EQ(app->conversation().lines().size(), 3u);
 
     // Nothing new, or an empty box: no request, the log stays.
     chat_shows({"b: general", "c: kenobi"});
     chat_shows({});
     EXPECT_EQ(urls->size(), 2u);
-    EXPECT_EQ(app.status.key, "Following");
+    EXPECT_EQ(app->status().key, "Following");
 
     // Characters sent today are counted and handed on for storing.
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(stored.back().characters, std::string("a: hello there\nb: general").size() + std::string("c: kenobi").size());
-    EXPECT_EQ(app.daily_usage, stored.back());
+    EXPECT_EQ(app->daily_usage(), stored.back());
 
     // The same key again stops.
     capture->request = CaptureRequest::ToggleFollow;
     frame();
-    EXPECT_FALSE(app.follow.active);
+    EXPECT_FALSE(app->follow().active);
     EXPECT_EQ(capture->watched, std::nullopt);
-    EXPECT_EQ(app.status.key, "FollowStopped");
+    EXPECT_EQ(app->status().key, "FollowStopped");
 }
 
 TEST_F(FollowFixture, ABoxThatOnlyGainedRowsBelowIsReadFromAFewOldRowsOn) {
@@ -1013,7 +1092,7 @@ TEST_F(FollowFixture, ABoxThatOnlyGainedRowsBelowIsReadFromAFewOldRowsOn) {
         }
         return image;
     };
-    toggle_following(app);
+    app->toggle_following();
     ocr->replies["en"].push_back(EngineReading{{"a: one", "b: two", "c: three"}});
     capture->report.settled = box(0);
     frame();
@@ -1026,7 +1105,7 @@ TEST_F(FollowFixture, ABoxThatOnlyGainedRowsBelowIsReadFromAFewOldRowsOn) {
     EXPECT_EQ(ocr->calls[0].height, 300u);
     EXPECT_EQ(ocr->calls[1].height, 130u);  // the 30 new rows and 100 old ones above them
     EXPECT_EQ(log().back(), "d: four => T1");
-    EXPECT_EQ(app.follow.seen_lines, (std::vector<std::string>{"c: three", "d: four"}));
+    EXPECT_EQ(app->follow().seen_lines, (std::vector<std::string>{"c: three", "d: four"}));
 
     // A band that shares no line with the last reading is not trusted: the whole box is read.
     ocr->replies["en"].push_back(EngineReading{{"x: junk"}});
@@ -1040,64 +1119,67 @@ TEST_F(FollowFixture, ABoxThatOnlyGainedRowsBelowIsReadFromAFewOldRowsOn) {
 }
 
 TEST_F(FollowFixture, WithoutARegionOneIsSelectedFirst) {
-    app.last_region.reset();
-    toggle_following(app);  // the selection is cancelled
+    last_region.reset();
+    app = make_app();
+    app->toggle_following();  // the selection is cancelled
     EXPECT_EQ(capture->selections, 1);
-    EXPECT_FALSE(app.follow.active);
+    EXPECT_FALSE(app->follow().active);
 
     capture->selection = region_of({5, 6, 200, 80});
-    toggle_following(app);
-    EXPECT_TRUE(app.follow.active);
+    app->toggle_following();
+    EXPECT_TRUE(app->follow().active);
     EXPECT_EQ(capture->watched, (ScreenRegion{5, 6, 200, 80}));
     EXPECT_EQ(load_last_region(), (ScreenRegion{5, 6, 200, 80}));
-    EXPECT_FALSE(app.busy());  // the first reading waits for the region to settle
+    EXPECT_FALSE(app->busy());  // the first reading waits for the region to settle
 }
 
 TEST_F(FollowFixture, OurWindowOverTheRegionPausesFollowing) {
-    toggle_following(app);
+    app->toggle_following();
     capture->report.covered = true;
     ocr->replies["en"].push_back(EngineReading{{"a: while covered"}});
     frame();
-    EXPECT_EQ(app.status.key, "FollowPaused");
+    EXPECT_EQ(app->status().key, "FollowPaused");
 
     capture->report.covered = false;
     chat_shows({"a: uncovered"});
-    EXPECT_EQ(app.status.key, "Following");
+    EXPECT_EQ(app->status().key, "Following");
     EXPECT_EQ(log(), (std::vector<std::string>{"a: while covered => T1"}));
 }
 
 TEST_F(FollowFixture, AFinishedQuotaStopsFollowingWithTheServiceMessage) {
-    toggle_following(app);
+    app->toggle_following();
     quota_finished = true;
     chat_shows({"a: hello"});
-    EXPECT_FALSE(app.follow.active);
+    EXPECT_FALSE(app->follow().active);
     EXPECT_EQ(capture->watched, std::nullopt);
-    EXPECT_EQ(app.status, (Status{"LimitSays", {"NO MORE TODAY"}}));
-    ASSERT_EQ(app.conversation.lines().size(), 1u);
-    EXPECT_EQ(app.conversation.lines()[0].original, "a: hello");  // kept, untranslated
+    EXPECT_EQ(app->status(), (Status{"LimitSays", {"NO MORE TODAY"}}));
+    ASSERT_EQ(app->conversation().lines().size(), 1u);
+    EXPECT_EQ(app->conversation().lines()[0].original, "a: hello");  // kept, untranslated
 }
 
 TEST_F(FollowFixture, EveryJobSharesTheCacheAndAddsToTheLog) {
     // A reply, then the same reply again: one request; the log marks it as the player's own.
-    app.settings.text_source = "tr";
-    app.settings.text_target = "en";
-    app.reply_input = "selam";
+    Settings settings;
+    settings.text_source = "tr";
+    settings.text_target = "en";
+    app = make_app(settings);
+    app->edit_reply("selam");
     for (int i = 0; i < 2; ++i) {
-        request_reply_translation(app);
-        take_job_outcome(app);
+        app->request_reply_translation();
+        app->take_job_outcome();
     }
     EXPECT_EQ(urls->size(), 1u);
-    ASSERT_EQ(app.conversation.lines().size(), 2u);
-    EXPECT_TRUE(app.conversation.lines()[0].own);
-    EXPECT_EQ(app.conversation.lines()[0].translation, "T1");
+    ASSERT_EQ(app->conversation().lines().size(), 2u);
+    EXPECT_TRUE(app->conversation().lines()[0].own);
+    EXPECT_EQ(app->conversation().lines()[0].translation, "T1");
 
     // A capture adds its lines, paired with the translation's lines.
     ocr->replies["en"].push_back(EngineReading{{"x: one", "y: two"}});
     capture->selection = region_of({1, 2, 30, 40});
-    capture_screen(app, shell, CaptureRequest::SelectRegion);
-    take_job_outcome(app);
+    app->capture_screen(shell, CaptureRequest::SelectRegion);
+    app->take_job_outcome();
     EXPECT_EQ(log().back(), "y: two => T2");
-    EXPECT_FALSE(app.conversation.lines().back().own);
+    EXPECT_FALSE(app->conversation().lines().back().own);
 }
 
 TEST(Conversation, KeepsTheLast500LinesAndPairsLinesWhereItCan) {

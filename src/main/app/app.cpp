@@ -1,5 +1,7 @@
 #include "main/app/app.hpp"
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -11,156 +13,196 @@
 
 namespace glimtra {
 
-App::App() : jobs(std::make_unique<AppJobs>()) {}
+App::App(Settings settings, JobServices jobs, AppServices services)
+    : settings_(std::move(settings)),
+      locale_table_(LocaleTable::embedded()),
+      daily_usage_(std::move(services.daily_usage)),
+      last_region_(services.last_region),
+      jobs_(std::make_unique<AppJobs>()),
+      repaint_(std::move(services.repaint)),
+      make_clipboard_(std::move(services.make_clipboard)),
+      paste_signal_(std::move(services.paste_signal)),
+      process_args_(std::move(services.process_args)),
+      screen_capture_(std::move(services.screen_capture)),
+      store_daily_usage_(std::move(services.store_daily_usage)),
+      smoke_image_path_(std::move(services.smoke_image_path)),
+      report_smoke_failure_(std::move(services.report_smoke_failure)) {
+    if (!repaint_ || !make_clipboard_ || !paste_signal_) {
+        throw std::invalid_argument("the App needs a repaint handle, a clipboard and a paste signal");
+    }
+    paste_signal_->repaint = repaint_;
+    jobs_->services = std::move(jobs);
+}
+
 App::~App() = default;
 
-const LocaleTexts& interface_texts(const App& app) { return app.locale_table.texts(app.settings.app_language); }
-
-void set_status(App& app, std::string key) {
-    app.status = Status{std::move(key), {}};
-    app.status_note.reset();
+void App::set_status(std::string key) {
+    status_ = Status{std::move(key), {}};
+    status_note_.reset();
 }
 
-void set_status(App& app, const Failure& failure) { app.status = status_of(failure); }
+void App::set_status(const Failure& failure) { status_ = status_of(failure); }
 
-namespace {
-
-// The clipboard component, made on first use and kept.
-Clipboard* clipboard_of(App& app) {
-    if (!app.clipboard && app.make_clipboard) app.clipboard = app.make_clipboard();
-    return app.clipboard.get();
+Clipboard* App::clipboard() {
+    if (!clipboard_) clipboard_ = make_clipboard_();
+    return clipboard_.get();
 }
 
-void report_clipboard_error(App& app, const PlatformError& error) {
+void App::report_clipboard_error(const PlatformError& error) {
     if (error.kind == PlatformError::Kind::ContentNotAvailable) {
-        set_status(app, "NoImage");
+        set_status("NoImage");
     } else {
-        set_status(app, Failure{"ImageError", {error.detail}});
+        set_status(Failure{"ImageError", {error.detail}});
     }
 }
 
-}  // namespace
+void App::drop_reply_translation() {
+    ++reply_request_counter_;
+    reply_translation_.clear();
+}
 
-void change_languages(App& app, bool source_changed) {
-    if (app.mode == Mode::Reply) {
-        ++app.reply_request_counter;
-        app.reply_translation.clear();
+void App::edit_reply(std::string text) {
+    reply_input_ = std::move(text);
+    drop_reply_translation();
+}
+
+std::string App::clear_reply() {
+    std::string cleared = std::exchange(reply_input_, {});
+    drop_reply_translation();
+    set_status("Cleared");
+    return cleared;
+}
+
+void App::report_message_cut() {
+    status_ = Status{"TextCut", {std::to_string(MAX_MESSAGE_CHARS)}};
+    status_note_.reset();
+}
+
+void App::edit_recognized_text(std::string text) {
+    recognized_text_ = std::move(text);
+    screen_translation_.clear();  // it no longer matches the text
+    recognized_text_edited_ = true;
+}
+
+void App::choose_languages(std::string source, std::string target) {
+    const bool screen = mode_ == Mode::Screen;
+    std::string& current_source = screen ? settings_.image_source : settings_.text_source;
+    std::string& current_target = screen ? settings_.image_target : settings_.text_target;
+    const bool source_changed = source != current_source;
+    current_source = std::move(source);
+    current_target = std::move(target);
+    if (!screen) {
+        drop_reply_translation();
     } else {
         if (source_changed) {
-            app.recognized_text.clear();
-            app.recognized_text_edited = false;
+            recognized_text_.clear();
+            recognized_text_edited_ = false;
         }
-        app.screen_translation.clear();
+        screen_translation_.clear();
     }
-    set_status(app, "Ready");
+    set_status("Ready");
 }
 
-void swap_languages(App& app) {
-    if (app.busy()) {
-        set_status(app, "Busy");
+void App::swap_languages() {
+    if (busy()) {
+        set_status("Busy");
         return;
     }
-    const bool screen = app.mode == Mode::Screen;
-    std::string& source = screen ? app.settings.image_source : app.settings.text_source;
-    std::string& target = screen ? app.settings.image_target : app.settings.text_target;
+    const bool screen = mode_ == Mode::Screen;
+    const std::string& source = screen ? settings_.image_source : settings_.text_source;
+    const std::string& target = screen ? settings_.image_target : settings_.text_target;
     if (source == target) return;
-    std::swap(source, target);
-    change_languages(app, true);
+    choose_languages(target, source);
 }
 
-void report_message_cut(App& app) {
-    app.status = Status{"TextCut", {std::to_string(MAX_MESSAGE_CHARS)}};
-    app.status_note.reset();
-}
-
-void copy_translation(App& app, const std::string& text) {
+void App::copy_translation(const std::string& text) {
     if (text.empty()) {
-        set_status(app, "NoCopy");
+        set_status("NoCopy");
         return;
     }
-    Clipboard* clipboard = clipboard_of(app);
-    if (!clipboard) {
-        set_status(app, "ClipboardBusy");
+    Clipboard* board = clipboard();
+    if (!board) {
+        set_status("ClipboardBusy");
         return;
     }
-    const auto written = clipboard->set_text(app.settings.copy_one_line ? one_line(text) : text);
+    const auto written = board->set_text(settings_.copy_one_line ? one_line(text) : text);
     if (const auto* error = std::get_if<PlatformError>(&written)) {
-        set_status(app, error->kind == PlatformError::Kind::TooLarge ? "CopyTooLong" : "ClipboardBusy");
+        set_status(error->kind == PlatformError::Kind::TooLarge ? "CopyTooLong" : "ClipboardBusy");
         return;
     }
-    set_status(app, "Copied");
+    set_status("Copied");
 }
 
-void take_clipboard_image(App& app, WindowShell& shell) {
-    if (app.busy()) return;
+void App::take_clipboard_image(WindowShell& shell) {
+    if (busy()) return;
 
-    Clipboard* clipboard = clipboard_of(app);
-    if (!clipboard) {
-        set_status(app, Failure{"ImageError", {"The selected clipboard is not supported with the current system configuration."}});
+    Clipboard* board = clipboard();
+    if (!board) {
+        set_status(Failure{"ImageError", {"The selected clipboard is not supported with the current system configuration."}});
         return;
     }
-    auto read = clipboard->take_image();
+    auto read = board->take_image();
     if (auto* error = std::get_if<PlatformError>(&read)) {
-        report_clipboard_error(app, *error);
+        report_clipboard_error(*error);
         return;
     }
-    start_picture_decode(app, std::move(std::get<ClipboardPicture>(read)));
-    take_clipboard_image_decoded(app, shell);  // a decoder that finished at once
+    start_picture_decode(std::move(std::get<ClipboardPicture>(read)));
+    take_clipboard_image_decoded(shell);  // a decoder that finished at once
 }
 
-void take_clipboard_image_decoded(App& app, WindowShell& shell) {
-    auto decoded = take_decoded_picture(app);
+void App::take_clipboard_image_decoded(WindowShell& shell) {
+    auto decoded = take_decoded_picture();
     if (!decoded) return;
     if (auto* error = std::get_if<PlatformError>(&*decoded)) {
-        report_clipboard_error(app, *error);
+        report_clipboard_error(*error);
         return;
     }
     auto& picture = std::get<ClipboardImage>(*decoded);
-    take_screen_image(app, shell, ScreenImage{picture.width, picture.height, std::move(picture.rgba)},
+    take_screen_image(shell, ScreenImage{picture.width, picture.height, std::move(picture.rgba)},
                       std::move(picture.preview));
 }
 
-void take_screen_image(App& app, WindowShell& shell, ScreenImage image, std::optional<ScreenImage> preview) {
+void App::show_preview(WindowShell& shell, const ScreenImage& preview) {
+    if (auto texture = shell.load_texture("screenshot", preview.width, preview.height, preview.pixels)) {
+        preview_texture_ = std::move(texture);
+    }
+}
+
+void App::take_screen_image(WindowShell& shell, ScreenImage image, std::optional<ScreenImage> preview) {
     if (std::max(image.width, image.height) > MAX_PASTE_SIDE) {
-        set_status(app, "ImageLarge");
+        set_status("ImageLarge");
         return;
     }
     // A picture too large to hold arrives with its preview only; recognition refuses it by size.
     const bool preview_only = preview.has_value();
     if (!preview_only && !holds_pixels(image.pixels.size(), image.width, image.height)) {
-        set_status(app, "NoImage");
+        set_status("NoImage");
         return;
     }
-
     if (image.width != 0 && image.height != 0) {
-        const ScreenImage shown = preview_only ? std::move(*preview) : make_preview(image);
-        if (auto texture = shell.load_texture("screenshot", shown.width, shown.height, shown.pixels)) {
-            app.preview_texture = std::move(texture);
-        }
+        show_preview(shell, preview_only ? std::move(*preview) : make_preview(image));
     }
 
     auto picture = std::make_shared<const ScreenImage>(std::move(image));
-    app.picture = preview_only ? nullptr : picture;
-    app.picture_part.reset();
-    app.mode = Mode::Screen;
-    app.recognized_text.clear();
-    app.recognized_text_edited = false;
-    app.screen_translation.clear();
-    set_status(app, "Reading");
-    start_screen_job(app, std::move(picture), std::nullopt, app.settings.image_source, app.settings.image_target);
+    picture_ = preview_only ? nullptr : picture;
+    start_reading(std::move(picture), std::nullopt);
 }
 
-void read_picture_part(App& app, float left, float top, float right, float bottom) {
-    if (app.busy() || !app.picture) return;
-    const auto part = part_of_picture(app.picture->width, app.picture->height, left, top, right, bottom);
+void App::read_picture_part(float left, float top, float right, float bottom) {
+    if (busy() || !picture_) return;
+    const auto part = part_of_picture(picture_->width, picture_->height, left, top, right, bottom);
     if (!part) return;
-    app.picture_part = part;
-    app.mode = Mode::Screen;
-    app.recognized_text.clear();
-    app.recognized_text_edited = false;
-    app.screen_translation.clear();
-    set_status(app, "Reading");
-    start_screen_job(app, app.picture, part, app.settings.image_source, app.settings.image_target);
+    start_reading(picture_, part);
+}
+
+void App::start_reading(std::shared_ptr<const ScreenImage> picture, std::optional<PicturePart> part) {
+    picture_part_ = part;
+    mode_ = Mode::Screen;
+    recognized_text_.clear();
+    recognized_text_edited_ = false;
+    screen_translation_.clear();
+    set_status("Reading");
+    start_screen_job(std::move(picture), part);
 }
 
 namespace {
@@ -177,74 +219,74 @@ void record_geometry(Settings& settings, const FrameInput& input) {
     }
 }
 
-void smoke_step(App& app, WindowShell& shell, const FrameInput& input) {
-    if (!app.screenshot_requested) {
-        app.screenshot_requested = true;
+}  // namespace
+
+void App::smoke_step(WindowShell& shell, const FrameInput& input) {
+    if (!screenshot_requested_) {
+        screenshot_requested_ = true;
         shell.request_screenshot();
     }
     if (!input.screenshot) return;
-    const auto written = write_screenshot(*app.smoke_image_path, *input.screenshot);
+    const auto written = write_screenshot(*smoke_image_path_, *input.screenshot);
     if (const auto* failure = std::get_if<Failure>(&written)) {
-        if (app.report_smoke_failure) app.report_smoke_failure(failure->args.front());
+        if (report_smoke_failure_) report_smoke_failure_(failure->args.front());
     } else {
-        write_smoke_marker(*app.smoke_image_path);
+        write_smoke_marker(*smoke_image_path_);
     }
     shell.close();
 }
 
-}  // namespace
+void App::update(WindowShell& shell, FrameDrawer& drawer, const FrameInput& input) {
+    take_job_outcome();
 
-void update(App& app, WindowShell& shell, FrameDrawer& drawer, const FrameInput& input) {
-    take_job_outcome(app);
-
-    const bool paste_requested = std::exchange(app.paste_signal->paste_requested, false);
+    const bool paste_requested = std::exchange(paste_signal_->paste_requested, false);
     const bool translate_requested = input.ctrl_enter_presses > 0 || input.ctrl_shift_enter_presses > 0;
     const bool copy_when_done = input.ctrl_shift_enter_presses > 0;
 
-    record_geometry(app.settings, input);
+    record_geometry(settings_, input);
 
-    if (paste_requested) take_clipboard_image(app, shell);
-    take_clipboard_image_decoded(app, shell);
-    if (app.screen_capture) {
-        report_taken_hotkeys(app);
-        if (const auto request = app.screen_capture->take_request()) {
+    if (paste_requested) take_clipboard_image(shell);
+    take_clipboard_image_decoded(shell);
+    if (screen_capture_) {
+        report_taken_hotkeys();
+        if (const auto request = screen_capture_->take_request()) {
             if (*request == CaptureRequest::ToggleFollow) {
-                toggle_following(app);
+                toggle_following();
             } else {
-                capture_screen(app, shell, *request);
+                capture_screen(shell, *request);
             }
         }
-        follow_step(app, shell);
+        follow_step(shell);
     }
-    for (int i = 0; i < input.swap_presses; ++i) swap_languages(app);
+    for (int i = 0; i < input.swap_presses; ++i) swap_languages();
     if (translate_requested) {
-        if (app.mode == Mode::Screen && app.recognized_text_focused) {
-            request_recognized_text_translation(app, copy_when_done);
+        if (mode_ == Mode::Screen && recognized_text_focused_) {
+            request_recognized_text_translation(copy_when_done);
         } else {
-            app.mode = Mode::Reply;
-            request_reply_translation(app, copy_when_done);
+            mode_ = Mode::Reply;
+            request_reply_translation(copy_when_done);
         }
     }
 
-    const LocaleTexts& texts = interface_texts(app);
-    const bool busy = app.busy();
-    app.paste_signal->text_field_focused = false;  // the message box says so again as it is drawn
-    drawer.draw_status_bar(app, app.shows_progress(), texts);
-    drawer.draw_main_panel(app, shell, busy, texts);
+    const LocaleTexts& texts = interface_texts();
+    const bool is_busy = busy();
+    paste_signal_->text_field_focused = false;  // the message box says so again as it is drawn
+    drawer.draw_status_bar(*this, shows_progress(), texts);
+    drawer.draw_main_panel(*this, shell, is_busy, texts);
 
-    if (app.smoke_image_path) smoke_step(app, shell, input);
+    if (smoke_image_path_) smoke_step(shell, input);
 }
 
-void restore_last_session(App& app) {
+void App::restore_last_session() {
     const auto session = load_last_session();
     if (!session) return;
-    app.mode = session->reply_mode ? Mode::Reply : Mode::Screen;
-    app.reply_input = session->draft;
+    mode_ = session->reply_mode ? Mode::Reply : Mode::Screen;
+    reply_input_ = session->draft;
 }
 
-void on_exit(App& app) {
-    save_settings(app.settings, app.process_args);
-    save_last_session(LastSession{app.mode == Mode::Reply, app.reply_input}, app.process_args);
+void App::on_exit() {
+    save_settings(settings_, process_args_);
+    save_last_session(LastSession{mode_ == Mode::Reply, reply_input_}, process_args_);
 }
 
 }  // namespace glimtra

@@ -9,106 +9,99 @@
 #include "main/settings/last_region.hpp"
 
 namespace glimtra {
-namespace {
 
-void show_following(App& app) { set_status(app, app.follow.covered ? "FollowPaused" : "Following"); }
+void App::show_following() { set_status(follow_.covered ? "FollowPaused" : "Following"); }
 
-}  // namespace
-
-void toggle_following(App& app) {
-    if (app.follow.active) {
-        stop_following(app);
+void App::toggle_following() {
+    if (follow_.active) {
+        stop_following();
         return;
     }
-    if (!app.screen_capture) return;
-    std::optional<ScreenRegion> region = app.last_region;
+    if (!screen_capture_) return;
+    std::optional<ScreenRegion> region = last_region_;
     if (!region) {
-        auto selected = app.screen_capture->select_region(std::string(interface_texts(app).text("OverlayHint")));
+        auto selected = screen_capture_->select_region(std::string(interface_texts().text("OverlayHint")));
         if (const auto* error = std::get_if<PlatformError>(&selected)) {
-            set_status(app, Failure{"CaptureError", {error->detail}});
+            set_status(Failure{"CaptureError", {error->detail}});
             return;
         }
         auto& captured = std::get<std::optional<CapturedRegion>>(selected);
         if (!captured || !region_is_usable(captured->region)) return;  // cancelled, or a mere click
         region = captured->region;
-        app.last_region = region;
+        last_region_ = region;
         save_last_region(*region);
     }
-    if (app.follow.region != *region) {
-        app.follow.seen_lines.clear();
-        app.follow.last_read.reset();
+    if (follow_.region != *region) {
+        follow_.seen_lines.clear();
+        follow_.last_read.reset();
     }
-    app.follow.region = *region;
-    app.follow.active = true;
-    app.follow.covered = false;
-    app.follow.pending.reset();
-    app.screen_capture->watch(*region);
-    app.mode = Mode::Screen;
-    show_following(app);
+    follow_.region = *region;
+    follow_.active = true;
+    follow_.covered = false;
+    follow_.pending.reset();
+    screen_capture_->watch(*region);
+    mode_ = Mode::Screen;
+    show_following();
 }
 
-void stop_following(App& app, bool quietly) {
-    if (!app.follow.active) return;
-    app.follow.active = false;
-    app.follow.covered = false;
-    app.follow.pending.reset();
-    if (app.screen_capture) app.screen_capture->watch(std::nullopt);
-    if (!quietly) set_status(app, "FollowStopped");
+void App::stop_following(bool quietly) {
+    if (!follow_.active) return;
+    follow_.active = false;
+    follow_.covered = false;
+    follow_.pending.reset();
+    if (screen_capture_) screen_capture_->watch(std::nullopt);
+    if (!quietly) set_status("FollowStopped");
 }
 
-void follow_step(App& app, WindowShell& shell) {
-    if (!app.follow.active || !app.screen_capture) return;
-    WatchReport report = app.screen_capture->take_watch_report();
-    if (report.covered != app.follow.covered) {
-        app.follow.covered = report.covered;
-        show_following(app);
+void App::follow_step(WindowShell& shell) {
+    if (!follow_.active || !screen_capture_) return;
+    WatchReport report = screen_capture_->take_watch_report();
+    if (report.covered != follow_.covered) {
+        follow_.covered = report.covered;
+        show_following();
     }
-    if (report.settled) app.follow.pending = std::move(report.settled);
-    if (!app.follow.pending || app.follow.covered || app.busy()) return;
+    if (report.settled) follow_.pending = std::move(report.settled);
+    if (!follow_.pending || follow_.covered || busy()) return;
 
-    ScreenImage image = std::move(*app.follow.pending);
-    app.follow.pending.reset();
-    if (image.width != 0 && image.height != 0) {
-        const ScreenImage shown = make_preview(image);
-        if (auto texture = shell.load_texture("screenshot", shown.width, shown.height, shown.pixels)) {
-            app.preview_texture = std::move(texture);
-        }
-    }
+    ScreenImage image = std::move(*follow_.pending);
+    follow_.pending.reset();
+    if (image.width != 0 && image.height != 0) show_preview(shell, make_preview(image));
     std::optional<std::uint32_t> new_from;
-    if (app.follow.last_read) new_from = first_new_row(*app.follow.last_read, image);
-    app.follow.last_read = image;
-    start_follow_job(app, std::move(image), new_from);
+    if (follow_.last_read) new_from = first_new_row(*follow_.last_read, image);
+    follow_.last_read = image;
+    start_follow_job(std::move(image), new_from);
 }
 
-void apply_follow_outcome(App& app, FollowOutcome outcome) {
+const std::string* App::apply_outcome(FollowOutcome outcome) {
     if (const auto* failure = std::get_if<Failure>(&outcome.recognition)) {
         // An empty chat box reads as no text; following goes on quietly.
-        if (failure->key != "NoText") set_status(app, *failure);
-        return;
+        if (failure->key != "NoText") set_status(*failure);
+        return nullptr;
     }
-    app.recognized_text = std::move(std::get<RecognitionResult>(outcome.recognition).text);
-    if (app.follow.active) app.follow.seen_lines = std::move(outcome.lines);
+    recognized_text_ = std::move(std::get<RecognitionResult>(outcome.recognition).text);
+    if (follow_.active) follow_.seen_lines = std::move(outcome.lines);
     if (!outcome.added.empty()) {
         std::string translations;
         for (TranslatedLine& line : outcome.added) {
             translations += (translations.empty() ? "" : "\n") + line.translation;
-            app.conversation.add({std::move(line.translation), std::move(line.original), false});
+            conversation_.add({std::move(line.translation), std::move(line.original), false});
         }
-        app.screen_translation = std::move(translations);
+        screen_translation_ = std::move(translations);
     }
     if (outcome.translation_failure) {
-        set_status(app, *outcome.translation_failure);
-    } else if (app.follow.active) {
-        show_following(app);
+        set_status(*outcome.translation_failure);
+    } else if (follow_.active) {
+        show_following();
     }
+    return nullptr;  // nothing to copy: the lines are in the conversation
 }
 
-void note_service_use(App& app, const ServiceUse& use) {
+void App::note_service_use(const ServiceUse& use) {
     if (use.characters > 0) {
-        app.daily_usage = count_characters(std::move(app.daily_usage), local_date_today(), use.characters);
-        if (app.store_daily_usage) app.store_daily_usage(app.daily_usage);
+        daily_usage_ = count_characters(std::move(daily_usage_), local_date_today(), use.characters);
+        if (store_daily_usage_) store_daily_usage_(daily_usage_);
     }
-    if (use.quota_finished) stop_following(app, true);
+    if (use.quota_finished) stop_following(true);
 }
 
 }  // namespace glimtra

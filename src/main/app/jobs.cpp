@@ -26,99 +26,6 @@ void start_named_thread(std::packaged_task<void()> work) {
     }).detach();
 }
 
-// Runs `task` on a worker, which asks for a repaint when it is done; the future of its result,
-// or nothing (and a "Failed" status) when no thread can be started. A task that throws, or a
-// worker that never runs it, leaves the future with an exception (a broken promise in the second
-// case).
-template <typename Result>
-std::optional<std::future<Result>> start_worker(App& app, std::packaged_task<Result()> task) {
-    std::future<Result> result = task.get_future();
-    std::packaged_task<void()> work([task = std::move(task), repaint = app.repaint]() mutable {
-        task();
-        if (repaint) repaint();
-    });
-    try {
-        if (app.jobs->services.start_thread) {
-            app.jobs->services.start_thread(std::move(work));
-        } else {
-            start_named_thread(std::move(work));
-        }
-    } catch (const std::system_error& error) {
-        set_status(app, failed(error.code().message()));
-        return std::nullopt;
-    }
-    return result;
-}
-
-// The interface reports a job that threw or never ran as a stopped worker.
-void spawn_job(App& app, Job job, bool copy_when_done) {
-    const bool quiet = std::holds_alternative<FollowJob>(job);
-    std::packaged_task<JobOutcome()> task(
-        [job = std::move(job), services = app.jobs->services]() mutable { return run_job(std::move(job), services); });
-    auto outcome = start_worker(app, std::move(task));
-    if (!outcome) return;
-    app.jobs->running = std::move(*outcome);
-    app.jobs->copy_when_done = copy_when_done;
-    app.jobs->quiet = quiet;
-}
-
-// Each apply_outcome answers the translation it filled in, or nothing.
-const std::string* apply_outcome(App& app, ReplyOutcome outcome) {
-    if (outcome.request_id != app.reply_request_counter) {
-        set_status(app, "Changed");
-        return nullptr;
-    }
-    if (auto* failure = std::get_if<Failure>(&outcome.translation)) {
-        set_status(app, *failure);
-        return nullptr;
-    }
-    // A NUL from the service would end the text wherever it is passed on as a C string.
-    app.reply_translation = clean_utf8(std::get<std::string>(outcome.translation));
-    app.conversation.add_text(app.reply_input, app.reply_translation, true);
-    set_status(app, outcome.same_language ? "SameLanguage" : "Done");
-    return &app.reply_translation;
-}
-
-const std::string* apply_outcome(App& app, RecognizedTextOutcome outcome) {
-    if (auto* failure = std::get_if<Failure>(&outcome.translation)) {
-        set_status(app, *failure);
-        return nullptr;
-    }
-    app.screen_translation = clean_utf8(std::get<std::string>(outcome.translation));
-    app.conversation.add_text(app.recognized_text, app.screen_translation, false);
-    app.recognized_text_edited = false;
-    set_status(app, outcome.same_language ? "SameLanguage" : "Done");
-    return &app.screen_translation;
-}
-
-const std::string* apply_outcome(App& app, ScreenOutcome outcome) {
-    if (auto* failure = std::get_if<Failure>(&outcome.recognition)) {
-        set_status(app, *failure);
-        return nullptr;
-    }
-    auto& recognized = std::get<RecognitionResult>(outcome.recognition);
-    app.recognized_text = std::move(recognized.text);
-    app.recognized_text_edited = false;
-    const std::string* filled = nullptr;
-    if (outcome.translation) {
-        if (auto* failure = std::get_if<Failure>(&*outcome.translation)) {
-            set_status(app, *failure);
-        } else {
-            app.screen_translation = clean_utf8(std::get<std::string>(*outcome.translation));
-            app.conversation.add_text(app.recognized_text, app.screen_translation, false);
-            set_status(app, outcome.same_language ? "SameLanguage" : "Done");
-            filled = &app.screen_translation;
-        }
-    }
-    if (recognized.fallback_language) {
-        app.status_note = std::vector<std::string>{std::string(display_name(outcome.source)),
-                                                   *recognized.fallback_language, recognized.source_package};
-    } else {
-        app.status_note.reset();
-    }
-    return filled;
-}
-
 Result<std::string> translate_for_job(std::string_view text, std::string_view source, std::string_view target,
                                       const JobServices& services, ServiceUse& use) {
     if (!services.translations) return translate(text, source, target, services.translation);
@@ -160,11 +67,6 @@ JobOutcome run_follow_job(FollowJob& job, const JobServices& services) {
     return std::move(outcome);
 }
 
-const std::string* apply_outcome(App& app, FollowOutcome outcome) {
-    apply_follow_outcome(app, std::move(outcome));
-    return nullptr;
-}
-
 }  // namespace
 
 JobOutcome run_job(Job job, const JobServices& services) {
@@ -194,62 +96,155 @@ JobOutcome run_job(Job job, const JobServices& services) {
                          screen.source == screen.target, use};
 }
 
-bool App::busy() const { return jobs->running.valid() || jobs->decoding.valid(); }
-bool App::shows_progress() const { return jobs->decoding.valid() || (jobs->running.valid() && !jobs->quiet); }
+// Runs `task` on a worker, which asks for a repaint when it is done; the future of its result,
+// or nothing (and a "Failed" status) when no thread can be started. A task that throws, or a
+// worker that never runs it, leaves the future with an exception (a broken promise in the second
+// case).
+template <typename Result>
+std::optional<std::future<Result>> App::start_worker(std::packaged_task<Result()> task) {
+    std::future<Result> result = task.get_future();
+    std::packaged_task<void()> work([task = std::move(task), repaint = repaint_]() mutable {
+        task();
+        if (repaint) repaint();
+    });
+    try {
+        if (jobs_->services.start_thread) {
+            jobs_->services.start_thread(std::move(work));
+        } else {
+            start_named_thread(std::move(work));
+        }
+    } catch (const std::system_error& error) {
+        set_status(failed(error.code().message()));
+        return std::nullopt;
+    }
+    return result;
+}
+
+// The interface reports a job that threw or never ran as a stopped worker.
+template <typename AnyJob>
+void App::spawn_job(AnyJob job, bool copy_when_done) {
+    const bool quiet = std::is_same_v<AnyJob, FollowJob>;
+    std::packaged_task<JobOutcome()> task([job = Job(std::move(job)), services = jobs_->services]() mutable {
+        return run_job(std::move(job), services);
+    });
+    auto outcome = start_worker(std::move(task));
+    if (!outcome) return;
+    jobs_->running = std::move(*outcome);
+    jobs_->copy_when_done = copy_when_done;
+    jobs_->quiet = quiet;
+}
+
+const std::string* App::apply_outcome(ReplyOutcome outcome) {
+    if (outcome.request_id != reply_request_counter_) {
+        set_status("Changed");
+        return nullptr;
+    }
+    if (auto* failure = std::get_if<Failure>(&outcome.translation)) {
+        set_status(*failure);
+        return nullptr;
+    }
+    // A NUL from the service would end the text wherever it is passed on as a C string.
+    reply_translation_ = clean_utf8(std::get<std::string>(outcome.translation));
+    conversation_.add_text(reply_input_, reply_translation_, true);
+    set_status(outcome.same_language ? "SameLanguage" : "Done");
+    return &reply_translation_;
+}
+
+const std::string* App::apply_outcome(RecognizedTextOutcome outcome) {
+    if (auto* failure = std::get_if<Failure>(&outcome.translation)) {
+        set_status(*failure);
+        return nullptr;
+    }
+    screen_translation_ = clean_utf8(std::get<std::string>(outcome.translation));
+    conversation_.add_text(recognized_text_, screen_translation_, false);
+    recognized_text_edited_ = false;
+    set_status(outcome.same_language ? "SameLanguage" : "Done");
+    return &screen_translation_;
+}
+
+const std::string* App::apply_outcome(ScreenOutcome outcome) {
+    if (auto* failure = std::get_if<Failure>(&outcome.recognition)) {
+        set_status(*failure);
+        return nullptr;
+    }
+    auto& recognized = std::get<RecognitionResult>(outcome.recognition);
+    recognized_text_ = std::move(recognized.text);
+    recognized_text_edited_ = false;
+    const std::string* filled = nullptr;
+    if (outcome.translation) {
+        if (auto* failure = std::get_if<Failure>(&*outcome.translation)) {
+            set_status(*failure);
+        } else {
+            screen_translation_ = clean_utf8(std::get<std::string>(*outcome.translation));
+            conversation_.add_text(recognized_text_, screen_translation_, false);
+            set_status(outcome.same_language ? "SameLanguage" : "Done");
+            filled = &screen_translation_;
+        }
+    }
+    if (recognized.fallback_language) {
+        status_note_ = std::vector<std::string>{std::string(display_name(outcome.source)),
+                                                *recognized.fallback_language, recognized.source_package};
+    } else {
+        status_note_.reset();
+    }
+    return filled;
+}
+
+bool App::busy() const { return jobs_->running.valid() || jobs_->decoding.valid(); }
+bool App::shows_progress() const { return jobs_->decoding.valid() || (jobs_->running.valid() && !jobs_->quiet); }
 
 bool App::workers_running() const {
     if (busy()) return true;
-    for (const std::future<JobOutcome>& worker : jobs->abandoned) {
+    for (const std::future<JobOutcome>& worker : jobs_->abandoned) {
         if (worker.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return true;
     }
     return false;
 }
 
-void request_reply_translation(App& app, bool copy_when_done) {
-    if (app.busy()) {
-        set_status(app, "Busy");
+void App::request_reply_translation(bool copy_when_done) {
+    if (busy()) {
+        set_status("Busy");
         return;
     }
-    if (is_blank(app.reply_input)) {
-        set_status(app, "EmptyInput");
+    if (is_blank(reply_input_)) {
+        set_status("EmptyInput");
         return;
     }
-    ReplyJob job{app.reply_input, app.settings.text_source, app.settings.text_target,
-                 app.reply_request_counter};
-    app.reply_translation.clear();
-    set_status(app, "Translating");
-    spawn_job(app, std::move(job), copy_when_done);
+    ReplyJob job{reply_input_, settings_.text_source, settings_.text_target, reply_request_counter_};
+    reply_translation_.clear();
+    set_status("Translating");
+    spawn_job(std::move(job), copy_when_done);
 }
 
-void request_recognized_text_translation(App& app, bool copy_when_done) {
-    if (app.busy()) {
-        set_status(app, "Busy");
+void App::request_recognized_text_translation(bool copy_when_done) {
+    if (busy()) {
+        set_status("Busy");
         return;
     }
-    if (is_blank(app.recognized_text)) {
-        set_status(app, "EmptyInput");
+    if (is_blank(recognized_text_)) {
+        set_status("EmptyInput");
         return;
     }
-    RecognizedTextJob job{app.recognized_text, app.settings.image_source, app.settings.image_target};
-    app.screen_translation.clear();
-    set_status(app, "Translating");
-    spawn_job(app, std::move(job), copy_when_done);
+    RecognizedTextJob job{recognized_text_, settings_.image_source, settings_.image_target};
+    screen_translation_.clear();
+    set_status("Translating");
+    spawn_job(std::move(job), copy_when_done);
 }
 
-void start_screen_job(App& app, std::shared_ptr<const ScreenImage> image, std::optional<PicturePart> part,
-                      std::string source, std::string target) {
+void App::start_screen_job(std::shared_ptr<const ScreenImage> image, std::optional<PicturePart> part) {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    app.jobs->reading_cancel = cancel;
-    spawn_job(app, ScreenJob{std::move(image), part, std::move(source), std::move(target), std::move(cancel)}, false);
+    jobs_->reading_cancel = cancel;
+    spawn_job(ScreenJob{std::move(image), part, settings_.image_source, settings_.image_target, std::move(cancel)},
+              false);
 }
 
-void start_picture_decode(App& app, ClipboardPicture picture) {
+void App::start_picture_decode(ClipboardPicture picture) {
     std::packaged_task<PlatformResult<ClipboardImage>()> task(std::move(picture.decode));
-    if (auto decoded = start_worker(app, std::move(task))) app.jobs->decoding = std::move(*decoded);
+    if (auto decoded = start_worker(std::move(task))) jobs_->decoding = std::move(*decoded);
 }
 
-std::optional<PlatformResult<ClipboardImage>> take_decoded_picture(App& app) {
-    std::future<PlatformResult<ClipboardImage>>& decoding = app.jobs->decoding;
+std::optional<PlatformResult<ClipboardImage>> App::take_decoded_picture() {
+    std::future<PlatformResult<ClipboardImage>>& decoding = jobs_->decoding;
     if (!decoding.valid() || decoding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         return std::nullopt;
     }
@@ -260,47 +255,47 @@ std::optional<PlatformResult<ClipboardImage>> take_decoded_picture(App& app) {
     }
 }
 
-void cancel_reading(App& app) {
-    if (app.jobs->reading_cancel) app.jobs->reading_cancel->store(true);
+void App::cancel_reading() {
+    if (jobs_->reading_cancel) jobs_->reading_cancel->store(true);
 }
 
-void start_follow_job(App& app, ScreenImage image, std::optional<std::uint32_t> new_from_row) {
+void App::start_follow_job(ScreenImage image, std::optional<std::uint32_t> new_from_row) {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
-    app.jobs->reading_cancel = cancel;
-    spawn_job(app, FollowJob{std::move(image), app.settings.image_source, app.settings.image_target,
-                             app.follow.seen_lines, std::move(cancel), new_from_row},
+    jobs_->reading_cancel = cancel;
+    spawn_job(FollowJob{std::move(image), settings_.image_source, settings_.image_target, follow_.seen_lines,
+                        std::move(cancel), new_from_row},
               false);
 }
 
-void cancel_job(App& app) {
-    if (!app.busy()) return;
-    cancel_reading(app);
-    app.jobs->reading_cancel.reset();
-    auto& abandoned = app.jobs->abandoned;
+void App::cancel_job() {
+    if (!busy()) return;
+    cancel_reading();
+    jobs_->reading_cancel.reset();
+    auto& abandoned = jobs_->abandoned;
     std::erase_if(abandoned, [](const std::future<JobOutcome>& worker) {
         return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
-    abandoned.push_back(std::move(app.jobs->running));
-    set_status(app, "Cancelled");
+    abandoned.push_back(std::move(jobs_->running));
+    set_status("Cancelled");
 }
 
-void take_job_outcome(App& app) {
-    std::future<JobOutcome>& running = app.jobs->running;
+void App::take_job_outcome() {
+    std::future<JobOutcome>& running = jobs_->running;
     if (!running.valid() || running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-    const bool copy = std::exchange(app.jobs->copy_when_done, false);
+    const bool copy = std::exchange(jobs_->copy_when_done, false);
     JobOutcome outcome;
     try {
-        app.jobs->reading_cancel.reset();
+        jobs_->reading_cancel.reset();
         outcome = running.get();
     } catch (...) {
-        set_status(app, failed("Worker stopped"));
+        set_status(failed("Worker stopped"));
         return;
     }
     const ServiceUse use = std::visit([](const auto& value) { return value.use; }, outcome);
     const std::string* translation =
-        std::visit([&app](auto&& value) { return apply_outcome(app, std::move(value)); }, std::move(outcome));
-    note_service_use(app, use);
-    if (translation != nullptr && copy) copy_translation(app, *translation);
+        std::visit([this](auto&& value) { return apply_outcome(std::move(value)); }, std::move(outcome));
+    note_service_use(use);
+    if (translation != nullptr && copy) copy_translation(*translation);
 }
 
 }  // namespace glimtra

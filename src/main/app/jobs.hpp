@@ -21,8 +21,6 @@
 
 namespace glimtra {
 
-struct App;
-
 struct ScreenJob {
     // Shared with the App, which keeps the last picture so that a part of it can be read later.
     std::shared_ptr<const ScreenImage> image;
@@ -118,19 +116,5 @@ struct AppJobs {
     // Jobs given up on (cancel_job) whose workers may still run; their outcomes are thrown away.
     std::vector<std::future<JobOutcome>> abandoned;
 };
-
-void start_screen_job(App& app, std::shared_ptr<const ScreenImage> image, std::optional<PicturePart> part,
-                      std::string source, std::string target);
-// Decodes a pasted picture on a worker, so that a large one does not hold the window; the App
-// counts as busy meanwhile.
-void start_picture_decode(App& app, ClipboardPicture picture);
-// The decoded picture once it is ready (then only once); nothing while it is not.
-std::optional<PlatformResult<ClipboardImage>> take_decoded_picture(App& app);
-// Asks the running screen job to stop reading its picture (Tesseract stops at its next word).
-// Nothing is sent to the translation service after that; the job's outcome is "Changed".
-// Safe to call at any time, also without a job.
-void cancel_reading(App& app);
-void start_follow_job(App& app, ScreenImage image, std::optional<std::uint32_t> new_from_row = std::nullopt);
-void take_job_outcome(App& app);
 
 }  // namespace glimtra
