@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     glimtra::ScreenImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                                {data.get(), data.get() + static_cast<std::size_t>(width) * height * 4}};
     const glimtra::TesseractPlatform platform;
-    glimtra::Result<glimtra::RecognitionResult> result = glimtra::Failure{"NoText", {}};
+    glimtra::Result<glimtra::RecognitionResult> result = glimtra::Message{"NoText", {}};
     for (int reading = 0; reading < readings; ++reading) {
         const auto start = std::chrono::steady_clock::now();
         result = glimtra::recognize_text(image, argv[2], platform);
@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
                       << " ms\n";
         }
     }
-    if (const auto* failure = std::get_if<glimtra::Failure>(&result)) {
-        std::cout << failure->key;
+    if (const auto* failure = std::get_if<glimtra::Message>(&result)) {
+        std::cout << failure->key.name();
         for (const auto& arg : failure->args) std::cout << " " << arg;
         std::cout << "\n";
         return 1;

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         // read once untimed to load its model, as an earlier screen job would have.
         if (warmed.insert(code).second) (void)glimtra::recognize_text(image, code, platform);
         // Each reader reads the picture `repeat` times, in turn; the fastest time of each counts.
-        glimtra::Result<glimtra::RecognitionResult> result = glimtra::Failure{"NoText", {}};
+        glimtra::Result<glimtra::RecognitionResult> result = glimtra::Message{"NoText", {}};
         std::string cli;
         double ms_ours = 1e300, ms_cli = skip_cli ? 0 : 1e300;
         for (int round = 0; round < repeat; ++round) {
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
             ours = r->text;
             fallback = r->fallback_language.value_or("");
         } else {
-            fallback = "(" + std::get<glimtra::Failure>(result).key + ")";
+            fallback = "(" + std::string(std::get<glimtra::Message>(result).key.name()) + ")";
         }
 
 

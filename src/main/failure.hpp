@@ -5,31 +5,33 @@
 #include <variant>
 #include <vector>
 
+#include "main/text/text_key.hpp"
+
 namespace glimtra {
 
-// What an operation that can fail returns instead of its result: an interface-text key and the
-// texts that fill its placeholders. It is shown unchanged on the status line. (Status, of the same
-// shape, is what the status line shows, "Ready" and "Done" too; a Failure only ever reports one.)
-struct Failure {
-    std::string key;
+// What the status line shows ("Ready", "Done", a failure), and what an operation that can fail
+// returns instead of its result, shown unchanged: an interface-text key and the texts that fill
+// its placeholders.
+struct Message {
+    TextKey key;
     std::vector<std::string> args;
 
-    friend bool operator==(const Failure&, const Failure&) = default;
+    friend bool operator==(const Message&, const Message&) = default;
 };
 
-// The "Failed" status with the system's or a library's own description.
-inline Failure failed(std::string description) { return Failure{"Failed", {std::move(description)}}; }
+// The "Failed" message with the system's or a library's own description.
+inline Message failed(std::string description) { return Message{"Failed", {std::move(description)}}; }
 
 // The result of an operation that has nothing to give back but its success.
 struct Done {};
 
 // Every operation of the program whose caller must react to a failure returns this.
 template <class T = Done>
-using Result = std::variant<T, Failure>;
+using Result = std::variant<T, Message>;
 
 // How a platform service (clipboard, recognizer, HTTP client, screen capture) says it failed: in
 // the words of the system or library, with what kind of failure it was where a caller tells kinds
-// apart. The program turns it into a Failure where it calls the service.
+// apart. The program turns it into a Message where it calls the service.
 struct PlatformError {
     enum class Kind {
         Other,
@@ -53,7 +55,7 @@ template <class T = Done>
 using PlatformResult = std::variant<T, PlatformError>;
 
 template <class T>
-bool is_failure(const Result<T>& result) { return std::holds_alternative<Failure>(result); }
+bool is_failure(const Result<T>& result) { return std::holds_alternative<Message>(result); }
 
 template <class T>
 bool is_failure(const PlatformResult<T>& result) { return std::holds_alternative<PlatformError>(result); }

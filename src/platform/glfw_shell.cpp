@@ -361,7 +361,7 @@ Result<> run_window_shell(const WindowOptions& options, ShellCallbacks callbacks
     const auto [width, height] = fit.size;
     GLFWwindow* window = glfwCreateWindow(pixels(width), pixels(height), options.title.c_str(), nullptr, nullptr);
     if (!window) {
-        Failure failure = failed(glfw_error_or("the window could not be created"));
+        Message failure = failed(glfw_error_or("the window could not be created"));
         glfwTerminate();
         return failure;
     }

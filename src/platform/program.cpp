@@ -88,9 +88,9 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
     Settings settings = startup_settings(launch, environment);
     // Saved at once, so that a first run's choices stick and a folder that cannot take them is
     // reported while the user can still read it.
-    std::optional<Failure> unsaved;
+    std::optional<Message> unsaved;
     if (!launch.smoke_image_path) {
-        if (auto saved = save_settings(settings, launch.args); is_failure(saved)) unsaved = std::get<Failure>(saved);
+        if (auto saved = save_settings(settings, launch.args); is_failure(saved)) unsaved = std::get<Message>(saved);
     }
     const WindowOptions options = window_options(settings);
 
@@ -145,7 +145,7 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
     };
 
     const auto shown = run_window_shell(options, std::move(callbacks));
-    if (const auto* failure = std::get_if<Failure>(&shown)) {
+    if (const auto* failure = std::get_if<Message>(&shown)) {
         std::cerr << "Error: " << failure->args.front() << '\n';
         return 1;
     }

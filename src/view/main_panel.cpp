@@ -112,7 +112,7 @@ void draw_mode_switch(App& app, const LocaleTexts& texts) {
         draw_list->AddRect(rect.Min, rect.Max,
                            to_u32(active ? palette::ACTIVE_MODE_BORDER : palette::BORDER), MODE_RADIUS,
                            0, 1.0f);
-        const std::string_view text = texts.text(button.mode == Mode::Screen ? "Screen" : "Reply");
+        const std::string_view text = texts.text(button.mode == Mode::Screen ? TextKey("Screen") : TextKey("Reply"));
         const ImVec2 text_extent = text_size(text, TEXT_SIZE.mode_label);
         draw_list->AddText(font(TEXT_SIZE.mode_label), TEXT_SIZE.mode_label,
                            ImVec2(IM_FLOOR(button.min.x + (size.x - text_extent.x) * 0.5f),

@@ -77,7 +77,7 @@ void draw_status_bar(App& app, bool busy, const LocaleTexts& texts) {
     const float indicator_width = busy ? SPINNER_SIZE : INDICATOR_WIDTH;
     const float message_x = indicator_width + ImGui::GetStyle().ItemSpacing.x;
 
-    const std::string message = format_status(texts, app.status());
+    const std::string message = texts.format(app.status());
     std::optional<std::string> note;
     if (app.status_note()) note = texts.format("OcrFallback", *app.status_note());
     const StatusLayout layout = lay_out_status(message, note, width, busy);

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto result = glimtra::split_into_chunks(text);
     if (longest > MAX_CHUNK_BYTES) {
-        require(glimtra::is_failure(result) && std::get<glimtra::Failure>(result).key == "LongWord");
+        require(glimtra::is_failure(result) && std::get<glimtra::Message>(result).key == "LongWord");
         return 0;
     }
     require(!glimtra::is_failure(result));

@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }};
     const auto result = glimtra::translate("hello", "en", "tr", service);
     // A reply can only give the failures that a reply's content can cause.
-    constexpr std::string_view REPLY_FAILURES[] = {"UnreadableReply", "ServiceRefused", "EmptyResponse", "LimitSays",
+    constexpr glimtra::TextKey REPLY_FAILURES[] = {"UnreadableReply", "ServiceRefused", "EmptyResponse", "LimitSays",
                                                    "DailyLimit",      "TooManyRequests", "ServiceError"};
-    if (const auto* failure = std::get_if<glimtra::Failure>(&result)) {
+    if (const auto* failure = std::get_if<glimtra::Message>(&result)) {
         if (std::ranges::find(REPLY_FAILURES, failure->key) == std::end(REPLY_FAILURES)) std::abort();
     }
 

@@ -38,7 +38,7 @@ TEST(LargePaste, PreviewedThenRefusedByRecognitionWithLittleMemory) {
 
     const TesseractPlatform platform;
     const auto result = recognize_text(ScreenImage{picture.width, picture.height, {}}, "en", platform);
-    EXPECT_EQ(std::get<Failure>(result), (Failure{"ImageLarge", {}}));
+    EXPECT_EQ(std::get<Message>(result), (Message{"ImageLarge", {}}));
 
     EXPECT_LT(peak_memory(), std::uint64_t{100} << 20) << "576 MB of RGBA must never be held";
 }

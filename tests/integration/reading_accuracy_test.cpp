@@ -60,7 +60,7 @@ TEST(ReadingAccuracy, ChatPicturesReadWellAndBlankOnesGiveNoText) {
         const auto result = recognize_text(image, name.substr(0, name.find('-')), platform);
         const auto* read = std::get_if<RecognitionResult>(&result);
         if (truth.empty()) {
-            EXPECT_EQ(std::get_if<Failure>(&result) ? std::get<Failure>(result).key : read->text, "NoText") << name;
+            EXPECT_EQ(std::get_if<Message>(&result) ? std::string(std::get<Message>(result).key.name()) : read->text, "NoText") << name;
             continue;
         }
         const std::size_t wrong = edit_distance(truth, read ? normalised(read->text) : std::u32string());
@@ -68,7 +68,7 @@ TEST(ReadingAccuracy, ChatPicturesReadWellAndBlankOnesGiveNoText) {
         errors += wrong;
         if (static_cast<double>(wrong) > GARBAGE_ERROR_RATE * static_cast<double>(truth.size())) {
             ++garbage;
-            ADD_FAILURE() << name << " read as \"" << (read ? read->text : std::get<Failure>(result).key) << "\"";
+            ADD_FAILURE() << name << " read as \"" << (read ? read->text : std::string(std::get<Message>(result).key.name())) << "\"";
         }
     }
     const double rate = static_cast<double>(errors) / static_cast<double>(characters);

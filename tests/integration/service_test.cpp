@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Failure failure(std::string key, std::vector<std::string> args = {}) { return Failure{std::move(key), std::move(args)}; }
+Message failure(TextKey key, std::vector<std::string> args = {}) { return Message{key, std::move(args)}; }
 
 fake::Reply reply(int status, std::string body, std::string content_type = "application/json") {
     fake::Reply made;
@@ -96,7 +96,7 @@ TEST_F(ServiceTest, TurnsEachKindOfReplyIntoItsOutcome) {
          "Tom & Jerry \ufffd \u00a9"},
         {reply(200, R"({"responseStatus":200,"quotaFinished":true,"responseDetails":"QUOTA","responseData":null})"),
          failure("LimitSays", {"QUOTA"})},
-        {reply(200, R"({"responseStatus":200,"responseData":{"translatedText":"   "}})"), Failure{"EmptyResponse", {}}},
+        {reply(200, R"({"responseStatus":200,"responseData":{"translatedText":"   "}})"), Message{"EmptyResponse", {}}},
         {reply(200, html_page, "text/html"), failure("UnreadableReply")},
         {reply(200, "{\"responseStatus\":200,\"responseData\":{\"translatedText\":\"\xc3\x28\"}}"),
          failure("UnreadableReply")},
@@ -199,7 +199,7 @@ TEST_F(ServiceTest, EachFailureIsOnePlainSentence) {
         const Result<std::string> result = c.translate();
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
         ASSERT_TRUE(is_failure(result));
-        const Failure& failed = std::get<Failure>(result);
+        const Message& failed = std::get<Message>(result);
         EXPECT_EQ(table.texts("en").format(failed.key, failed.args), c.english);
         EXPECT_EQ(table.texts("de").format(failed.key, failed.args), c.german);
         for (const auto& [code, texts] : table.languages()) {

@@ -99,8 +99,8 @@ TEST(TesseractPlatform, TessdataPrefixChoosesTheFolder) {
     EXPECT_EQ(std::get<RecognitionResult>(result).fallback_language, "English");
     EXPECT_EQ(std::get<RecognitionResult>(result).source_package, "tesseract-ocr-deu");
     // Turkish missing too: the sentence names its package and the folder it was looked for in.
-    EXPECT_EQ(std::get<Failure>(recognize_text(load("light-on-dark.png"), "tr", TesseractPlatform(folder.path() / "none"))),
-              (Failure{"OcrMissing", {"T\u00fcrk\u00e7e", "tesseract-ocr-tur", (folder.path() / "none").string()}}));
+    EXPECT_EQ(std::get<Message>(recognize_text(load("light-on-dark.png"), "tr", TesseractPlatform(folder.path() / "none"))),
+              (Message{"OcrMissing", {"T\u00fcrk\u00e7e", "tesseract-ocr-tur", (folder.path() / "none").string()}}));
 }
 
 TEST(TesseractPlatform, ReadsChatPicturesQuietly) {
@@ -119,11 +119,11 @@ TEST(TesseractPlatform, ReadsChatPicturesQuietly) {
         testing::internal::CaptureStderr();
         const auto result = recognize_text(load(c.file), c.source, platform);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.file;
-        ASSERT_FALSE(is_failure(result)) << c.file << ": " << std::get<Failure>(result).key;
+        ASSERT_FALSE(is_failure(result)) << c.file << ": " << std::get<Message>(result).key;
         EXPECT_EQ(std::get<RecognitionResult>(result).text, c.text) << c.file;
         EXPECT_FALSE(std::get<RecognitionResult>(result).fallback_language) << c.file;
     }
-    EXPECT_EQ(std::get<Failure>(recognize_text(load("empty.png"), "en", platform)), (Failure{"NoText", {}}));
+    EXPECT_EQ(std::get<Message>(recognize_text(load("empty.png"), "en", platform)), (Message{"NoText", {}}));
 }
 
 TEST(TesseractEngine, GivesLinesInReadingOrder) {
@@ -188,7 +188,7 @@ TEST(TesseractEngine, UnusableLanguageFileIsSkippedQuietly) {
         testing::internal::CaptureStderr();
         const auto result = recognize_text(load("light-on-dark.png"), source, platform);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << source;
-        ASSERT_FALSE(is_failure(result)) << source << ": " << std::get<Failure>(result).key;
+        ASSERT_FALSE(is_failure(result)) << source << ": " << std::get<Message>(result).key;
         EXPECT_EQ(std::get<RecognitionResult>(result).text, "Meet me at the bridge");
         EXPECT_EQ(std::get<RecognitionResult>(result).fallback_language, "English");
     }
@@ -226,7 +226,7 @@ TEST(TesseractPlatform, PicturesWithoutTextGiveNoText) {
         const auto result = recognize_text(picture, "en", platform);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
         ASSERT_TRUE(is_failure(result)) << name << " read as \"" << std::get<RecognitionResult>(result).text << "\"";
-        EXPECT_EQ(std::get<Failure>(result), (Failure{"NoText", {}})) << name;
+        EXPECT_EQ(std::get<Message>(result), (Message{"NoText", {}})) << name;
     }
 }
 
@@ -261,7 +261,7 @@ TEST(TesseractPlatform, ReadingStopsAtItsDeadlineOrWhenCancelled) {
     auto start = Clock::now();
     auto result = recognize_text(noise, "en", platform, nullptr, std::chrono::milliseconds(500));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500) + slack);
-    EXPECT_EQ(std::get<Failure>(result), (Failure{"NoText", {}}));
+    EXPECT_EQ(std::get<Message>(result), (Message{"NoText", {}}));
 
     std::atomic<bool> cancel{false};
     start = Clock::now();
@@ -272,7 +272,7 @@ TEST(TesseractPlatform, ReadingStopsAtItsDeadlineOrWhenCancelled) {
     result = recognize_text(noise, "en", platform, &cancel);
     canceller.join();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500) + slack);
-    EXPECT_EQ(std::get<Failure>(result), (Failure{"Changed", {}}));
+    EXPECT_EQ(std::get<Message>(result), (Message{"Changed", {}}));
 }
 
 }  // namespace

@@ -218,19 +218,19 @@ struct AppFixture : ::testing::Test {
 TEST_F(AppFixture, ReplyRequestIsRefusedWhileBusyOrEmpty) {
     app->edit_reply(" \n\t\u00a0");
     app->request_reply_translation();
-    EXPECT_EQ(app->status().key, "EmptyInput");
+    EXPECT_EQ(app->status().key.name(), "EmptyInput");
     EXPECT_FALSE(app->busy());
 
     app->edit_reply("Merhaba");
     app->request_reply_translation();
-    EXPECT_EQ(app->status().key, "Translating");
+    EXPECT_EQ(app->status().key.name(), "Translating");
     EXPECT_TRUE(app->busy());
     app->request_reply_translation();
-    EXPECT_EQ(app->status().key, "Busy");
+    EXPECT_EQ(app->status().key.name(), "Busy");
 
     app->take_job_outcome();
     EXPECT_FALSE(app->busy());
-    EXPECT_EQ(app->status().key, "Done");
+    EXPECT_EQ(app->status().key.name(), "Done");
     EXPECT_EQ(app->reply_translation(), "Hallo");
     EXPECT_EQ(*requests, 1);
 }
@@ -243,7 +243,7 @@ TEST_F(AppFixture, SameLanguageReturnsTheTextUntouchedWithoutARequest) {
     app->request_reply_translation();
     app->take_job_outcome();
     EXPECT_EQ(app->reply_translation(), "  keep\tthis  ");
-    EXPECT_EQ(app->status().key, "SameLanguage");
+    EXPECT_EQ(app->status().key.name(), "SameLanguage");
     EXPECT_EQ(*requests, 0);
 }
 
@@ -252,29 +252,29 @@ TEST_F(AppFixture, ReplyEditedWhileTranslatingIsDiscarded) {
     app->request_reply_translation();
     app->edit_reply("Merhaba!");  // the user typed while the job ran
     app->take_job_outcome();
-    EXPECT_EQ(app->status().key, "Changed");
+    EXPECT_EQ(app->status().key.name(), "Changed");
     EXPECT_TRUE(app->reply_translation().empty());
 
     app->request_reply_translation();  // idle again in the same frame
     app->take_job_outcome();
-    EXPECT_EQ(app->status().key, "Done");
+    EXPECT_EQ(app->status().key.name(), "Done");
 }
 
 TEST_F(AppFixture, CancelFreesTheWindowAtOnceAndDropsWhatTheWorkerBringsLate) {
     std::vector<std::packaged_task<void()>> workers;  // run when the test says
     start_thread = [&workers](std::packaged_task<void()> work) { workers.push_back(std::move(work)); };
     app->cancel_job();
-    EXPECT_EQ(app->status().key, "Ready") << "nothing to cancel";
+    EXPECT_EQ(app->status().key.name(), "Ready") << "nothing to cancel";
 
     app->take_screen_image(shell, ScreenImage{2, 2, std::vector<std::uint8_t>(16, 255)});
     app->edit_reply("Merhaba");
     app->cancel_job();
     EXPECT_FALSE(app->busy());
-    EXPECT_EQ(app->status().key, "Cancelled");
+    EXPECT_EQ(app->status().key.name(), "Cancelled");
     EXPECT_TRUE(app->workers_running());
 
     app->request_reply_translation();  // the window is free for the next job
-    EXPECT_EQ(app->status().key, "Translating");
+    EXPECT_EQ(app->status().key.name(), "Translating");
     workers[0]();  // the given-up worker ends late
     ASSERT_FALSE(ocr->calls.empty());
     EXPECT_TRUE(ocr->calls[0].cancelled) << "the reading is asked to stop";
@@ -283,7 +283,7 @@ TEST_F(AppFixture, CancelFreesTheWindowAtOnceAndDropsWhatTheWorkerBringsLate) {
     EXPECT_TRUE(app->recognized_text().empty());
     workers[1]();
     app->take_job_outcome();
-    EXPECT_EQ(app->status().key, "Done");
+    EXPECT_EQ(app->status().key.name(), "Done");
     EXPECT_EQ(app->reply_translation(), "Hallo");
     EXPECT_FALSE(app->workers_running());
 }
@@ -295,14 +295,14 @@ TEST_F(AppFixture, ThreadFailuresEndOnTheStatusLine) {
     };
     app->request_reply_translation();
     EXPECT_FALSE(app->busy());
-    EXPECT_EQ(app->status(), (Status{"Failed", {std::make_error_code(std::errc::resource_unavailable_try_again).message()}}));
+    EXPECT_EQ(app->status(), (Message{"Failed", {std::make_error_code(std::errc::resource_unavailable_try_again).message()}}));
 
     start_thread = [](std::packaged_task<void()>) {};  // the worker dies without answering
     app->request_reply_translation();
     EXPECT_TRUE(app->busy());
     app->take_job_outcome();
     EXPECT_FALSE(app->busy());
-    EXPECT_EQ(app->status(), (Status{"Failed", {"Worker stopped"}}));
+    EXPECT_EQ(app->status(), (Message{"Failed", {"Worker stopped"}}));
 }
 
 TEST_F(AppFixture, WorkerRunsOnItsOwnNamedThreadAndWakesTheWindow) {
@@ -334,7 +334,7 @@ TEST_F(AppFixture, CancelledReadingSendsNothing) {
     const auto& calls = ocr->calls;
     ASSERT_FALSE(calls.empty());
     EXPECT_TRUE(calls[0].cancelled);
-    EXPECT_EQ(app->status(), (Status{"Changed", {}}));
+    EXPECT_EQ(app->status(), (Message{"Changed", {}}));
     EXPECT_EQ(*requests, 0);
     app->cancel_reading();  // no job: nothing happens
 }
@@ -345,7 +345,7 @@ TEST_F(AppFixture, PasteReadsThePictureMakesThePreviewAndStartsAScreenJob) {
     clipboard->image = picture(4000, 100);
     app->take_clipboard_image(shell);
     EXPECT_EQ(app->mode(), Mode::Screen);
-    EXPECT_EQ(app->status().key, "Reading");
+    EXPECT_EQ(app->status().key.name(), "Reading");
     ASSERT_TRUE(app->preview_texture());
     EXPECT_EQ(app->preview_texture()->width(), 800u);
     EXPECT_EQ(app->preview_texture()->height(), 20u);
@@ -355,7 +355,7 @@ TEST_F(AppFixture, PasteReadsThePictureMakesThePreviewAndStartsAScreenJob) {
     app->take_job_outcome();
     EXPECT_EQ(app->recognized_text(), "Hello there");
     EXPECT_EQ(app->screen_translation(), "Hallo");
-    EXPECT_EQ(app->status().key, "Done");
+    EXPECT_EQ(app->status().key.name(), "Done");
     EXPECT_FALSE(app->status_note());  // English was the source
 
     clipboard->image = picture(10, 10);
@@ -370,18 +370,18 @@ TEST_F(AppFixture, FallbackRecognizerLeavesANoteUntilTheNextStatus) {
     clipboard->image = picture(20, 20);
     app->take_clipboard_image(shell);
     app->take_job_outcome();
-    EXPECT_EQ(app->status().key, "Done");
+    EXPECT_EQ(app->status().key.name(), "Done");
     ASSERT_TRUE(app->status_note());
     EXPECT_EQ(*app->status_note(), (std::vector<std::string>{"Deutsch", "English", "pkg-de"}));
 
     clipboard->image = PlatformError{PlatformError::Kind::Other, "held"};
     app->take_clipboard_image(shell);
-    EXPECT_EQ(app->status(), (Status{"ImageError", {"held"}}));
+    EXPECT_EQ(app->status(), (Message{"ImageError", {"held"}}));
     EXPECT_TRUE(app->status_note()) << "a clipboard failure keeps the note";
 
     clipboard->image = PlatformError{PlatformError::Kind::ContentNotAvailable, "empty"};
     app->take_clipboard_image(shell);
-    EXPECT_EQ(app->status(), (Status{"NoImage", {}}));
+    EXPECT_EQ(app->status(), (Message{"NoImage", {}}));
     EXPECT_FALSE(app->status_note());
 }
 
@@ -401,7 +401,7 @@ TEST_F(AppFixture, RefusedPastesChangeOnlyTheStatus) {
         app->set_mode(Mode::Reply);
         clipboard->image = c.image;
         app->take_clipboard_image(shell);
-        EXPECT_EQ(app->status().key, c.status);
+        EXPECT_EQ(app->status().key.name(), c.status);
         EXPECT_EQ(app->mode(), Mode::Reply);
         EXPECT_FALSE(app->busy());
         EXPECT_FALSE(app->preview_texture());
@@ -409,7 +409,7 @@ TEST_F(AppFixture, RefusedPastesChangeOnlyTheStatus) {
 
     clipboard->image = picture(16384, 1);
     app->take_clipboard_image(shell);
-    EXPECT_EQ(app->status().key, "Reading") << "the longest accepted side";
+    EXPECT_EQ(app->status().key.name(), "Reading") << "the longest accepted side";
 }
 
 TEST_F(AppFixture, PasteWhileBusyDoesNothingAtAll) {
@@ -417,16 +417,16 @@ TEST_F(AppFixture, PasteWhileBusyDoesNothingAtAll) {
     app->request_reply_translation();
     clipboard->image = picture(10, 10);
     app->take_clipboard_image(shell);
-    EXPECT_EQ(app->status().key, "Translating");
+    EXPECT_EQ(app->status().key.name(), "Translating");
     EXPECT_FALSE(app->preview_texture());
 }
 
 TEST_F(AppFixture, EmptyPicturePassesIntakeAndRecognitionRefusesIt) {
     clipboard->image = ClipboardImage{0, 5, {}};
     app->take_clipboard_image(shell);
-    EXPECT_EQ(app->status().key, "Reading");
+    EXPECT_EQ(app->status().key.name(), "Reading");
     app->take_job_outcome();
-    EXPECT_EQ(app->status().key, "ImageLarge");
+    EXPECT_EQ(app->status().key.name(), "ImageLarge");
 }
 
 TEST_F(AppFixture, PictureTooLargeToHoldShowsItsPreviewAndRecognitionRefusesIt) {
@@ -434,13 +434,13 @@ TEST_F(AppFixture, PictureTooLargeToHoldShowsItsPreviewAndRecognitionRefusesIt) 
     clipboard->image = ClipboardImage{12000, 12000, {}, preview};
     app->set_mode(Mode::Reply);
     app->take_clipboard_image(shell);
-    EXPECT_EQ(app->status().key, "Reading");
+    EXPECT_EQ(app->status().key.name(), "Reading");
     EXPECT_EQ(app->mode(), Mode::Screen);
     ASSERT_TRUE(app->preview_texture());
     EXPECT_EQ(app->preview_texture()->width(), 320u);
     EXPECT_EQ(app->preview_texture()->height(), 320u);
     app->take_job_outcome();
-    EXPECT_EQ(app->status().key, "ImageLarge");
+    EXPECT_EQ(app->status().key.name(), "ImageLarge");
     EXPECT_EQ(*requests, 0);
 }
 
@@ -483,7 +483,7 @@ TEST_F(AppFixture, LanguageChangesEmptyWhatNoLongerMatches) {
         EXPECT_EQ(!app->recognized_text().empty(), c.recognized_kept);
         EXPECT_EQ(!app->screen_translation().empty(), c.screen_translation_kept);
         EXPECT_EQ(!app->reply_translation().empty(), c.reply_translation_kept);
-        EXPECT_EQ(app->status().key, "Ready");
+        EXPECT_EQ(app->status().key.name(), "Ready");
         EXPECT_FALSE(app->status_note());
 
         // A reply on its way when the languages change again.
@@ -491,7 +491,7 @@ TEST_F(AppFixture, LanguageChangesEmptyWhatNoLongerMatches) {
         (c.source_changed ? source : target) = "pt";
         app->choose_languages(source, target);
         app->take_job_outcome();
-        EXPECT_EQ(app->status().key, c.pending_reply_dropped ? "Changed" : "Done");
+        EXPECT_EQ(app->status().key.name(), c.pending_reply_dropped ? "Changed" : "Done");
     }
 }
 
@@ -501,22 +501,22 @@ TEST_F(AppFixture, ReplyForOldLanguagesIsDiscarded) {
     app->request_reply_translation();
     app->choose_languages(app->settings().text_source, "de");
     app->take_job_outcome();
-    EXPECT_EQ(app->status().key, "Changed");
+    EXPECT_EQ(app->status().key.name(), "Changed");
     EXPECT_TRUE(app->reply_translation().empty());
 }
 
 TEST_F(AppFixture, CopyReportsItsOutcome) {
     app->copy_translation("");
-    EXPECT_EQ(app->status().key, "NoCopy");
+    EXPECT_EQ(app->status().key.name(), "NoCopy");
     app->copy_translation("Hallo");
-    EXPECT_EQ(app->status().key, "Copied");
+    EXPECT_EQ(app->status().key.name(), "Copied");
     EXPECT_EQ(clipboard->text, "Hallo");
     app->copy_translation(std::string(clipboard->max_text + 1, 'a'));
-    EXPECT_EQ(app->status().key, "CopyTooLong");
+    EXPECT_EQ(app->status().key.name(), "CopyTooLong");
     EXPECT_EQ(clipboard->text, "Hallo");
     clipboard->writable = false;
     app->copy_translation("again");
-    EXPECT_EQ(app->status().key, "ClipboardBusy");
+    EXPECT_EQ(app->status().key.name(), "ClipboardBusy");
     EXPECT_EQ(clipboard->text, "Hallo");
 }
 
@@ -529,7 +529,7 @@ TEST_F(AppFixture, PasteAndCtrlEnterInOneFrame) {
     frame(input);
     EXPECT_FALSE(paste_signal->paste_requested);
     EXPECT_EQ(app->mode(), Mode::Reply);
-    EXPECT_EQ(app->status().key, "Busy");
+    EXPECT_EQ(app->status().key.name(), "Busy");
     EXPECT_TRUE(drawer.last_busy);
 }
 
@@ -547,14 +547,14 @@ TEST_F(AppFixture, SwapExchangesTheCurrentModesLanguagesAsTheMenusWould) {
     EXPECT_EQ(app->settings().text_source, "tr") << "the other mode keeps its pair";
     EXPECT_TRUE(app->recognized_text().empty());
     EXPECT_TRUE(app->screen_translation().empty());
-    EXPECT_EQ(app->status().key, "Ready");
+    EXPECT_EQ(app->status().key.name(), "Ready");
 
     app->set_mode(Mode::Reply);
     app->edit_reply("Merhaba");
     app->request_reply_translation();  // on its way while the languages are swapped: stale
     app->set_status("Copied");
     app->swap_languages();
-    EXPECT_EQ(app->status().key, "Busy") << "the menus are shut while a job runs";
+    EXPECT_EQ(app->status().key.name(), "Busy") << "the menus are shut while a job runs";
     EXPECT_EQ(app->settings().text_source, "tr");
     app->take_job_outcome();
     app->swap_languages();
@@ -565,7 +565,7 @@ TEST_F(AppFixture, SwapExchangesTheCurrentModesLanguagesAsTheMenusWould) {
     app->choose_languages("en", "en");
     app->set_status("Done");
     app->swap_languages();
-    EXPECT_EQ(app->status().key, "Done") << "equal languages: nothing to exchange";
+    EXPECT_EQ(app->status().key.name(), "Done") << "equal languages: nothing to exchange";
 }
 
 TEST_F(AppFixture, CtrlShiftEnterTranslatesAndCopiesWhatArrives) {
@@ -574,23 +574,23 @@ TEST_F(AppFixture, CtrlShiftEnterTranslatesAndCopiesWhatArrives) {
     input.ctrl_shift_enter_presses = 1;
     frame(input);
     EXPECT_EQ(app->mode(), Mode::Reply);
-    EXPECT_EQ(app->status().key, "Translating");
+    EXPECT_EQ(app->status().key.name(), "Translating");
     frame();
     EXPECT_EQ(app->reply_translation(), "Hallo");
     EXPECT_EQ(clipboard->text, "Hallo");
-    EXPECT_EQ(app->status().key, "Copied");
+    EXPECT_EQ(app->status().key.name(), "Copied");
 
     // A translation made stale on its way, and a plain Ctrl + Enter, copy nothing.
     clipboard->text.clear();
     frame(input);
     app->edit_reply("Merhaba");  // typed again while the job ran
     frame();
-    EXPECT_EQ(app->status().key, "Changed");
+    EXPECT_EQ(app->status().key.name(), "Changed");
     FrameInput plain;
     plain.ctrl_enter_presses = 1;
     frame(plain);
     frame();
-    EXPECT_EQ(app->status().key, "Done");
+    EXPECT_EQ(app->status().key.name(), "Done");
     EXPECT_TRUE(clipboard->text.empty());
 }
 
@@ -600,7 +600,7 @@ TEST_F(AppFixture, CopyAsOneLineWhenTheSettingsSaySo) {
     app->set_copy_one_line(true);
     app->copy_translation("first line\n\nsecond line\n");
     EXPECT_EQ(clipboard->text, "first line second line");
-    EXPECT_EQ(app->status().key, "Copied");
+    EXPECT_EQ(app->status().key.name(), "Copied");
 }
 
 TEST_F(AppFixture, CorrectedRecognizedTextIsTranslatedWithTheScreenLanguages) {
@@ -616,17 +616,17 @@ TEST_F(AppFixture, CorrectedRecognizedTextIsTranslatedWithTheScreenLanguages) {
     input.ctrl_enter_presses = 1;
     frame(input);
     EXPECT_EQ(app->mode(), Mode::Screen);
-    EXPECT_EQ(app->status().key, "Translating");
+    EXPECT_EQ(app->status().key.name(), "Translating");
     frame();
     EXPECT_EQ(app->screen_translation(), "Hallo");
     EXPECT_EQ(app->recognized_text(), "Hello, there");
     EXPECT_TRUE(app->reply_translation().empty());
-    EXPECT_EQ(app->status().key, "Done");
+    EXPECT_EQ(app->status().key.name(), "Done");
     EXPECT_EQ(*requests, 2);
 
     app->edit_recognized_text(" \n");
     app->request_recognized_text_translation();
-    EXPECT_EQ(app->status().key, "EmptyInput");
+    EXPECT_EQ(app->status().key.name(), "EmptyInput");
 
     // Elsewhere it is the reply's shortcut, as before.
     app->note_recognized_text_focus(false);
@@ -637,13 +637,13 @@ TEST_F(AppFixture, CorrectedRecognizedTextIsTranslatedWithTheScreenLanguages) {
 
 TEST_F(AppFixture, PartOfThePictureIsReadAndThePictureKept) {
     app->read_picture_part(0.0f, 0.0f, 1.0f, 1.0f);
-    EXPECT_EQ(app->status().key, "Ready") << "nothing pasted yet";
+    EXPECT_EQ(app->status().key.name(), "Ready") << "nothing pasted yet";
 
     clipboard->image = picture(40, 20);
     app->take_clipboard_image(shell);
     frame();
     app->read_picture_part(0.5f, 0.25f, 1.0f, 1.0f);
-    EXPECT_EQ(app->status().key, "Reading");
+    EXPECT_EQ(app->status().key.name(), "Reading");
     EXPECT_TRUE(app->recognized_text().empty());
     ASSERT_TRUE(app->picture_part());
     EXPECT_EQ(*app->picture_part(), (PicturePart{20, 5, 20, 15}));
@@ -753,7 +753,7 @@ TEST_F(CaptureFixture, SelectedRegionBecomesAScreenJobAndIsRemembered) {
     frame();
     EXPECT_EQ(capture->selections, 1);
     EXPECT_EQ(app->mode(), Mode::Screen);
-    EXPECT_EQ(app->status().key, "Reading");
+    EXPECT_EQ(app->status().key.name(), "Reading");
     EXPECT_TRUE(app->recognized_text().empty());
     ASSERT_TRUE(app->preview_texture());
     EXPECT_EQ(app->preview_texture()->width(), 800u);
@@ -765,7 +765,7 @@ TEST_F(CaptureFixture, SelectedRegionBecomesAScreenJobAndIsRemembered) {
     frame();
     EXPECT_EQ(app->recognized_text(), "Hello there");
     EXPECT_EQ(app->screen_translation(), "Hallo");
-    EXPECT_EQ(app->status().key, "Done");
+    EXPECT_EQ(app->status().key.name(), "Done");
 }
 
 TEST_F(CaptureFixture, ReadingAgainUsesTheRememberedRegionOrSelectsOne) {
@@ -781,7 +781,7 @@ TEST_F(CaptureFixture, ReadingAgainUsesTheRememberedRegionOrSelectsOne) {
     app->capture_screen(shell, CaptureRequest::ReadLastRegion);
     EXPECT_EQ(capture->selections, 1);
     EXPECT_EQ(capture->reads, std::vector<ScreenRegion>{(ScreenRegion{10, 20, 30, 40})});
-    EXPECT_EQ(app->status().key, "Reading");
+    EXPECT_EQ(app->status().key.name(), "Reading");
     app->take_job_outcome();
 
     // The screens no longer show enough of it: select anew.
@@ -809,7 +809,7 @@ TEST_F(CaptureFixture, CancelledTinyOrBusyCapturesChangeNothing) {
     for (const Case& c : cases) {
         capture->selection = c.selection;
         app->capture_screen(shell, CaptureRequest::SelectRegion);
-        EXPECT_EQ(app->status(), (Status{"Ready", {}})) << c.what;
+        EXPECT_EQ(app->status(), (Message{"Ready", {}})) << c.what;
         EXPECT_EQ(app->mode(), Mode::Reply) << c.what;
         EXPECT_EQ(app->recognized_text(), "kept") << c.what;
         EXPECT_FALSE(app->preview_texture()) << c.what;
@@ -823,19 +823,19 @@ TEST_F(CaptureFixture, CancelledTinyOrBusyCapturesChangeNothing) {
     capture->selection = region_of({10, 10, 50, 50});
     app->capture_screen(shell, CaptureRequest::SelectRegion);
     EXPECT_EQ(capture->selections, static_cast<int>(std::size(cases))) << "no overlay while a job runs";
-    EXPECT_EQ(app->status().key, "Translating");
+    EXPECT_EQ(app->status().key.name(), "Translating");
 }
 
 TEST_F(CaptureFixture, FailuresAndTakenHotkeysEndOnTheStatusLine) {
     capture->selection = PlatformError{.detail = "the pointer is held by another program"};
     app->capture_screen(shell, CaptureRequest::SelectRegion);
-    EXPECT_EQ(app->status(), (Status{"CaptureError", {"the pointer is held by another program"}}));
+    EXPECT_EQ(app->status(), (Message{"CaptureError", {"the pointer is held by another program"}}));
     EXPECT_EQ(app->locale_table().texts("en").format(app->status().key, app->status().args),
               "Could not capture the screen: the pointer is held by another program");
 
     app->set_status("Ready");
     app->report_taken_hotkeys();
-    EXPECT_EQ(app->status(), (Status{"Ready", {}})) << "all hotkeys ours";
+    EXPECT_EQ(app->status(), (Message{"Ready", {}})) << "all hotkeys ours";
     capture->taken = {"Ctrl + Alt + C", "Ctrl + Alt + R"};
     app->report_taken_hotkeys();
     EXPECT_EQ(app->locale_table().texts("en").format(app->status().key, app->status().args),
@@ -844,20 +844,20 @@ TEST_F(CaptureFixture, FailuresAndTakenHotkeysEndOnTheStatusLine) {
     // Reported once, not every frame; when the keys become ours the message goes.
     app->set_status("Copied");
     app->report_taken_hotkeys();
-    EXPECT_EQ(app->status().key, "Copied");
+    EXPECT_EQ(app->status().key.name(), "Copied");
     capture->taken = {"Ctrl + Alt + R"};
     app->report_taken_hotkeys();
-    EXPECT_EQ(app->status(), (Status{"HotkeyTaken", {"Ctrl + Alt + R"}}));
+    EXPECT_EQ(app->status(), (Message{"HotkeyTaken", {"Ctrl + Alt + R"}}));
     capture->taken.clear();
     app->report_taken_hotkeys();
-    EXPECT_EQ(app->status(), (Status{"Ready", {}}));
+    EXPECT_EQ(app->status(), (Message{"Ready", {}}));
     // Freed keys leave another message alone.
     capture->taken = {"Ctrl + Alt + C"};
     app->report_taken_hotkeys();
     app->set_status("Copied");
     capture->taken.clear();
     app->report_taken_hotkeys();
-    EXPECT_EQ(app->status().key, "Copied");
+    EXPECT_EQ(app->status().key.name(), "Copied");
 }
 
 // (The capture fixture gives the App a settings folder of its own.)
@@ -1041,7 +1041,7 @@ TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
     frame();
     EXPECT_TRUE(app->follow().active);
     EXPECT_EQ(capture->watched, (ScreenRegion{10, 20, 300, 100}));
-    EXPECT_EQ(app->status().key, "Following");
+    EXPECT_EQ(app->status().key.name(), "Following");
     EXPECT_EQ(capture->selections, 0);
 
     // A reading of the followed chat runs quietly: no spinner, and no frames kept coming for it.
@@ -1054,7 +1054,7 @@ TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
     frame();
     EXPECT_EQ(urls->size(), 1u);  // both lines in one request
     EXPECT_EQ(log(), (std::vector<std::string>{"a: hello there => T1", "b: general => T2"}));
-    EXPECT_EQ(app->status().key, "Following");
+    EXPECT_EQ(app->status().key.name(), "Following");
 
     // Scrolled by one, the old line read with a misread letter: only the new line is sent.
     chat_shows({"b: genera1", "c: kenobi"});
@@ -1067,7 +1067,7 @@ TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
     chat_shows({"b: general", "c: kenobi"});
     chat_shows({});
     EXPECT_EQ(urls->size(), 2u);
-    EXPECT_EQ(app->status().key, "Following");
+    EXPECT_EQ(app->status().key.name(), "Following");
 
     // Characters sent today are counted and handed on for storing.
     ASSERT_FALSE(stored.empty());
@@ -1079,7 +1079,7 @@ TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
     frame();
     EXPECT_FALSE(app->follow().active);
     EXPECT_EQ(capture->watched, std::nullopt);
-    EXPECT_EQ(app->status().key, "FollowStopped");
+    EXPECT_EQ(app->status().key.name(), "FollowStopped");
 }
 
 TEST_F(FollowFixture, ABoxThatOnlyGainedRowsBelowIsReadFromAFewOldRowsOn) {
@@ -1138,11 +1138,11 @@ TEST_F(FollowFixture, OurWindowOverTheRegionPausesFollowing) {
     capture->report.covered = true;
     ocr->replies["en"].push_back(EngineReading{{"a: while covered"}});
     frame();
-    EXPECT_EQ(app->status().key, "FollowPaused");
+    EXPECT_EQ(app->status().key.name(), "FollowPaused");
 
     capture->report.covered = false;
     chat_shows({"a: uncovered"});
-    EXPECT_EQ(app->status().key, "Following");
+    EXPECT_EQ(app->status().key.name(), "Following");
     EXPECT_EQ(log(), (std::vector<std::string>{"a: while covered => T1"}));
 }
 
@@ -1152,7 +1152,7 @@ TEST_F(FollowFixture, AFinishedQuotaStopsFollowingWithTheServiceMessage) {
     chat_shows({"a: hello"});
     EXPECT_FALSE(app->follow().active);
     EXPECT_EQ(capture->watched, std::nullopt);
-    EXPECT_EQ(app->status(), (Status{"LimitSays", {"NO MORE TODAY"}}));
+    EXPECT_EQ(app->status(), (Message{"LimitSays", {"NO MORE TODAY"}}));
     ASSERT_EQ(app->conversation().lines().size(), 1u);
     EXPECT_EQ(app->conversation().lines()[0].original, "a: hello");  // kept, untranslated
 }

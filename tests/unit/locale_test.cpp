@@ -11,26 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "main/app/status.hpp"
+#include "main/text/text_keys.hpp"
 #include "main/text/catalogue.hpp"
 #include "main/text/locale.hpp"
 
 namespace glimtra {
 namespace {
-
-constexpr std::array<std::string_view, 77> KEYS{
-    "Title",       "Pin",           "Opacity",      "AppLanguage", "Source",       "Target",
-    "Screen",      "Reply",         "Paste",        "ImageHint",   "CaptureHint",  "Recognized",
-    "SourceHint",  "OutputHint",    "InputHint",    "Copy",        "Translate",    "Clear",
-    "Minimize",    "Close",         "Privacy",      "Ready",       "Busy",         "Reading",
-    "Translating", "NoImage",       "ImageError",   "EmptyInput",  "NoCopy",       "Copied",
-    "ClipboardBusy", "Cleared",     "Changed",      "Cancelled",    "CancelJob",    "Done",        "Failed",       "OcrMissing",
-    "ImageLarge",  "NoText",        "LongWord",     "ServiceError", "EmptyResponse", "SameLanguage",
-    "OcrFallback", "Settings",      "YourMessage",  "Translation", "HotkeyTaken", "CaptureError", "OverlayHint",
-    "Following",   "FollowPaused",  "FollowStopped", "StopFollowing", "ClearLog",   "OwnLine",
-    "QuotaToday",  "Swap",          "OneLine",      "TranslateAgain", "CropHint",  "TranslateCopyHint",
-    "SettingsNotSaved", "SettingsDiskFull", "CopyTooLong", "TextCut", "NoConnection", "ServiceTimeout",
-    "CertificateError", "TooManyRequests", "DailyLimit", "LimitSays", "ServiceRefused", "UnreadableReply",
-    "ServiceSetup", "CopyStatus"};
 
 using TextMap = std::map<std::string, std::string, std::less<>>;
 
@@ -51,11 +37,11 @@ std::vector<std::string> placeholders_in(const std::string& text) {
 
 TEST(LocaleTexts, TextIsStoredTextOrTheKeyItself) {
     const LocaleTexts texts(TextMap{{"Padded", "  kept as stored \n"}});
-    EXPECT_EQ(texts.text("Padded"), "  kept as stored \n");
-    EXPECT_EQ(texts.text("padded"), "padded");
-    EXPECT_EQ(texts.text(""), "");
+    EXPECT_EQ(texts.text_of("Padded"), "  kept as stored \n");
+    EXPECT_EQ(texts.text_of("padded"), "padded");
+    EXPECT_EQ(texts.text_of(""), "");
     for (const auto& [code, language] : table().languages()) {
-        EXPECT_EQ(language.text("NoSuchKey"), "NoSuchKey") << code;
+        EXPECT_EQ(language.text_of("NoSuchKey"), "NoSuchKey") << code;
     }
 }
 
@@ -80,7 +66,7 @@ TEST(LocaleTexts, FormatReplacesPlaceholdersPassByPass) {
         {&custom, "Self", {"{0}{0}"}, "<{0}{0}>"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.texts->format(c.key, c.args), c.expected) << c.key;
+        EXPECT_EQ(c.texts->format_of(c.key, c.args), c.expected) << c.key;
     }
 }
 
@@ -88,14 +74,19 @@ TEST(EmbeddedLocale, HoldsTheSixLanguagesWithTheSameKeysInTableOrder) {
     ASSERT_EQ(table().languages().size(), LANGUAGES.size());
     for (std::size_t i = 0; i < LANGUAGES.size(); ++i) {
         EXPECT_EQ(table().languages()[i].first, LANGUAGES[i].code);
-        EXPECT_EQ(table().languages()[i].second.entries().size(), KEYS.size());
+        EXPECT_EQ(table().languages()[i].second.entries().size(), TEXT_KEYS.size());
     }
 
+    // Every language has the keys the code is checked against, in the same order as the first.
     const auto document = nlohmann::ordered_json::parse(embedded_locale_document());
+    std::vector<std::string> first_order;
     for (const auto& [code, texts] : document.items()) {
         std::vector<std::string> keys;
         for (const auto& [key, text] : texts.items()) keys.push_back(key);
-        EXPECT_TRUE(std::equal(keys.begin(), keys.end(), KEYS.begin(), KEYS.end())) << code;
+        if (first_order.empty()) first_order = keys;
+        EXPECT_EQ(keys, first_order) << code;
+        std::sort(keys.begin(), keys.end());
+        EXPECT_TRUE(std::equal(keys.begin(), keys.end(), TEXT_KEYS.begin(), TEXT_KEYS.end())) << code;
     }
 }
 
@@ -103,10 +94,10 @@ TEST(EmbeddedLocale, EveryLanguageKeepsPlaceholdersAndDecorations) {
     const LocaleTexts& english = table().texts("en");
     for (const auto& [code, texts] : table().languages()) {
         SCOPED_TRACE(code);
-        for (std::string_view key : KEYS) {
-            const std::string text(texts.text(key));
+        for (std::string_view key : TEXT_KEYS) {
+            const std::string text(texts.text_of(key));
             const auto found = placeholders_in(text);
-            EXPECT_EQ(found, placeholders_in(std::string(english.text(key)))) << key;
+            EXPECT_EQ(found, placeholders_in(std::string(english.text_of(key)))) << key;
             EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << key;
             // This program runs on Linux: no text sends its user to another system's settings.
             EXPECT_EQ(text.find("Windows"), std::string::npos) << key;
@@ -158,7 +149,7 @@ TEST(EmbeddedLocale, QuotedTextsAreExact) {
          "Recognition data for {0} is not installed. Install it with: sudo apt install {1} (data folder: {2})"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(table().texts(c.code).text(c.key), c.text) << c.code << " " << c.key;
+        EXPECT_EQ(table().texts(c.code).text_of(c.key), c.text) << c.code << " " << c.key;
     }
 }
 
@@ -188,10 +179,10 @@ const auto PLAIN = [](const std::string& code) {
 
 TEST(LocaleTableParse, AcceptsTheEmbeddedForm) {
     auto parsed = LocaleTable::parse(document(PLAIN));
-    ASSERT_FALSE(is_failure(parsed)) << std::get<Failure>(parsed).args.front();
+    ASSERT_FALSE(is_failure(parsed)) << std::get<Message>(parsed).args.front();
     const auto& parsed_table = std::get<LocaleTable>(parsed);
-    EXPECT_EQ(parsed_table.texts("pt").format("Greeting", {"you"}), "hello pt you");
-    EXPECT_EQ(parsed_table.texts("tr").text("Bye"), "bye");
+    EXPECT_EQ(parsed_table.texts("pt").format_of("Greeting", {"you"}), "hello pt you");
+    EXPECT_EQ(parsed_table.texts("tr").text_of("Bye"), "bye");
 }
 
 TEST(LocaleTableParse, RejectsMalformedDocuments) {
@@ -243,8 +234,8 @@ TEST(LocaleTableParse, RejectsMalformedDocuments) {
     for (const auto& [name, json, description] : cases) {
         const auto parsed = LocaleTable::parse(json);
         ASSERT_TRUE(is_failure(parsed)) << name;
-        EXPECT_EQ(std::get<Failure>(parsed).key, "Failed") << name;
-        const std::string& error = std::get<Failure>(parsed).args.front();
+        EXPECT_EQ(std::get<Message>(parsed).key.name(), "Failed") << name;
+        const std::string& error = std::get<Message>(parsed).args.front();
         EXPECT_NE(error.find(description), std::string::npos) << name << ": " << error;
     }
 }
@@ -264,14 +255,16 @@ TEST(LanguageCatalogue, DisplayNamesAndCodes) {
 }
 
 TEST(StatusLine, WordingAndErrorKeys) {
-    EXPECT_EQ(format_status(table().texts("en"), {"Failed", {"Worker stopped"}}),
-              "Operation failed: Worker stopped");
-    EXPECT_EQ(format_status(table().texts("tr"), {"Copied", {}}), "Panoya kopyalandı.");
-    EXPECT_EQ(format_status(table().texts("en"), {"Unknown", {"x"}}), "Unknown");
+    EXPECT_EQ(table().texts("en").format(Message{"Failed", {"Worker stopped"}}), "Operation failed: Worker stopped");
+    EXPECT_EQ(table().texts("tr").format(Message{"Copied", {}}), "Panoya kopyalandı.");
+    EXPECT_EQ(table().texts("en").format_of("Unknown", {"x"}), "Unknown");
 
-    const std::pair<std::string_view, bool> keys[] = {
+    const struct {
+        TextKey key;
+        bool error;
+    } keys[] = {
         {"Failed", true},  {"ServiceError", true}, {"NoText", false},
-        {"LongWord", false}, {"Busy", false},      {"failed", false},
+        {"LongWord", false}, {"Busy", false},
     };
     for (const auto& [key, error] : keys) EXPECT_EQ(is_error_key(key), error) << key;
 }

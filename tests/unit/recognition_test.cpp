@@ -29,7 +29,7 @@ Reply lines(std::vector<std::string> texts) { return EngineReading{std::move(tex
 const Reply STOPPED = EngineReading{{}, true};
 
 RecognitionResult ok(const Result<RecognitionResult>& result) {
-    EXPECT_FALSE(is_failure(result)) << (is_failure(result) ? std::get<Failure>(result).key : "");
+    EXPECT_FALSE(is_failure(result)) << (is_failure(result) ? std::get<Message>(result).key.name() : "");
     return is_failure(result) ? RecognitionResult{} : std::get<RecognitionResult>(result);
 }
 
@@ -106,19 +106,19 @@ TEST(RecognizeText, EngineFailureEndsTheCall) {
     platform.tags = std::vector<std::string>{"en-US", "de-DE"};
     platform.replies["en-US"] = {lines({"Hello world"})};
     platform.replies["de-DE"] = {PlatformError{.detail = "engine broke"}};
-    EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "es", platform)), (Failure{"Failed", {"engine broke"}}));
+    EXPECT_EQ(std::get<Message>(recognize_text(picture(), "es", platform)), (Message{"Failed", {"engine broke"}}));
 
     // Also in a prepared pass.
     ScriptedPlatform later;
     later.tags = std::vector<std::string>{"es"};
     later.replies["es"] = {lines({" "}), lines({"Hola amigos"}), PlatformError{.detail = "late"}};
-    EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "es", later)), (Failure{"Failed", {"late"}}));
+    EXPECT_EQ(std::get<Message>(recognize_text(picture(), "es", later)), (Message{"Failed", {"late"}}));
 
     // A data location that cannot be read holds no language either.
     ScriptedPlatform no_list;
     no_list.tags = PlatformError{.detail = "no language list"};
-    EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "es", no_list)),
-              (Failure{"OcrMissing", {"Espa\xC3\xB1ol", "pkg-es", "/data"}}));
+    EXPECT_EQ(std::get<Message>(recognize_text(picture(), "es", no_list)),
+              (Message{"OcrMissing", {"Espa\xC3\xB1ol", "pkg-es", "/data"}}));
 }
 
 TEST(RecognizeText, AllFourVariantsRunAndTheBestOfThemWins) {
@@ -166,7 +166,7 @@ TEST(RecognizeText, NoTextAfterEveryPass) {
     ScriptedPlatform platform;
     platform.tags = std::vector<std::string>{"pt"};
     platform.replies["pt"] = {lines({" "}), lines({"", "\xE3\x80\x80"})};
-    EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "pt", platform)), (Failure{"NoText", {}}));
+    EXPECT_EQ(std::get<Message>(recognize_text(picture(), "pt", platform)), (Message{"NoText", {}}));
     EXPECT_EQ(platform.calls.size(), 5u);
 }
 
@@ -186,8 +186,8 @@ TEST(RecognizeText, OcrMissingWhenNoCatalogueLanguageIsUsable) {
         ScriptedPlatform platform;
         platform.tags = c.tags;
         platform.unusable = {"en-US"};
-        EXPECT_EQ(std::get<Failure>(recognize_text(picture(), c.source, platform)),
-                  (Failure{"OcrMissing", {c.shown, "pkg-" + c.source, "/data"}}))
+        EXPECT_EQ(std::get<Message>(recognize_text(picture(), c.source, platform)),
+                  (Message{"OcrMissing", {c.shown, "pkg-" + c.source, "/data"}}))
             << c.source;
         EXPECT_TRUE(platform.calls.empty());
     }
@@ -221,9 +221,9 @@ TEST(RecognizeText, SizeIsCheckedBeforeLookingForEngines) {
         image.height = c.height;
         const auto result = recognize_text(image, "en", platform);
         ASSERT_TRUE(is_failure(result));
-        EXPECT_EQ(std::get<Failure>(result).key, c.key) << c.width << "x" << c.height;
+        EXPECT_EQ(std::get<Message>(result).key.name(), c.key) << c.width << "x" << c.height;
         if (std::string(c.key) == "ImageLarge") {
-            EXPECT_TRUE(std::get<Failure>(result).args.empty());
+            EXPECT_TRUE(std::get<Message>(result).args.empty());
         }
     }
 }
@@ -235,7 +235,7 @@ TEST(RecognizeText, ShortPixelBufferFailsWithoutReading) {
     image.pixels.resize(4 * 2 * 4 - 1);
     const auto result = recognize_text(image, "en", platform);
     ASSERT_TRUE(is_failure(result));
-    EXPECT_EQ(std::get<Failure>(result).key, "Failed");
+    EXPECT_EQ(std::get<Message>(result).key.name(), "Failed");
     EXPECT_TRUE(platform.calls.empty());
 }
 
@@ -254,8 +254,8 @@ TEST(RecognizeText, EveryReadingGetsTheCallsDeadlineAndCancelFlag) {
     platform.tags = std::vector<std::string>{"en"};
     const std::atomic<bool> cancel{false};
     const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(std::get<Failure>(recognize_text(picture(), "en", platform, &cancel, std::chrono::seconds(7))),
-              (Failure{"NoText", {}}));
+    EXPECT_EQ(std::get<Message>(recognize_text(picture(), "en", platform, &cancel, std::chrono::seconds(7))),
+              (Message{"NoText", {}}));
     ASSERT_EQ(platform.calls.size(), 5u);
     for (const auto& call : platform.calls) {
         EXPECT_EQ(call.control.cancel, &cancel);
@@ -275,13 +275,13 @@ TEST(RecognizeText, StoppedReadingEndsTheCall) {
     };
     const Case cases[] = {
         // Out of time on the picture as pasted: no variants are tried.
-        {"deadline first", {"en"}, {STOPPED}, {}, false, Failure{"NoText", {}}},
-        {"deadline in a variant", {"en"}, {lines({}), lines({}), STOPPED}, {}, false, Failure{"NoText", {}}},
+        {"deadline first", {"en"}, {STOPPED}, {}, false, Message{"NoText", {}}},
+        {"deadline in a variant", {"en"}, {lines({}), lines({}), STOPPED}, {}, false, Message{"NoText", {}}},
         // What was read before the deadline is kept; the next engine is not asked.
         {"deadline keeps the best", {"en", "it"}, {lines({"Hello there"})}, {STOPPED}, false,
          RecognitionResult{"Hello there", std::nullopt}},
         // Cancelled: whatever was read, the request is gone.
-        {"cancelled", {"en", "it"}, {lines({"Hello there"})}, {STOPPED}, true, Failure{"Changed", {}}},
+        {"cancelled", {"en", "it"}, {lines({"Hello there"})}, {STOPPED}, true, Message{"Changed", {}}},
     };
     for (const auto& c : cases) {
         ScriptedPlatform platform;
@@ -290,9 +290,9 @@ TEST(RecognizeText, StoppedReadingEndsTheCall) {
         platform.replies["it"] = c.italian;
         const std::atomic<bool> cancel{c.cancelled};
         const auto result = recognize_text(picture(), "en-x", platform, &cancel);
-        if (const auto* failure = std::get_if<Failure>(&c.expected)) {
+        if (const auto* failure = std::get_if<Message>(&c.expected)) {
             ASSERT_TRUE(is_failure(result)) << c.what;
-            EXPECT_EQ(std::get<Failure>(result), *failure) << c.what;
+            EXPECT_EQ(std::get<Message>(result), *failure) << c.what;
         } else {
             ASSERT_FALSE(is_failure(result)) << c.what;
             EXPECT_EQ(std::get<RecognitionResult>(result).text, "Hello there") << c.what;

@@ -499,8 +499,8 @@ TEST_F(SettingsFileTest, FailedSaveReportsOneLineAndKeepsThePreviousFile) {
     {
         const FileSizeLimit limit(100);  // the temporary file cannot be written in full, the message can
         testing::internal::CaptureStderr();
-        EXPECT_EQ(std::get<glimtra::Failure>(glimtra::save_settings(changed, NO_ARGS)),
-                  (glimtra::Failure{"SettingsNotSaved", {folder().string()}}));
+        EXPECT_EQ(std::get<glimtra::Message>(glimtra::save_settings(changed, NO_ARGS)),
+                  (glimtra::Message{"SettingsNotSaved", {folder().string()}}));
         error = testing::internal::GetCapturedStderr();
     }
     EXPECT_EQ(error, "Could not save window settings: File too large\n");
@@ -510,8 +510,8 @@ TEST_F(SettingsFileTest, FailedSaveReportsOneLineAndKeepsThePreviousFile) {
     write(root_ / "plain-file", "x");  // the settings folder would lie under a regular file
     ::setenv("LOCALAPPDATA", (root_ / "plain-file").c_str(), 1);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(std::get<glimtra::Failure>(glimtra::save_settings(changed, NO_ARGS)),
-              (glimtra::Failure{"SettingsNotSaved", {(root_ / "plain-file" / "GlimtraTranslator").string()}}));
+    EXPECT_EQ(std::get<glimtra::Message>(glimtra::save_settings(changed, NO_ARGS)),
+              (glimtra::Message{"SettingsNotSaved", {(root_ / "plain-file" / "GlimtraTranslator").string()}}));
     error = testing::internal::GetCapturedStderr();
     EXPECT_EQ(error.rfind("Could not save window settings: ", 0), 0u) << error;
     EXPECT_GT(error.size(), std::string("Could not save window settings: \n").size()) << error;

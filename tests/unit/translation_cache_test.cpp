@@ -83,7 +83,7 @@ TEST(TranslationCache, FailuresAreNotRememberedAndAFinishedQuotaIsNoted) {
     service.reply = HttpReply{200, R"({"responseStatus":429,"responseDetails":"USED ALL AVAILABLE FREE TRANSLATIONS",)"
                                    R"("quotaFinished":true,"responseData":null})"};
     EXPECT_EQ(translate_cached("hello", "en", "tr", service.access(), cache, &use),
-              (Result<std::string>{Failure{"LimitSays", {"USED ALL AVAILABLE FREE TRANSLATIONS"}}}));
+              (Result<std::string>{Message{"LimitSays", {"USED ALL AVAILABLE FREE TRANSLATIONS"}}}));
     EXPECT_TRUE(use.quota_finished);
     EXPECT_EQ(use.characters, 5u);
 
@@ -184,7 +184,7 @@ TEST(TranslateLines, AFailedRequestLeavesItsLinesAndTheLaterOnesUntranslated) {
     const std::vector<std::string> lines{std::string(400, 'a'), std::string(400, 'b')};
     const TranslatedLines out = translate_lines(lines, "en", "tr", service.access(), cache);
     ASSERT_TRUE(out.failure);
-    EXPECT_EQ(out.failure->key, "ServiceError");
+    EXPECT_EQ(out.failure->key.name(), "ServiceError");
     EXPECT_EQ(service.urls.size(), 1u);  // nothing more is sent after a failure
     ASSERT_EQ(out.lines.size(), 2u);
     EXPECT_EQ(out.lines[0].translation, "");

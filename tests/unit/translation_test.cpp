@@ -12,9 +12,9 @@
 namespace glimtra {
 namespace {
 
-const Failure LONG_WORD{"LongWord", {}};
-const Failure EMPTY_RESPONSE{"EmptyResponse", {}};
-Failure failure(std::string key, std::vector<std::string> args = {}) { return Failure{std::move(key), std::move(args)}; }
+const Message LONG_WORD{"LongWord", {}};
+const Message EMPTY_RESPONSE{"EmptyResponse", {}};
+Message failure(TextKey key, std::vector<std::string> args = {}) { return Message{key, std::move(args)}; }
 
 // The chunks' texts.
 std::vector<std::string> chunks_of(std::string_view text) {
@@ -212,7 +212,7 @@ TEST(Translate, LongWordSendsNothing) {
 }
 
 TEST(Translate, ReadsTheReplyStrictly) {
-    const Failure undecodable = failure("UnreadableReply");
+    const Message undecodable = failure("UnreadableReply");
     std::string deep;
     for (int i = 0; i < 100000; ++i) deep += "[";
     std::string nested_ok = R"({"responseStatus":200,"x":)" + std::string(60, '[') + std::string(60, ']') +
@@ -285,7 +285,7 @@ TEST(Translate, ReadsTheReplyStrictly) {
 TEST(Translate, TellsTransportAndStatusFailuresApart) {
     struct Case {
         PlatformResult<HttpReply> outcome;
-        Failure expected;
+        Message expected;
     };
     const Case cases[] = {
         {HttpReply{429, "{}"}, failure("TooManyRequests")},

@@ -156,7 +156,7 @@ TEST(StatusBar, TheLongestStatusTakesTwoLinesAtMost) {
     std::string longest;
     for (const auto& [code, texts] : table.languages()) {
         for (const auto& [key, text] : texts.entries()) {
-            const std::string message = texts.format(key, args);
+            const std::string message = texts.format_of(key, args);
             if (message.size() > longest.size()) longest = message;
             for (const bool busy : {false, true}) {
                 const StatusLayout layout = lay_out_status(message, std::nullopt, MIN_WIDTH, busy);

@@ -36,12 +36,12 @@ App::App(Settings settings, JobServices jobs, AppServices services)
 
 App::~App() = default;
 
-void App::set_status(std::string key) {
-    status_ = Status{std::move(key), {}};
+void App::set_status(TextKey key) {
+    status_ = Message{key, {}};
     status_note_.reset();
 }
 
-void App::set_status(const Failure& failure) { status_ = status_of(failure); }
+void App::set_status(Message message) { status_ = std::move(message); }
 
 Clipboard* App::clipboard() {
     if (!clipboard_) clipboard_ = make_clipboard_();
@@ -52,7 +52,7 @@ void App::report_clipboard_error(const PlatformError& error) {
     if (error.kind == PlatformError::Kind::ContentNotAvailable) {
         set_status("NoImage");
     } else {
-        set_status(Failure{"ImageError", {error.detail}});
+        set_status(Message{"ImageError", {error.detail}});
     }
 }
 
@@ -74,7 +74,7 @@ std::string App::clear_reply() {
 }
 
 void App::report_message_cut() {
-    status_ = Status{"TextCut", {std::to_string(MAX_MESSAGE_CHARS)}};
+    status_ = Message{"TextCut", {std::to_string(MAX_MESSAGE_CHARS)}};
     status_note_.reset();
 }
 
@@ -127,7 +127,7 @@ void App::copy_translation(const std::string& text) {
     }
     const auto written = board->set_text(settings_.copy_one_line ? one_line(text) : text);
     if (const auto* error = std::get_if<PlatformError>(&written)) {
-        set_status(error->kind == PlatformError::Kind::TooLarge ? "CopyTooLong" : "ClipboardBusy");
+        set_status(error->kind == PlatformError::Kind::TooLarge ? TextKey("CopyTooLong") : TextKey("ClipboardBusy"));
         return;
     }
     set_status("Copied");
@@ -138,7 +138,7 @@ void App::take_clipboard_image(WindowShell& shell) {
 
     Clipboard* board = clipboard();
     if (!board) {
-        set_status(Failure{"ImageError", {"The selected clipboard is not supported with the current system configuration."}});
+        set_status(Message{"ImageError", {"The selected clipboard is not supported with the current system configuration."}});
         return;
     }
     auto read = board->take_image();
@@ -228,7 +228,7 @@ void App::smoke_step(WindowShell& shell, const FrameInput& input) {
     }
     if (!input.screenshot) return;
     const auto written = write_screenshot(*smoke_image_path_, *input.screenshot);
-    if (const auto* failure = std::get_if<Failure>(&written)) {
+    if (const auto* failure = std::get_if<Message>(&written)) {
         if (report_smoke_failure_) report_smoke_failure_(failure->args.front());
     } else {
         write_smoke_marker(*smoke_image_path_);

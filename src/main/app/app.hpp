@@ -97,7 +97,7 @@ public:
     // The interface texts in the language the user chose.
     const LocaleTexts& interface_texts() const { return locale_table_.texts(settings_.app_language); }
     Mode mode() const { return mode_; }
-    const Status& status() const { return status_; }
+    const Message& status() const { return status_; }
     // The arguments of the "OcrFallback" note under the status, while it applies.
     const std::optional<std::vector<std::string>>& status_note() const { return status_note_; }
     const std::string& reply_input() const { return reply_input_; }
@@ -137,9 +137,9 @@ public:
 
     // --- The status line.
     // The status becomes `key` without arguments, and the fallback note goes away.
-    void set_status(std::string key);
+    void set_status(TextKey key);
     // Key and arguments are replaced together; the note stays.
-    void set_status(const Failure& failure);
+    void set_status(Message message);
 
     // --- The user's edits and choices.
     // The message box's new text: a reply still on its way becomes stale and the shown
@@ -261,7 +261,7 @@ private:
     LocaleTable locale_table_;
     Mode mode_ = Mode::Screen;
     bool settings_panel_open_ = false;
-    Status status_{"Ready", {}};
+    Message status_{"Ready", {}};
     std::optional<std::vector<std::string>> status_note_;
 
     std::string reply_input_;

@@ -20,7 +20,7 @@ void App::capture_screen(WindowShell& shell, CaptureRequest request) {
     if (selected) result = capture.select_region(std::string(interface_texts().text("OverlayHint")));
 
     if (const auto* error = std::get_if<PlatformError>(&*result)) {
-        set_status(Failure{"CaptureError", {error->detail}});
+        set_status(Message{"CaptureError", {error->detail}});
         return;
     }
     auto& captured = std::get<std::optional<CapturedRegion>>(*result);
@@ -46,7 +46,7 @@ void App::report_taken_hotkeys() {
     std::string names;
     for (const std::string& hotkey : taken_hotkeys_) names += (names.empty() ? "" : ", ") + hotkey;
     if (!names.empty()) {
-        set_status(Failure{"HotkeyTaken", {names}});
+        set_status(Message{"HotkeyTaken", {names}});
     } else if (status_.key == "HotkeyTaken") {
         set_status("Ready");
     }

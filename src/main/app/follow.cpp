@@ -10,7 +10,7 @@
 
 namespace glimtra {
 
-void App::show_following() { set_status(follow_.covered ? "FollowPaused" : "Following"); }
+void App::show_following() { set_status(follow_.covered ? TextKey("FollowPaused") : TextKey("Following")); }
 
 void App::toggle_following() {
     if (follow_.active) {
@@ -22,7 +22,7 @@ void App::toggle_following() {
     if (!region) {
         auto selected = screen_capture_->select_region(std::string(interface_texts().text("OverlayHint")));
         if (const auto* error = std::get_if<PlatformError>(&selected)) {
-            set_status(Failure{"CaptureError", {error->detail}});
+            set_status(Message{"CaptureError", {error->detail}});
             return;
         }
         auto& captured = std::get<std::optional<CapturedRegion>>(selected);
@@ -73,7 +73,7 @@ void App::follow_step(WindowShell& shell) {
 }
 
 const std::string* App::apply_outcome(FollowOutcome outcome) {
-    if (const auto* failure = std::get_if<Failure>(&outcome.recognition)) {
+    if (const auto* failure = std::get_if<Message>(&outcome.recognition)) {
         // An empty chat box reads as no text; following goes on quietly.
         if (failure->key != "NoText") set_status(*failure);
         return nullptr;

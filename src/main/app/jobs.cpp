@@ -139,31 +139,31 @@ const std::string* App::apply_outcome(ReplyOutcome outcome) {
         set_status("Changed");
         return nullptr;
     }
-    if (auto* failure = std::get_if<Failure>(&outcome.translation)) {
+    if (auto* failure = std::get_if<Message>(&outcome.translation)) {
         set_status(*failure);
         return nullptr;
     }
     // A NUL from the service would end the text wherever it is passed on as a C string.
     reply_translation_ = clean_utf8(std::get<std::string>(outcome.translation));
     conversation_.add_text(reply_input_, reply_translation_, true);
-    set_status(outcome.same_language ? "SameLanguage" : "Done");
+    set_status(outcome.same_language ? TextKey("SameLanguage") : TextKey("Done"));
     return &reply_translation_;
 }
 
 const std::string* App::apply_outcome(RecognizedTextOutcome outcome) {
-    if (auto* failure = std::get_if<Failure>(&outcome.translation)) {
+    if (auto* failure = std::get_if<Message>(&outcome.translation)) {
         set_status(*failure);
         return nullptr;
     }
     screen_translation_ = clean_utf8(std::get<std::string>(outcome.translation));
     conversation_.add_text(recognized_text_, screen_translation_, false);
     recognized_text_edited_ = false;
-    set_status(outcome.same_language ? "SameLanguage" : "Done");
+    set_status(outcome.same_language ? TextKey("SameLanguage") : TextKey("Done"));
     return &screen_translation_;
 }
 
 const std::string* App::apply_outcome(ScreenOutcome outcome) {
-    if (auto* failure = std::get_if<Failure>(&outcome.recognition)) {
+    if (auto* failure = std::get_if<Message>(&outcome.recognition)) {
         set_status(*failure);
         return nullptr;
     }
@@ -172,12 +172,12 @@ const std::string* App::apply_outcome(ScreenOutcome outcome) {
     recognized_text_edited_ = false;
     const std::string* filled = nullptr;
     if (outcome.translation) {
-        if (auto* failure = std::get_if<Failure>(&*outcome.translation)) {
+        if (auto* failure = std::get_if<Message>(&*outcome.translation)) {
             set_status(*failure);
         } else {
             screen_translation_ = clean_utf8(std::get<std::string>(*outcome.translation));
             conversation_.add_text(recognized_text_, screen_translation_, false);
-            set_status(outcome.same_language ? "SameLanguage" : "Done");
+            set_status(outcome.same_language ? TextKey("SameLanguage") : TextKey("Done"));
             filled = &screen_translation_;
         }
     }

@@ -77,7 +77,7 @@ struct FollowOutcome {
     Result<RecognitionResult> recognition;
     std::vector<std::string> lines;    // of this reading: what the next one is matched against
     std::vector<TranslatedLine> added;  // the new lines, in order
-    std::optional<Failure> translation_failure;  // the lines from the failed one on have no translation
+    std::optional<Message> translation_failure;  // the lines from the failed one on have no translation
     ServiceUse use;
 };
 

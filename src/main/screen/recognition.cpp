@@ -87,13 +87,13 @@ Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_v
     const ReadingControl control{std::chrono::steady_clock::now() + time_limit, cancel};
     const std::uint32_t max_dimension = platform.max_image_dimension();
     if (image.width == 0 || image.height == 0 || std::max(image.width, image.height) > max_dimension) {
-        return Failure{"ImageLarge", {}};
+        return Message{"ImageLarge", {}};
     }
     if (!holds_pixels(image.pixels.size(), image.width, image.height)) {
         return failed("The picture holds fewer pixels than its size says.");
     }
 
-    const Failure missing{"OcrMissing",
+    const Message missing{"OcrMissing",
                           {std::string(display_name(source)), platform.language_package(source), platform.data_location()}};
     auto languages = platform.available_languages();
     if (std::holds_alternative<PlatformError>(languages)) return missing;
@@ -132,9 +132,9 @@ Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_v
             read = read_all(candidates, prepared, prepared_control, best);
         }
     }
-    if (is_failure(read)) return std::get<Failure>(std::move(read));
-    if (cancel != nullptr && cancel->load()) return Failure{"Changed", {}};
-    if (!best) return Failure{"NoText", {}};
+    if (is_failure(read)) return std::get<Message>(std::move(read));
+    if (cancel != nullptr && cancel->load()) return Message{"Changed", {}};
+    if (!best) return Message{"NoText", {}};
 
     RecognitionResult result{std::move(best->text), std::nullopt, {}};
     if (best->code != source) {

@@ -242,11 +242,11 @@ void report_save_failure(const std::string& description) {
 }
 
 // What the status line says about a save that failed with the system's `description`.
-Failure save_failure(const std::string& description, const std::filesystem::path& folder) {
+Message save_failure(const std::string& description, const std::filesystem::path& folder) {
     for (const int full : {ENOSPC, EDQUOT}) {
-        if (description == std::error_code(full, std::system_category()).message()) return Failure{"SettingsDiskFull", {}};
+        if (description == std::error_code(full, std::system_category()).message()) return Message{"SettingsDiskFull", {}};
     }
-    return Failure{"SettingsNotSaved", {folder.string()}};
+    return Message{"SettingsNotSaved", {folder.string()}};
 }
 
 }  // namespace
@@ -375,12 +375,12 @@ Result<> save_settings(const Settings& settings, std::span<const std::string> pr
     const SettingsPaths paths = settings_paths();
     const auto folder = paths.primary.parent_path();
     if (const auto created = create_private_folder(folder); is_failure(created)) {
-        const std::string& message = std::get<Failure>(created).args.front();
+        const std::string& message = std::get<Message>(created).args.front();
         report_save_failure(message);
         return save_failure(message, folder);
     }
     const auto saved = replace_file(paths.primary, serialize_settings(settings));
-    if (const auto* failure = std::get_if<Failure>(&saved)) {
+    if (const auto* failure = std::get_if<Message>(&saved)) {
         report_save_failure(failure->args.front());
         return save_failure(failure->args.front(), folder);
     }

@@ -156,7 +156,7 @@ Result<> replace_file(const std::filesystem::path& link_or_target, std::string_v
     }
     const std::filesystem::path target = through_link(link_or_target);
     auto created = create_temporary(target);
-    if (const auto* failure = std::get_if<Failure>(&created)) return *failure;
+    if (const auto* failure = std::get_if<Message>(&created)) return *failure;
     const auto& [fd, temporary] = std::get<TemporaryFile>(created);
     if (!write_all(fd, text) || ::fsync(fd) != 0) {
         const int error = errno;

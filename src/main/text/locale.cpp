@@ -162,13 +162,13 @@ std::string check_consistency(const std::vector<ParsedLanguage>& languages) {
 LocaleTexts::LocaleTexts(std::map<std::string, std::string, std::less<>> texts)
     : texts_(std::move(texts)) {}
 
-std::string_view LocaleTexts::text(std::string_view key) const {
+std::string_view LocaleTexts::text_of(std::string_view key) const {
     const auto found = texts_.find(key);
     return found == texts_.end() ? key : std::string_view(found->second);
 }
 
-std::string LocaleTexts::format(std::string_view key, const std::vector<std::string>& args) const {
-    std::string result(text(key));
+std::string LocaleTexts::format_of(std::string_view key, const std::vector<std::string>& args) const {
+    std::string result(text_of(key));
     for (std::size_t i = 0; i < args.size(); ++i) {
         result = replace_all(result, "{" + std::to_string(i) + "}", args[i]);
     }
@@ -199,7 +199,7 @@ Result<LocaleTable> LocaleTable::parse(std::string_view json) {
 
 LocaleTable LocaleTable::embedded() {
     auto parsed = parse(embedded_locale_document());
-    if (auto* failure = std::get_if<Failure>(&parsed)) {
+    if (auto* failure = std::get_if<Message>(&parsed)) {
         std::fprintf(stderr, "valid locale resources: %s\n", failure->args.front().c_str());
         std::abort();
     }

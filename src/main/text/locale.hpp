@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main/failure.hpp"
+#include "main/text/text_key.hpp"
 
 namespace glimtra {
 
@@ -15,10 +16,17 @@ public:
     LocaleTexts() = default;
     explicit LocaleTexts(std::map<std::string, std::string, std::less<>> texts);
 
-    // The stored text, or the key itself when this language lacks it. The view may refer to `key`.
-    std::string_view text(std::string_view key) const;
+    // The stored text, or the key itself when this language lacks it.
+    std::string_view text(TextKey key) const { return text_of(key.name()); }
     // text(key) with "{0}", "{1}", ... replaced in turn by the arguments.
-    std::string format(std::string_view key, const std::vector<std::string>& args) const;
+    std::string format(TextKey key, const std::vector<std::string>& args) const {
+        return format_of(key.name(), args);
+    }
+    std::string format(const Message& message) const { return format(message.key, message.args); }
+
+    // The same for a key of any name, as a table read from another document holds.
+    std::string_view text_of(std::string_view key) const;
+    std::string format_of(std::string_view key, const std::vector<std::string>& args) const;
 
     const std::map<std::string, std::string, std::less<>>& entries() const { return texts_; }
 

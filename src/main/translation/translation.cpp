@@ -76,15 +76,15 @@ std::string service_words(std::string_view details) {
     return words;
 }
 
-Failure limit_reached(std::string_view details, bool daily) {
+Message limit_reached(std::string_view details, bool daily) {
     std::string words = service_words(details);
-    if (!words.empty()) return Failure{"LimitSays", {std::move(words)}};
-    return Failure{daily ? "DailyLimit" : "TooManyRequests", {}};
+    if (!words.empty()) return Message{"LimitSays", {std::move(words)}};
+    return Message{daily ? TextKey("DailyLimit") : TextKey("TooManyRequests"), {}};
 }
 
-Failure service_error(std::string status) {
+Message service_error(std::string status) {
     if (status.empty()) status = "?";
-    return Failure{"ServiceError", {std::move(status)}};
+    return Message{"ServiceError", {std::move(status)}};
 }
 
 // The reply record, read strictly.
@@ -129,10 +129,10 @@ std::optional<ServiceReply> read_reply(const std::string& body) {
 
 // An HTTP status from 400 to 599. Too many requests may come with the service's own reply, which
 // says which limit it is.
-Failure status_failure(long status, const std::string& body) {
+Message status_failure(long status, const std::string& body) {
     if (status != 429) return service_error("HTTP " + std::to_string(status));
     const std::optional<ServiceReply> reply = read_reply(body);
-    if (!reply) return Failure{"TooManyRequests", {}};
+    if (!reply) return Message{"TooManyRequests", {}};
     return limit_reached(reply->details, reply->quota_finished);
 }
 
@@ -148,26 +148,26 @@ Result<std::string> translate_chunk(HttpClient& client, const std::string& endpo
         // A failed status counts before its body, which was not read in full.
         if (error->status >= 400 && error->status <= 599) return status_failure(error->status, {});
         switch (error->kind) {
-            case PlatformError::Kind::TimedOut: return Failure{"ServiceTimeout", {}};
-            case PlatformError::Kind::Tls: return Failure{"CertificateError", {}};
-            case PlatformError::Kind::Send: return Failure{"NoConnection", {}};
-            case PlatformError::Kind::Body: return Failure{"UnreadableReply", {}};
-            default: return Failure{"ServiceSetup", {}};
+            case PlatformError::Kind::TimedOut: return Message{"ServiceTimeout", {}};
+            case PlatformError::Kind::Tls: return Message{"CertificateError", {}};
+            case PlatformError::Kind::Send: return Message{"NoConnection", {}};
+            case PlatformError::Kind::Body: return Message{"UnreadableReply", {}};
+            default: return Message{"ServiceSetup", {}};
         }
     }
     const auto& http = std::get<HttpReply>(outcome);
     if (http.status >= 400 && http.status <= 599) return status_failure(http.status, http.body);
 
     const std::optional<ServiceReply> reply = read_reply(http.body);
-    if (!reply) return Failure{"UnreadableReply", {}};
+    if (!reply) return Message{"UnreadableReply", {}};
     if (reply->quota_finished) return limit_reached(reply->details, true);
     if (!reply->status_ok) {
         if (reply->status == "429") return limit_reached(reply->details, false);
         std::string words = service_words(reply->details);
-        if (!words.empty()) return Failure{"ServiceRefused", {std::move(words)}};
+        if (!words.empty()) return Message{"ServiceRefused", {std::move(words)}};
         return service_error(reply->status);
     }
-    if (!reply->translated_text || is_blank(*reply->translated_text)) return Failure{"EmptyResponse", {}};
+    if (!reply->translated_text || is_blank(*reply->translated_text)) return Message{"EmptyResponse", {}};
     return decode_html_references(*reply->translated_text);
 }
 
@@ -225,7 +225,7 @@ Result<std::vector<Chunk>> split_into_chunks(std::string_view text) {
             break;
         }
         const std::optional<Cut> cut = best_cut(rest);
-        if (!cut) return Failure{"LongWord", {}};
+        if (!cut) return Message{"LongWord", {}};
         chunks.push_back({std::string(rest.substr(0, cut->end)), joint_for(rest.substr(cut->end, cut->next - cut->end))});
         start += cut->next;
     }
@@ -237,10 +237,10 @@ Result<std::string> translate(std::string_view text, std::string_view source, st
     if (source == target) return std::string(text);
 
     auto split = split_into_chunks(text);
-    if (auto* failure = std::get_if<Failure>(&split)) return std::move(*failure);
+    if (auto* failure = std::get_if<Message>(&split)) return std::move(*failure);
     const auto& chunks = std::get<std::vector<Chunk>>(split);
 
-    const Failure unbuilt{"ServiceSetup", {}};
+    const Message unbuilt{"ServiceSetup", {}};
     if (!service.make_client) return unbuilt;
     auto built = service.make_client();
     if (is_failure(built)) return unbuilt;
@@ -250,7 +250,7 @@ Result<std::string> translate(std::string_view text, std::string_view source, st
     std::string joined;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         auto result = translate_chunk(*client, service.endpoint, chunks[i].text, source, target);
-        if (auto* failure = std::get_if<Failure>(&result)) return std::move(*failure);
+        if (auto* failure = std::get_if<Message>(&result)) return std::move(*failure);
         if (i > 0) joined += chunks[i - 1].joint;
         joined += std::get<std::string>(result);
     }

@@ -180,7 +180,7 @@ TranslatedLines translate_lines(const std::vector<std::string>& lines, std::stri
             continue;
         }
         auto result = translate_cached(text, source, target, service, cache, use);
-        if (auto* failure = std::get_if<Failure>(&result)) {
+        if (auto* failure = std::get_if<Message>(&result)) {
             out.failure = std::move(*failure);
             joined[batch.front()] = TranslatedLine{text, ""};
             for (const std::size_t i : batch) in_joined[i] = true;

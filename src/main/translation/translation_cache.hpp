@@ -66,7 +66,7 @@ struct TranslatedLine {
 
 struct TranslatedLines {
     std::vector<TranslatedLine> lines;  // one per line, or one for a batch whose reply lost its line breaks
-    std::optional<Failure> failure;     // the lines from the failed request on are untranslated
+    std::optional<Message> failure;     // the lines from the failed request on are untranslated
 };
 
 // Lines of a chat, each translated: those known from memory without a request, the others joined
