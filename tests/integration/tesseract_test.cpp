@@ -114,6 +114,8 @@ TEST(TesseractPlatform, ReadsChatPicturesQuietly) {
         {"light-on-dark.png", "en", "Meet me at the bridge"},
         {"dark-on-light.png", "en", "Thanks for the help"},
         {"tiny.png", "en", "see you soon"},
+        // Short real words: "I" (which Tesseract writes as a bar here), a percentage, a dash.
+        {"short-words.png", "en", "Sam: I need healing, I am at B\nMira - wait 12% more"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
