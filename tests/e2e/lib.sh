@@ -158,7 +158,7 @@ offer_clipboard() {
   xclip -quiet -selection clipboard -t "$1" -i "$2" >/dev/null 2>&1 &
   XCLIP_PID=$!
   E2E_PIDS+=("$XCLIP_PID")
-  wait_for 5 bash -c "xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qF '$1'" ||
+  wait_for 5 bash -c "timeout 2 xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qF '$1'" ||
     fail "the clipboard does not offer $1"
 }
 

@@ -76,7 +76,7 @@ grep -qi "FAIL503\|127.0.0.1" <<<"$(status_text)" && fail "the status shows the 
 # A click on the status line copies it whole; the status stays.
 read -r X Y W H < <(window_geometry)
 click_at 120 $((H - 25))
-wait_for 5 bash -c "[[ \$(xclip -selection clipboard -o 2>/dev/null) == 'The translation service reported an error (HTTP 503). Try again later.' ]]" ||
+wait_for 5 bash -c "[[ \$(timeout 2 xclip -selection clipboard -o 2>/dev/null) == 'The translation service reported an error (HTTP 503). Try again later.' ]]" ||
   fail "the status line copied '$(clipboard_text)'"
 expect_status "reported an error"
 pass "service error: a plain sentence, copied by a click"
