@@ -4,7 +4,10 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -37,95 +40,80 @@ struct ParsedLanguage {
     std::vector<std::pair<std::string, std::string>> texts;  // document order
 };
 
-// Reads the document's exact shape: { code: { key: "text", ... }, ... }.
-class LocaleReader : public nlohmann::json_sax<nlohmann::json> {
-public:
-    std::vector<ParsedLanguage> languages;
-    std::string error;
+using Document = nlohmann::ordered_json;
 
-    bool null() override { return unexpected("null"); }
-    bool boolean(bool) override { return unexpected("a boolean"); }
-    bool number_integer(number_integer_t) override { return unexpected("a number"); }
-    bool number_unsigned(number_unsigned_t) override { return unexpected("a number"); }
-    bool number_float(number_float_t, const string_t&) override { return unexpected("a number"); }
-    bool binary(binary_t&) override { return unexpected("binary data"); }
-    bool start_array(std::size_t) override { return unexpected("an array"); }
-    bool end_array() override { return unexpected("an array"); }
-
-    bool string(string_t& value) override {
-        if (depth_ != 2) return unexpected("a string");
-        languages.back().texts.back().second = std::move(value);
-        return true;
-    }
-
-    bool start_object(std::size_t) override {
-        if (depth_ == 2) return unexpected("an object");
-        if (depth_ == 1) {
-            languages.push_back({std::move(pending_code_), {}});
-        }
-        ++depth_;
-        return true;
-    }
-
-    bool end_object() override {
-        --depth_;
-        return true;
-    }
-
-    bool key(string_t& name) override {
-        if (depth_ == 1) {
-            const std::size_t index = languages.size();
-            if (index >= LANGUAGES.size() || name != LANGUAGES[index].code) {
-                return fail("unexpected language \"" + name + "\" at position " +
-                            std::to_string(index + 1) + "; expected " + expected_codes());
-            }
-            pending_code_ = std::move(name);
-            return true;
-        }
-        auto& texts = languages.back().texts;
-        const bool duplicate = std::any_of(texts.begin(), texts.end(),
-                                           [&](const auto& entry) { return entry.first == name; });
-        if (duplicate) {
-            return fail("duplicate key \"" + name + "\" in \"" + languages.back().code + "\"");
-        }
-        texts.emplace_back(std::move(name), std::string());
-        return true;
-    }
-
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-        if (error.empty()) error = ex.what();
-        return false;
-    }
-
-private:
-    int depth_ = 0;
-    std::string pending_code_;
-
-    static std::string expected_codes() {
-        std::string list;
-        for (const Language& language : LANGUAGES) {
-            if (!list.empty()) list += ", ";
-            list += '"';
-            list += language.code;
-            list += '"';
-        }
-        return list;
-    }
-
-    bool unexpected(const char* what) {
-        if (depth_ == 0) return fail(std::string("the document is ") + what + ", not an object");
-        if (depth_ == 1) {
-            return fail("the value of \"" + pending_code_ + "\" is " + what + ", not an object");
-        }
-        return fail("the text of \"" + languages.back().texts.back().first + "\" in \"" +
-                    languages.back().code + "\" is " + what + ", not a string");
-    }
-
-    bool fail(std::string description) {
-        error = std::move(description);
-        return false;
-    }
+// What is wrong with the document, said so that whoever edits the table finds the place.
+struct Fault {
+    std::string description;
 };
+
+// How the faults name a JSON value that is not what the table wants.
+std::string kind_of(const Document& value) {
+    switch (value.type()) {
+        case Document::value_t::null: return "null";
+        case Document::value_t::boolean: return "a boolean";
+        case Document::value_t::number_integer:
+        case Document::value_t::number_unsigned:
+        case Document::value_t::number_float: return "a number";
+        case Document::value_t::string: return "a string";
+        case Document::value_t::array: return "an array";
+        case Document::value_t::object: return "an object";
+        default: return "binary data";
+    }
+}
+
+std::string expected_codes() {
+    std::string list;
+    for (const Language& language : LANGUAGES) {
+        if (!list.empty()) list += ", ";
+        list += '"' + std::string(language.code) + '"';
+    }
+    return list;
+}
+
+// The document in its order; a key given twice in a language is a fault, which a parsed object
+// could no longer show.
+Document parse_document(std::string_view json) {
+    std::vector<std::set<std::string, std::less<>>> keys;  // one set per open object
+    std::string language;
+    const Document::parser_callback_t check = [&](int, Document::parse_event_t event, Document& parsed) {
+        if (event == Document::parse_event_t::object_start) keys.emplace_back();
+        if (event == Document::parse_event_t::object_end) keys.pop_back();
+        if (event != Document::parse_event_t::key) return true;
+        std::string name = parsed.get<std::string>();
+        if (keys.size() == 1) language = name;
+        if (!keys.back().insert(name).second) {
+            throw Fault{"duplicate key \"" + name + "\"" + (keys.size() > 1 ? " in \"" + language + "\"" : "")};
+        }
+        return true;
+    };
+    return Document::parse(json.begin(), json.end(), check);
+}
+
+// The document's exact shape, { code: { key: "text", ... }, ... }, with the languages in the
+// catalogue's order; the first fault in document order otherwise.
+std::vector<ParsedLanguage> read_languages(const Document& document) {
+    if (!document.is_object()) throw Fault{"the document is " + kind_of(document) + ", not an object"};
+    std::vector<ParsedLanguage> languages;
+    for (const auto& [code, members] : document.items()) {
+        const std::size_t index = languages.size();
+        if (index >= LANGUAGES.size() || code != LANGUAGES[index].code) {
+            throw Fault{"unexpected language \"" + code + "\" at position " + std::to_string(index + 1) +
+                        "; expected " + expected_codes()};
+        }
+        if (!members.is_object()) {
+            throw Fault{"the value of \"" + code + "\" is " + kind_of(members) + ", not an object"};
+        }
+        ParsedLanguage& language = languages.emplace_back(ParsedLanguage{code, {}});
+        for (const auto& [key, text] : members.items()) {
+            if (!text.is_string()) {
+                throw Fault{"the text of \"" + key + "\" in \"" + code + "\" is " + kind_of(text) + ", not a string"};
+            }
+            language.texts.emplace_back(key, text.get<std::string>());
+        }
+    }
+    return languages;
+}
 
 // Same keys in the same order as the first language, and the placeholders of the reference one.
 std::string check_consistency(const std::vector<ParsedLanguage>& languages) {
@@ -176,20 +164,24 @@ std::string LocaleTexts::format_of(std::string_view key, const std::vector<std::
 }
 
 Result<LocaleTable> LocaleTable::parse(std::string_view json) {
-    LocaleReader reader;
-    const bool parsed = nlohmann::json::sax_parse(json.begin(), json.end(), &reader,
-                                                  nlohmann::json::input_format_t::json, true);
-    if (!parsed) return failed(reader.error.empty() ? std::string("invalid JSON") : reader.error);
-    if (reader.languages.size() != LANGUAGES.size()) {
-        return failed("the document has " + std::to_string(reader.languages.size()) +
+    std::vector<ParsedLanguage> languages;
+    try {
+        languages = read_languages(parse_document(json));
+    } catch (const Fault& fault) {
+        return failed(fault.description);
+    } catch (const nlohmann::json::exception& error) {
+        return failed(error.what());
+    }
+    if (languages.size() != LANGUAGES.size()) {
+        return failed("the document has " + std::to_string(languages.size()) +
                       " languages; expected the six codes tr, en, de, es, it, pt");
     }
-    if (std::string inconsistency = check_consistency(reader.languages); !inconsistency.empty()) {
+    if (std::string inconsistency = check_consistency(languages); !inconsistency.empty()) {
         return failed(std::move(inconsistency));
     }
 
     LocaleTable table;
-    for (ParsedLanguage& language : reader.languages) {
+    for (ParsedLanguage& language : languages) {
         std::map<std::string, std::string, std::less<>> texts;
         for (auto& [key, text] : language.texts) texts.emplace(std::move(key), std::move(text));
         table.languages_.emplace_back(std::move(language.code), LocaleTexts(std::move(texts)));
