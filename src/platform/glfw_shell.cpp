@@ -89,7 +89,7 @@ public:
     }
     void request_screenshot() override { screenshot_wanted_ = true; }
 
-    std::unique_ptr<Texture> load_texture(const std::string& /*name*/, std::uint32_t width, std::uint32_t height,
+    std::unique_ptr<Texture> load_texture(std::uint32_t width, std::uint32_t height,
                                           const std::vector<std::uint8_t>& rgba) override {
         return upload_texture(width, height, rgba);
     }

@@ -47,9 +47,9 @@ public:
     void set_title(const std::string&) override {}
     void set_always_on_top(bool) override {}
     void request_screenshot() override { ++screenshot_requests; }
-    std::unique_ptr<Texture> load_texture(const std::string& name, std::uint32_t w, std::uint32_t h,
+    std::unique_ptr<Texture> load_texture(std::uint32_t w, std::uint32_t h,
                                           const std::vector<std::uint8_t>& rgba) override {
-        texture_names.push_back(name);
+        ++textures_loaded;
         EXPECT_EQ(rgba.size(), std::size_t{w} * h * 4);
         return std::make_unique<FakeTexture>(w, h, &textures_alive);
     }
@@ -57,7 +57,7 @@ public:
     int closes = 0;
     int screenshot_requests = 0;
     int textures_alive = 0;
-    std::vector<std::string> texture_names;
+    int textures_loaded = 0;
 };
 
 class NullDrawer final : public FrameDrawer {
@@ -349,7 +349,7 @@ TEST_F(AppFixture, PasteReadsThePictureMakesThePreviewAndStartsAScreenJob) {
     ASSERT_TRUE(app->preview_texture());
     EXPECT_EQ(app->preview_texture()->width(), 800u);
     EXPECT_EQ(app->preview_texture()->height(), 20u);
-    EXPECT_EQ(shell.texture_names, std::vector<std::string>{"screenshot"});
+    EXPECT_EQ(shell.textures_loaded, 1);
     EXPECT_TRUE(app->recognized_text().empty());
 
     app->take_job_outcome();

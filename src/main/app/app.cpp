@@ -163,7 +163,7 @@ void App::take_clipboard_image_decoded(WindowShell& shell) {
 }
 
 void App::show_preview(WindowShell& shell, const ScreenImage& preview) {
-    if (auto texture = shell.load_texture("screenshot", preview.width, preview.height, preview.pixels)) {
+    if (auto texture = shell.load_texture(preview.width, preview.height, preview.pixels)) {
         preview_texture_ = std::move(texture);
     }
 }

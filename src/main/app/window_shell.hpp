@@ -58,8 +58,7 @@ public:
     virtual void set_title(const std::string& title) = 0;
     virtual void set_always_on_top(bool on_top) = 0;
     virtual void request_screenshot() = 0;
-    virtual std::unique_ptr<Texture> load_texture(const std::string& name, std::uint32_t width,
-                                                  std::uint32_t height,
+    virtual std::unique_ptr<Texture> load_texture(std::uint32_t width, std::uint32_t height,
                                                   const std::vector<std::uint8_t>& rgba) = 0;
 };
 
