@@ -74,7 +74,7 @@ XftDpiWatch::XftDpiWatch(const char* display_name, std::shared_ptr<InterfaceQueu
             }
         }
         if (resources_changed) {
-            const float dpi = xft_dpi(resource_text(display, DefaultRootWindow(display))).value_or(DEFAULT_DPI);
+            const float dpi = screen_scale(display) * DEFAULT_DPI;
             watch_.post([this, dpi] { changed_(dpi); });
         }
         return std::optional<std::chrono::milliseconds>{};

@@ -247,23 +247,27 @@ std::string_view first_chars(std::string_view text, std::size_t count) {
     return text.substr(0, pos);
 }
 
+std::string_view trim_white_space(std::string_view text) {
+    std::size_t start = text.size();
+    std::size_t end = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Utf8Char c = decode_utf8_at(text, pos);
+        if (!is_white_space(c)) {
+            start = std::min(start, pos);
+            end = pos + c.length;
+        }
+        pos += c.length;
+    }
+    return start < end ? text.substr(start, end - start) : std::string_view{};
+}
+
 std::vector<std::string_view> non_blank_lines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = text.substr(start, end - start);
-        std::size_t first = line.size();
-        std::size_t last = 0;
-        for (std::size_t pos = 0; pos < line.size();) {
-            const Utf8Char c = decode_utf8_at(line, pos);
-            if (!is_white_space(c)) {
-                first = std::min(first, pos);
-                last = pos + c.length;
-            }
-            pos += c.length;
-        }
-        if (first < last) lines.push_back(line.substr(first, last - first));
+        const std::string_view line = trim_white_space(text.substr(start, end - start));
+        if (!line.empty()) lines.push_back(line);
         start = end + 1;
     }
     return lines;

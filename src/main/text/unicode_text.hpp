@@ -65,6 +65,8 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 
 // True for an empty text or one of white space only; a malformed byte counts as content.
 bool is_blank(std::string_view text);
+// `text` without the white space at either end.
+std::string_view trim_white_space(std::string_view text);
 // The lines of `text` (split at '\n') that hold more than white space, without the white space
 // around them.
 std::vector<std::string_view> non_blank_lines(std::string_view text);

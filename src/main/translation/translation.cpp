@@ -13,22 +13,6 @@
 namespace glimtra {
 namespace {
 
-// The text without white space at either end.
-std::string_view trim(std::string_view text) {
-    std::size_t start = text.size();
-    std::size_t end = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const Utf8Char c = decode_utf8_at(text, pos);
-        if (!is_white_space(c)) {
-            start = std::min(start, pos);
-            end = pos + c.length;
-        }
-        pos += c.length;
-    }
-    if (start > end) return {};
-    return text.substr(start, end - start);
-}
-
 // The URL standard's application/x-www-form-urlencoded byte serializer.
 std::string form_urlencode(std::string_view text) {
     static constexpr char HEX[] = "0123456789ABCDEF";
@@ -215,7 +199,7 @@ std::string joint_for(std::string_view white_space) {
 }  // namespace
 
 Result<std::vector<Chunk>> split_into_chunks(std::string_view text) {
-    const std::string_view trimmed = trim(text);
+    const std::string_view trimmed = trim_white_space(text);
     std::vector<Chunk> chunks;
     std::size_t start = 0;  // always at a character that is not white space
     while (start < trimmed.size()) {

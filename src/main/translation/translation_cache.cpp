@@ -19,23 +19,8 @@ std::string key_of(std::string_view text, std::string_view source, std::string_v
     return key;
 }
 
-std::size_t characters_sent(std::string_view text) {
-    std::size_t count = 0;
-    std::size_t pending = 0;  // white space counts only between words: the ends are not sent
-    bool started = false;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const Utf8Char c = decode_utf8_at(text, pos);
-        pos += c.length;
-        if (is_white_space(c)) {
-            if (started) ++pending;
-        } else {
-            count += pending + 1;
-            pending = 0;
-            started = true;
-        }
-    }
-    return count;
-}
+// White space at either end is not sent.
+std::size_t characters_sent(std::string_view text) { return count_chars(trim_white_space(text)); }
 
 struct Exchanges {
     bool asked = false;           // at least one request went out
