@@ -155,6 +155,7 @@ public:
                                            std::to_string(height) + " pixels from " +
                                            std::to_string(bgra.size()) + " bytes"};
         }
+        read_on_this_thread_only();  // for every Tesseract call of this reading
         const recipe::GreyImage grey = recipe::grey_from_bgra(bgra.data(), width, height);
         if (!recipe::has_edges(grey)) return EngineReading{{}, false, 0.0f};  // surely no text
         std::optional<PlatformError> error;
@@ -185,7 +186,6 @@ private:
     // Whether Tesseract's own page layout (automatic segmentation, no reading) finds a block of
     // text in the picture: it takes noise and a busy ground's patterns for pictures.
     bool finds_text_blocks(const recipe::GreyImage& picture, int resolution) {
-        read_on_this_thread_only();
         api_->SetPageSegMode(tesseract::PSM_AUTO_ONLY);
         api_->SetImage(picture.pixels.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 1,
                        static_cast<int>(picture.width));
@@ -220,7 +220,6 @@ private:
         // What Tesseract learnt from earlier pictures (its adapted shapes, the words of the
         // "document") would make a reading depend on what this model read before.
         api_->ClearAdaptiveClassifier();
-        read_on_this_thread_only();
         api_->SetImage(picture.pixels.data(), static_cast<int>(picture.width), static_cast<int>(picture.height), 1,
                        static_cast<int>(picture.width));
         api_->SetSourceResolution(resolution);
