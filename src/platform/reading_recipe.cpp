@@ -199,12 +199,6 @@ GreyImage enlarge_twice(const GreyImage& image) {
     return out;
 }
 
-GreyImage halved(const GreyImage& image) {
-    const PixPtr pix = to_pix(image);
-    const PixPtr half(pixScaleAreaMap2(pix.get()), destroy_pix);
-    return half ? from_pix(half.get()) : image;
-}
-
 GreyImage flatten_background(const GreyImage& image) {
     constexpr auto window = static_cast<l_int32>(BACKGROUND_WINDOW);
     const PixPtr pix = to_pix(image);
@@ -319,8 +313,7 @@ float mean_confidence(const std::vector<RecognizedWord>& words) {
     return static_cast<float>(sum / static_cast<double>(words.size()));
 }
 
-ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text, bool prepared) {
-    const bool enlarge = !prepared;
+ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text) {
     const bool light_on_dark = is_light_on_dark(grey);
     ChosenReading best;
     // Reads one prepared picture; false when the reading was stopped.
@@ -343,22 +336,18 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
         return true;
     };
     const auto sure = [&] { return best.readings > 0 && best.confidence >= CONFIDENCE_GATE; };
-    const Preparation a{light_on_dark, false, enlarge};
+    const Preparation a{light_on_dark, false};
     GreyImage first = prepared_picture(grey, a);
-    if (finds_text && has_contrast(first) && !finds_text(prepared ? halved(first) : first)) return best;
-    if (prepared) {
-        if (!attempt(a, first)) return best;
-    } else {
-        GreyImage chosen = grey;
-        if (light_on_dark) invert(chosen);
-        const bool outlined = fill_outlined(chosen).enclosed_share > OUTLINED_SHARE;
-        const Preparation b{light_on_dark, true, enlarge}, d{light_on_dark, false, enlarge, true};
-        if (!attempt(a, first)) return best;
-        const std::vector<Preparation> next = outlined ? std::vector{b, d} : std::vector{d};
-        for (const Preparation& how : next) {
-            if (sure()) break;
-            if (!attempt(how, prepared_picture(grey, how))) return best;
-        }
+    if (finds_text && has_contrast(first) && !finds_text(first)) return best;
+    GreyImage chosen = grey;
+    if (light_on_dark) invert(chosen);
+    const bool outlined = fill_outlined(chosen).enclosed_share > OUTLINED_SHARE;
+    const Preparation b{light_on_dark, true}, d{light_on_dark, false, true, true};
+    if (!attempt(a, first)) return best;
+    const std::vector<Preparation> next = outlined ? std::vector{b, d} : std::vector{d};
+    for (const Preparation& how : next) {
+        if (sure()) break;
+        if (!attempt(how, prepared_picture(grey, how))) return best;
     }
     if (best.confidence < CONFIDENCE_FLOOR) best.words.clear();
     return best;

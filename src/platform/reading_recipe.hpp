@@ -48,9 +48,6 @@ void invert(GreyImage& image);
 // Twice the width and height, Catmull-Rom.
 GreyImage enlarge_twice(const GreyImage& image);
 
-// Half the width and height, each pixel the mean of four (Leptonica's area map).
-GreyImage halved(const GreyImage& image);
-
 // Dark strokes narrower than BACKGROUND_WINDOW kept as dark on white, everything broader (the
 // ground, gradients, large shapes) flattened to white: the grey closing (Leptonica's) minus the
 // picture, inverted (a black top-hat).
@@ -134,10 +131,8 @@ struct ChosenReading {
 // letters filled, only when the enclosed share is above OUTLINED_SHARE; D, A's polarity with only
 // the darkest class kept. A is read first, then B, then D; each replaces the best when
 // CONFIDENCE_MARGIN surer, until one reaches CONFIDENCE_GATE. A best reading below
-// CONFIDENCE_FLOOR gives no words. A picture that was `prepared` already (enlarged, its polarity
-// chosen) is read once, as A, at its size, and its layout looked at halved.
-ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text = {},
-                        bool prepared = false);
+// CONFIDENCE_FLOOR gives no words.
+ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text = {});
 
 // Fragments (words of one or two letters or digits) less sure than this are dropped unless they
 // are known words of the language ("I", "al", "bu") or numbers, and so are words without any

@@ -172,7 +172,7 @@ public:
             return finds_text_blocks(picture, std::max(1, SOURCE_RESOLUTION * static_cast<int>(picture.width) /
                                                               static_cast<int>(width)));
         };
-        recipe::ChosenReading chosen = recipe::read_best(grey, read, finds_text, control.enlarged);
+        recipe::ChosenReading chosen = recipe::read_best(grey, read, finds_text);
         if (error) return std::move(*error);
         if (chosen.stopped) return EngineReading{{}, true, std::nullopt};
         // In most fonts "I" is one stroke, which Tesseract writes as "|" unless its word list

@@ -146,20 +146,33 @@ TEST(RecognizeText, AllFourVariantsRunAndTheBestOfThemWins) {
     EXPECT_EQ(platform.calls[0].first_pixel, (std::vector<std::uint8_t>{30, 20, 10, 255}));
 }
 
-TEST(RecognizeText, VariantsOfASelfCheckingEngineAreJudgedByConfidence) {
-    // Junk has more words than the one true line; the engine's confidence tells them apart. The
-    // variants are read at their size (the engine does not enlarge them again).
+TEST(RecognizeText, SelfCheckingEnginesAreJudgedByConfidenceAndSkipTheVariants) {
     const auto sure = [](std::vector<std::string> texts, float confidence) {
         return Reply{EngineReading{std::move(texts), false, confidence}};
     };
-    ScriptedPlatform platform;
-    platform.tags = std::vector<std::string>{"en"};
-    platform.replies["en"] = {sure({}, 20), sure({"ee ee Ee ee", "ro ad it Ne so"}, 46),
-                              sure({"I need healing"}, 94), sure({"Il need heal ing"}, 60), sure({}, 0)};
-    EXPECT_EQ(ok(recognize_text(picture(), "en", platform)).text, "I need healing");
-    ASSERT_EQ(platform.calls.size(), 5u);
-    EXPECT_FALSE(platform.calls[0].control.enlarged);
-    for (std::size_t i = 1; i < 5; ++i) EXPECT_TRUE(platform.calls[i].control.enlarged) << i;
+    // Junk has more words than the one true line; the engines' confidence tells them apart.
+    ScriptedPlatform judged;
+    judged.tags = std::vector<std::string>{"en", "it"};
+    judged.replies["en"] = {sure({"ee ee Ee ee", "ro ad it Ne so"}, 46)};
+    judged.replies["it"] = {sure({"I need healing"}, 94)};
+    const auto result = ok(recognize_text(picture(), "tr", judged));
+    EXPECT_EQ(result.text, "I need healing");
+    EXPECT_EQ(judged.calls.size(), 2u);
+
+    // An engine that judged the picture to hold no text is believed: no variants for it. One
+    // that cannot tell (no confidence) still reads all four.
+    ScriptedPlatform mixed;
+    mixed.tags = std::vector<std::string>{"en", "it"};
+    mixed.replies["en"] = {sure({}, 20), sure({"junk"}, 90)};
+    mixed.replies["it"] = {lines({}), lines({}), lines({"Ciao a tutti"})};
+    EXPECT_EQ(ok(recognize_text(picture(), "tr", mixed)).text, "Ciao a tutti");
+    EXPECT_EQ(mixed.call_tags(), (std::vector<std::string>{"en", "it", "it", "it", "it", "it"}));
+
+    ScriptedPlatform alone;
+    alone.tags = std::vector<std::string>{"en"};
+    alone.replies["en"] = {sure({}, 0), sure({"junk"}, 90)};
+    EXPECT_EQ(std::get<Message>(recognize_text(picture(), "en", alone)), (Message{"NoText", {}}));
+    EXPECT_EQ(alone.calls.size(), 1u);
 }
 
 TEST(RecognizeText, NoTextAfterEveryPass) {

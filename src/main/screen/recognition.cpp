@@ -46,17 +46,22 @@ int order_key(std::string_view code, std::string_view source) {
 }
 
 // Reads `image` with every candidate in order; keeps the better text in `best`. "Failed" with the
-// engine's words when one fails; false when a reading was stopped.
-Result<bool> read_all(const std::vector<EngineCandidate>& candidates, const ScreenImage& image,
-                      const ReadingControl& control, std::optional<Best>& best) {
-    for (const auto& candidate : candidates) {
-        auto read = read_with_engine(*candidate.engine, image, control);
+// engine's words when one fails; false when a reading was stopped. With `undecided`, the
+// candidates that read nothing without judging their reading (no confidence) are listed there.
+Result<bool> read_all(const std::vector<const EngineCandidate*>& candidates, const ScreenImage& image,
+                      const ReadingControl& control, std::optional<Best>& best,
+                      std::vector<const EngineCandidate*>* undecided = nullptr) {
+    for (const EngineCandidate* candidate : candidates) {
+        auto read = read_with_engine(*candidate->engine, image, control);
         if (auto* error = std::get_if<PlatformError>(&read)) return failed(std::move(error->detail));
         auto& reading = std::get<EngineText>(read);
         if (!reading) return false;
-        if (is_blank(reading->text)) continue;
+        if (is_blank(reading->text)) {
+            if (undecided && !reading->confidence) undecided->push_back(candidate);
+            continue;
+        }
         if (!best || better(reading->text, reading->confidence, *best)) {
-            best = Best{std::move(reading->text), candidate.code, reading->confidence};
+            best = Best{std::move(reading->text), candidate->code, reading->confidence};
         }
     }
     return true;
@@ -118,18 +123,21 @@ Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_v
     }
     if (candidates.empty()) return missing;
 
+    std::vector<const EngineCandidate*> all;
+    for (const auto& candidate : candidates) all.push_back(&candidate);
     std::optional<Best> best;
-    auto read = read_all(candidates, image, control, best);
+    // An engine that judges its own readings (it gives a confidence) has already tried its own
+    // preparations of the picture, enlarged and in either polarity, when it reads nothing: the
+    // prepared variants would only cost it up to four more readings, of junk on a textless
+    // picture. The variants are read by the engines that cannot tell.
+    std::vector<const EngineCandidate*> undecided;
+    auto read = read_all(all, image, control, best, &undecided);
     const auto going = [&read] { return std::get_if<bool>(&read) != nullptr && std::get<bool>(read); };
-    if (!best) {
-        // The variants are already enlarged: an engine that prepares its pictures itself reads
-        // them at their size.
-        ReadingControl prepared_control = control;
-        prepared_control.enlarged = true;
+    if (!best && !undecided.empty()) {
         for (const auto& threshold : PREPARATION_VARIANTS) {
             if (!going()) break;
             const ScreenImage prepared = prepare_variant(image, max_dimension, threshold);
-            read = read_all(candidates, prepared, prepared_control, best);
+            read = read_all(undecided, prepared, control, best);
         }
     }
     if (is_failure(read)) return std::get<Message>(std::move(read));

@@ -24,7 +24,6 @@ inline constexpr std::chrono::milliseconds READING_TIME_LIMIT{15000};
 struct ReadingControl {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<bool>* cancel = nullptr;
-    bool enlarged = false;  // a prepared variant, already enlarged: the engine reads it at its size
 };
 
 // What one reading gave.
