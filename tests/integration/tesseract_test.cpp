@@ -245,23 +245,32 @@ constexpr bool SANITIZED_BUILD = false;
 #endif
 
 TEST(TesseractPlatform, ReadingStopsAtItsDeadlineOrWhenCancelled) {
-    // Noise keeps Tesseract busy for minutes; each way of stopping ends the reading within a
-    // moment.
+    // Rows of letter-sized marks look like text to Tesseract's layout and keep it busy reading
+    // junk for seconds; each way of stopping ends the reading within a moment.
     std::uint32_t seed = 12345;
-    const ScreenImage noise = filled(1200, 500, [&seed](auto, auto) {
+    std::vector<bool> marked(400 * 80);
+    for (auto&& cell : marked) {
         seed = seed * 1664525u + 1013904223u;
-        return std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(seed >> 24), static_cast<std::uint8_t>(seed >> 16),
-                                           static_cast<std::uint8_t>(seed >> 8), 255};
+        cell = (seed >> 28) < 11;
+    }
+    const ScreenImage marks = filled(2400, 1280, [&marked](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t row = y % 16, column = x % 6, cell = (y / 16) * 400 + x / 6;
+        const bool tall = marked[(cell * 7) % marked.size()];
+        const bool stem = column < 2 && row < 13 && row >= (tall ? 3u : 6u);
+        const bool arch = marked[(cell * 13) % marked.size()] && column < 5 && (row == 6 || row == 7);
+        const bool mark = marked[cell] && (stem || arch);
+        const auto v = static_cast<std::uint8_t>(mark ? 40 : 235);
+        return std::array<std::uint8_t, 4>{v, v, v, 255};
     });
     const TesseractPlatform platform(SYSTEM_TESSDATA);
     using Clock = std::chrono::steady_clock;
     // Tesseract asks its monitor only between words, not during its layout analysis, which on a
     // loaded machine takes seconds here (more again with our own preparation under a sanitizer);
-    // read whole, this picture takes a minute or more.
+    // read whole, this picture takes half a minute or more.
     const auto slack = std::chrono::seconds(SANITIZED_BUILD ? 30 : 10);
 
     auto start = Clock::now();
-    auto result = recognize_text(noise, "en", platform, nullptr, std::chrono::milliseconds(500));
+    auto result = recognize_text(marks, "en", platform, nullptr, std::chrono::milliseconds(500));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500) + slack);
     EXPECT_EQ(std::get<Message>(result), (Message{"NoText", {}}));
 
@@ -271,7 +280,7 @@ TEST(TesseractPlatform, ReadingStopsAtItsDeadlineOrWhenCancelled) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         cancel = true;
     });
-    result = recognize_text(noise, "en", platform, &cancel);
+    result = recognize_text(marks, "en", platform, &cancel);
     canceller.join();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500) + slack);
     EXPECT_EQ(std::get<Message>(result), (Message{"Changed", {}}));
