@@ -212,6 +212,12 @@ GreyImage flatten_background(const GreyImage& image) {
     return out;
 }
 
+GreyImage softened(const GreyImage& image) {
+    const PixPtr pix = to_pix(image);
+    const PixPtr soft(pixBlockconvGray(pix.get(), nullptr, 1, 1), destroy_pix);
+    return soft ? from_pix(soft.get()) : image;
+}
+
 double ground_spread(const GreyImage& image) {
     const std::uint8_t threshold = otsu_threshold(image);
     double count = 0, sum = 0, squares = 0;
@@ -303,7 +309,8 @@ GreyImage prepared_picture(GreyImage grey, const Preparation& how) {
         clip_to_ground(grey);
     }
     if (how.enlarge && std::max(grey.width, grey.height) <= MAX_ENLARGED_SIDE / 2) grey = enlarge_twice(grey);
-    return busy ? flatten_background(grey) : grey;
+    if (busy) grey = flatten_background(grey);
+    return how.soften ? softened(grey) : grey;
 }
 
 float mean_confidence(const std::vector<RecognizedWord>& words) {
@@ -342,9 +349,10 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
     GreyImage chosen = grey;
     if (light_on_dark) invert(chosen);
     const bool outlined = fill_outlined(chosen).enclosed_share > OUTLINED_SHARE;
-    const Preparation b{light_on_dark, true}, d{light_on_dark, false, true, true};
+    const Preparation b{light_on_dark, true}, d{light_on_dark, false, true, true},
+        e{light_on_dark, false, true, false, true};
     if (!attempt(a, first)) return best;
-    const std::vector<Preparation> next = outlined ? std::vector{b, d} : std::vector{d};
+    const std::vector<Preparation> next = outlined ? std::vector{b, d, e} : std::vector{d, e};
     for (const Preparation& how : next) {
         if (sure()) break;
         if (!attempt(how, prepared_picture(grey, how))) return best;

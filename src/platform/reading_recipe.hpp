@@ -77,12 +77,19 @@ inline constexpr double BUSY_GROUND_SPREAD = 19.5;
 // to that median, and the result stretched so that the ground becomes white.
 void clip_to_ground(GreyImage& image);
 
+// The picture softened: each pixel the mean of the 3 x 3 around it (Leptonica's block
+// convolution). Glyphs drawn without smoothing have hard stair-stepped edges; softened after
+// enlarging, they look more like text drawn by a smoothing rasteriser, and Tesseract reads some
+// such pictures right only then.
+GreyImage softened(const GreyImage& image);
+
 // One way to prepare a capture for reading.
 struct Preparation {
     bool invert = false;    // light text made dark on light
     bool fill = false;      // outlined letters filled
     bool enlarge = true;    // twice the size, while within MAX_ENLARGED_SIDE
     bool darkest = false;   // only the darkest class kept, instead of clipping and flattening
+    bool soften = false;    // softened last
 
     bool operator==(const Preparation&) const = default;
 };
@@ -90,7 +97,7 @@ struct Preparation {
 // What Tesseract reads, made from a capture's grey: inverted and filled as `how` says; clipped to
 // the ground (or, when `darkest`, reduced to the darkest class); enlarged twice when asked and
 // within MAX_ENLARGED_SIDE; and, on a busy ground (ground_spread at least BUSY_GROUND_SPREAD,
-// measured before the fill) unless `darkest`, with the ground flattened.
+// measured before the fill) unless `darkest`, with the ground flattened; softened last when asked.
 GreyImage prepared_picture(GreyImage grey, const Preparation& how);
 
 struct RecognizedWord {
@@ -129,7 +136,7 @@ struct ChosenReading {
 // of text in its layout (`finds_text`, when given) is not read. The candidates: A, the more
 // likely polarity (the smaller Otsu class is the text), unfilled; B, A's polarity with outlined
 // letters filled, only when the enclosed share is above OUTLINED_SHARE; D, A's polarity with only
-// the darkest class kept. A is read first, then B, then D; each replaces the best when
+// the darkest class kept; E, A softened. A is read first, then B, D and E; each replaces the best when
 // CONFIDENCE_MARGIN surer, until one reaches CONFIDENCE_GATE. A best reading below
 // CONFIDENCE_FLOOR gives no words.
 ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text = {});

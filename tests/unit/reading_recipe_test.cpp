@@ -331,25 +331,41 @@ TEST(ReadingRecipe, DarkTextAmongLighterMarksKeepsOnlyTheText) {
     EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
 }
 
+TEST(ReadingRecipe, SofteningRoundsHardEdgesAndKeepsTheGround) {
+    // A black bar three pixels wide on white, as an unsmoothed stem enlarged.
+    GreyImage bar{9, 5, std::vector<std::uint8_t>(45, 255)};
+    for (std::uint32_t y = 0; y < 5; ++y) {
+        for (std::uint32_t x = 3; x < 6; ++x) bar.pixels[y * 9 + x] = 0;
+    }
+    const GreyImage soft = softened(bar);
+    ASSERT_EQ(soft.width, 9u);
+    ASSERT_EQ(soft.height, 5u);
+    const std::uint8_t row[] = {255, 255, 170, 85, 0, 85, 170, 255, 255};
+    for (std::uint32_t y = 0; y < 5; ++y) {  // the picture's border stays ground (within a few levels)
+        for (std::uint32_t x = 0; x < 9; ++x) EXPECT_NEAR(soft.pixels[y * 9 + x], row[x], 4) << x << ", " << y;
+    }
+}
+
 TEST(ReadingRecipe, FloorMarginAndStop) {
     std::vector<bool> ink;
-    GreyImage text = thin_rings(ink);  // light on dark, its rings enclose much: A, then B and D
+    GreyImage text = thin_rings(ink);  // light on dark, its rings enclose much: A, then B, D and E
     for (std::size_t i = 0; i < text.pixels.size(); i += 2) {
         if (text.pixels[i] == 220) text.pixels[i] = 160;  // soft edges, so that D keeps some ink
     }
     struct Case {
         const char* name;
-        std::vector<float> confidences;  // of A, B, D in turn; negative: the reading is stopped
+        std::vector<float> confidences;  // of A, B, D, E in turn; negative: the reading is stopped
         int readings;
         float confidence;
         bool words;
         bool stopped;
     };
     const Case cases[] = {
-        {"junk everywhere", {30, 39, 20}, 3, 30, false, false},  // the first stays: 39 is not 10 surer
+        {"junk everywhere", {30, 39, 20, 35}, 4, 30, false, false},  // the first stays: 39 is not 10 surer
         {"A at the gate", {75}, 1, 75, true, false},
-        {"B not surer enough, C not needed", {60, 69, 50}, 3, 60, true, false},
+        {"none surer enough", {60, 69, 50, 66}, 4, 60, true, false},
         {"D clearly surer", {50, 55, 90}, 3, 90, true, false},
+        {"only the softened one clearly surer", {40, 48, 30, 62}, 4, 62, true, false},
         {"B reaches the gate", {50, 80}, 2, 80, true, false},
         {"stopped in B", {50, -1}, 2, 50, true, true},
     };
