@@ -345,7 +345,15 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
     const auto sure = [&] { return best.readings > 0 && best.confidence >= CONFIDENCE_GATE; };
     const Preparation a{light_on_dark, false};
     GreyImage first = prepared_picture(grey, a);
-    if (finds_text && has_contrast(first) && !finds_text(first)) return best;
+    if (finds_text && has_contrast(first) && !finds_text(first)) {
+        // The layout of the enlarged picture misses some small lines (thin strokes blurred grey
+        // over a busy scene behind a panel) that it finds at the capture's size. Its two looks
+        // disagree, so only a sure reading of A is taken.
+        if (!finds_text(prepared_picture(grey, Preparation{light_on_dark, false, false}))) return best;
+        if (!attempt(a, first)) return best;
+        if (best.confidence < CONFIDENCE_GATE) best.words.clear();
+        return best;
+    }
     GreyImage chosen = grey;
     if (light_on_dark) invert(chosen);
     const bool outlined = fill_outlined(chosen).enclosed_share > OUTLINED_SHARE;

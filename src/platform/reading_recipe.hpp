@@ -132,13 +132,14 @@ struct ChosenReading {
     bool stopped = false;
 };
 
-// Reads the capture as Tesseract's confidence advises. A picture whose preparation A has no block
-// of text in its layout (`finds_text`, when given) is not read. The candidates: A, the more
-// likely polarity (the smaller Otsu class is the text), unfilled; B, A's polarity with outlined
-// letters filled, only when the enclosed share is above OUTLINED_SHARE; D, A's polarity with only
-// the darkest class kept; E, A softened. A is read first, then B, D and E; each replaces the best when
+// Reads the capture as Tesseract's confidence advises. The candidates: A, the more likely
+// polarity (the smaller Otsu class is the text), unfilled; B, A's polarity with outlined letters
+// filled, only when the enclosed share is above OUTLINED_SHARE; D, A's polarity with only the
+// darkest class kept; E, A softened. A is read first, then B, D and E; each replaces the best when
 // CONFIDENCE_MARGIN surer, until one reaches CONFIDENCE_GATE. A best reading below
-// CONFIDENCE_FLOOR gives no words.
+// CONFIDENCE_FLOOR gives no words. A picture whose A has no block of text in its layout
+// (`finds_text`, when given) is not read, unless A made at the capture's size (not enlarged) has
+// one: then A alone is read, and kept only at CONFIDENCE_GATE.
 ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text = {});
 
 // Fragments (words of one or two letters or digits) less sure than this are dropped unless they

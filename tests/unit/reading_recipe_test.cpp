@@ -382,16 +382,32 @@ TEST(ReadingRecipe, FloorMarginAndStop) {
         EXPECT_EQ(!chosen.words.empty(), c.words) << c.name;
         EXPECT_EQ(chosen.stopped, c.stopped) << c.name;
     }
-    // A picture whose layout holds no text is not read at all.
-    bool read_once = false;
-    const auto read = [&](const GreyImage&) -> std::optional<std::vector<RecognizedWord>> {
-        read_once = true;
-        return std::vector<RecognizedWord>{{"word", 99, true}};
+    // A picture whose layout holds no text is not read at all, unless its layout at the
+    // capture's size has text: then A alone is read (enlarged), and kept only when sure.
+    struct LayoutCase {
+        const char* name;
+        bool small_layout;
+        float confidence;  // of A
+        int readings;
+        bool words;
     };
-    const ChosenReading none = read_best(text, read, [](const GreyImage&) { return false; });
-    EXPECT_FALSE(read_once);
-    EXPECT_EQ(none.readings, 0);
-    EXPECT_TRUE(none.words.empty());
+    const LayoutCase layout_cases[] = {
+        {"no text at either size", false, 99, 0, false},
+        {"text at the capture's size, read sure", true, 90, 1, true},
+        {"text at the capture's size, read unsure", true, 60, 1, false},
+    };
+    for (const auto& c : layout_cases) {
+        std::vector<std::uint32_t> widths_read;
+        const auto read = [&](const GreyImage& picture) -> std::optional<std::vector<RecognizedWord>> {
+            widths_read.push_back(picture.width);
+            return std::vector<RecognizedWord>{{"word", c.confidence, true}};
+        };
+        const auto layout = [&](const GreyImage& picture) { return c.small_layout && picture.width == text.width; };
+        const ChosenReading chosen = read_best(text, read, layout);
+        EXPECT_EQ(chosen.readings, c.readings) << c.name;
+        EXPECT_EQ(!chosen.words.empty(), c.words) << c.name;
+        for (const std::uint32_t width : widths_read) EXPECT_EQ(width, 2 * text.width) << c.name;
+    }
     EXPECT_FLOAT_EQ(mean_confidence({{"a", 90, true}, {"b", 30, false}}), 60);
 }
 
