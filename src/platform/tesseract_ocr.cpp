@@ -33,11 +33,11 @@ constexpr int SOURCE_RESOLUTION = 96;
 // columns and drops short lines.
 constexpr auto PAGE_SEGMENTATION = tesseract::PSM_SINGLE_BLOCK;
 
-// Tesseract reads a line again inverted when its mean confidence is below this (its default is
-// 0.7). The picture it gets is already dark on light, so that second reading only helps against
-// junk, which it is very unsure of; at 0.7 it re-read most lines of unsmoothed fonts, doubling
-// their time.
-constexpr const char* INVERT_THRESHOLD = "0.5";
+// Tesseract reads a line again inverted when it is unsure of it. The picture it gets is already
+// dark on light, its polarity checked by the candidates' confidence, so that second reading
+// changed no reading of our pictures but doubled the time spent on junk (busy grounds, unreadable
+// glyphs). A textless gradient it once read as text no longer reaches Tesseract (no edges).
+constexpr const char* READ_LINES_INVERTED = "0";
 
 // Tesseract parallelises parts of a reading with OpenMP, whose threads spin while they wait for
 // work. On a machine whose cores are busy with a game that made a one-line reading take four times
@@ -262,7 +262,7 @@ std::unique_ptr<tesseract::TessBaseAPI> load_language(const std::string& folder,
         return nullptr;
     }
     api->SetPageSegMode(PAGE_SEGMENTATION);
-    api->SetVariable("invert_threshold", INVERT_THRESHOLD);
+    api->SetVariable("tessedit_do_invert", READ_LINES_INVERTED);
     return api;
 }
 
