@@ -212,6 +212,15 @@ GreyImage flatten_background(const GreyImage& image) {
     return out;
 }
 
+bool few_greys(const GreyImage& image) {
+    const Histogram histogram = histogram_of(image);
+    std::uint64_t rare = 0;
+    for (const std::uint64_t count : histogram) {
+        if (count * RARE_GREY < image.pixels.size()) rare += count;
+    }
+    return static_cast<double>(rare) <= MAX_RARE_SHARE * static_cast<double>(image.pixels.size());
+}
+
 GreyImage softened(const GreyImage& image) {
     const PixPtr pix = to_pix(image);
     const PixPtr soft(pixBlockconvGray(pix.get(), nullptr, 1, 1), destroy_pix);
@@ -324,7 +333,7 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
     const bool light_on_dark = is_light_on_dark(grey);
     ChosenReading best;
     // Reads one prepared picture; false when the reading was stopped.
-    const auto attempt = [&](const Preparation& how, const GreyImage& picture) {
+    const auto attempt = [&](const Preparation& how, const GreyImage& picture, float margin = CONFIDENCE_MARGIN) {
         // A preparation that leaves no contrast (a fill without enclosed letters, a gradient
         // flattened to white) has nothing to read.
         if (!has_contrast(picture)) return true;
@@ -335,7 +344,7 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
             return false;
         }
         const float confidence = mean_confidence(*words);
-        if (best.readings == 1 || confidence > best.confidence + CONFIDENCE_MARGIN) {
+        if (best.readings == 1 || confidence > best.confidence + margin) {
             best.words = std::move(*words);
             best.confidence = confidence;
             best.preparation = how;
@@ -359,9 +368,12 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
     const bool outlined = fill_outlined(chosen).enclosed_share > OUTLINED_SHARE;
     const Preparation b{light_on_dark, true}, d{light_on_dark, false, true, true},
         e{light_on_dark, false, true, false, true};
-    if (!attempt(a, first)) return best;
-    const std::vector<Preparation> next = outlined ? std::vector{b, d, e} : std::vector{d, e};
-    for (const Preparation& how : next) {
+    // Hard-edged glyphs mostly read surer softened: for them E comes first, and A, the same
+    // picture unsoftened, replaces it when surer at all.
+    const bool hard_edged = few_greys(grey);
+    if (!attempt(hard_edged ? e : a, hard_edged ? softened(first) : first)) return best;
+    if (hard_edged && !sure() && !attempt(a, first, 0)) return best;
+    for (const Preparation& how : outlined ? std::vector{b, d} : std::vector{d}) {
         if (sure()) break;
         if (!attempt(how, prepared_picture(grey, how))) return best;
     }

@@ -3,6 +3,7 @@
 // How the Tesseract engine turns a screen capture into the picture it reads, and which of its
 // words it keeps. Pure pixel and text work, without Tesseract, so each step can be tested alone.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -83,6 +84,15 @@ void clip_to_ground(GreyImage& image);
 // such pictures right only then.
 GreyImage softened(const GreyImage& image);
 
+// Whether the capture is drawn in a few flat greys: text drawn without smoothing on a flat panel
+// has its pixels in a few greys, each covering many of them, while smoothed edges, JPEG and scenes
+// put a tenth or more of the pixels in greys that each cover under 1 in RARE_GREY of the picture
+// (measured: none at all for unsmoothed text on a panel, 0.10 to 0.40 for everything smoothed).
+// Only such pictures have the hard edges that softening helps.
+bool few_greys(const GreyImage& image);
+inline constexpr std::size_t RARE_GREY = 200;
+inline constexpr double MAX_RARE_SHARE = 0.02;
+
 // One way to prepare a capture for reading.
 struct Preparation {
     bool invert = false;    // light text made dark on light
@@ -135,11 +145,12 @@ struct ChosenReading {
 // Reads the capture as Tesseract's confidence advises. The candidates: A, the more likely
 // polarity (the smaller Otsu class is the text), unfilled; B, A's polarity with outlined letters
 // filled, only when the enclosed share is above OUTLINED_SHARE; D, A's polarity with only the
-// darkest class kept; E, A softened. A is read first, then B, D and E; each replaces the best when
-// CONFIDENCE_MARGIN surer, until one reaches CONFIDENCE_GATE. A best reading below
-// CONFIDENCE_FLOOR gives no words. A picture whose A has no block of text in its layout
-// (`finds_text`, when given) is not read, unless A made at the capture's size (not enlarged) has
-// one: then A alone is read, and kept only at CONFIDENCE_GATE.
+// darkest class kept; E, A softened, only for a capture in few_greys. A is read first (for a
+// capture in few_greys E first, then A, which replaces it when surer at all), then B and D, which
+// replace the best when CONFIDENCE_MARGIN surer; reading stops once one reaches CONFIDENCE_GATE.
+// A best reading below CONFIDENCE_FLOOR gives no words. A picture whose A has no block of text in
+// its layout (`finds_text`, when given) is not read, unless A made at the capture's size (not
+// enlarged) has one: then A alone is read, and kept only at CONFIDENCE_GATE.
 ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text = {});
 
 // Fragments (words of one or two letters or digits) less sure than this are dropped unless they

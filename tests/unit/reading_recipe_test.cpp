@@ -240,6 +240,16 @@ GreyImage thin_rings(std::vector<bool>& ink) {
     return thin;
 }
 
+// Gives every 16th pixel of the bright ground a grey of its own, as a scene or a smoothed ground
+// has many greys that each cover only a few pixels: the picture is no longer drawn in a few flat
+// greys, so its reading starts with A.
+void spread_ground_greys(GreyImage& image) {
+    for (std::size_t i = 0; i < image.pixels.size(); i += 16) {
+        if (image.pixels[i] >= 170 && image.pixels[i] <= 250) image.pixels[i] = static_cast<std::uint8_t>(171 + i / 16 % 79);
+    }
+    ASSERT_FALSE(few_greys(image));
+}
+
 TEST(ReadingRecipe, ConfidenceChoosesThePreparation) {
     std::vector<bool> ink;
     {
@@ -249,9 +259,11 @@ TEST(ReadingRecipe, ConfidenceChoosesThePreparation) {
         GreyImage dark_on_light = thin;
         invert(dark_on_light);
         ASSERT_GT(fill_outlined(dark_on_light).enclosed_share, OUTLINED_SHARE);
+        ASSERT_TRUE(few_greys(thin));
         InkJudge judge{ink, W, {}};
         const ChosenReading chosen = read_best(thin, std::ref(judge));
         EXPECT_EQ(chosen.readings, 1);
+        EXPECT_TRUE(chosen.preparation.soften);  // hard-edged: E is read first
         EXPECT_FALSE(chosen.preparation.fill);
         EXPECT_TRUE(chosen.preparation.invert);
         EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
@@ -276,6 +288,7 @@ TEST(ReadingRecipe, ConfidenceChoosesThePreparation) {
                 }
             }
         }
+        spread_ground_greys(busy);
         ASSERT_FALSE(is_light_on_dark(busy));
         InkJudge judge{ink, W, {}};
         judge(prepared_picture(busy, {false, false}));
@@ -311,6 +324,7 @@ TEST(ReadingRecipe, DarkTextAmongLighterMarksKeepsOnlyTheText) {
             marked.pixels[y * W + x] = text ? 20 : mark ? 80 : static_cast<std::uint8_t>(170 + (x * 7 + y * 3) % 5 * 20);
         }
     }
+    spread_ground_greys(marked);
     const GreyImage darkest = prepared_picture(marked, {false, false, true, true});
     for (std::uint32_t y = 0; y < H; ++y) {
         for (std::uint32_t x = 0; x < W; ++x) {
@@ -348,26 +362,25 @@ TEST(ReadingRecipe, SofteningRoundsHardEdgesAndKeepsTheGround) {
 
 TEST(ReadingRecipe, FloorMarginAndStop) {
     std::vector<bool> ink;
-    GreyImage text = thin_rings(ink);  // light on dark, its rings enclose much: A, then B, D and E
+    GreyImage text = thin_rings(ink);  // light on dark in few greys, its rings enclose much: E, A, B, D
     for (std::size_t i = 0; i < text.pixels.size(); i += 2) {
         if (text.pixels[i] == 220) text.pixels[i] = 160;  // soft edges, so that D keeps some ink
     }
     struct Case {
         const char* name;
-        std::vector<float> confidences;  // of A, B, D, E in turn; negative: the reading is stopped
+        std::vector<float> confidences;  // of E, A, B, D in turn; negative: the reading is stopped
         int readings;
         float confidence;
         bool words;
         bool stopped;
     };
     const Case cases[] = {
-        {"junk everywhere", {30, 39, 20, 35}, 4, 30, false, false},  // the first stays: 39 is not 10 surer
-        {"A at the gate", {75}, 1, 75, true, false},
-        {"none surer enough", {60, 69, 50, 66}, 4, 60, true, false},
-        {"D clearly surer", {50, 55, 90}, 3, 90, true, false},
-        {"only the softened one clearly surer", {40, 48, 30, 62}, 4, 62, true, false},
-        {"B reaches the gate", {50, 80}, 2, 80, true, false},
-        {"stopped in B", {50, -1}, 2, 50, true, true},
+        {"junk everywhere", {30, 25, 39, 20}, 4, 30, false, false},  // the first stays: 39 is not 10 surer
+        {"E at the gate", {75}, 1, 75, true, false},
+        {"A surer at all than E, B and D not surer enough", {60, 62, 71, 50}, 4, 62, true, false},
+        {"D clearly surer", {50, 45, 55, 90}, 4, 90, true, false},
+        {"B reaches the gate", {50, 40, 80}, 3, 80, true, false},
+        {"stopped in A", {50, -1}, 2, 50, true, true},
     };
     for (const auto& c : cases) {
         std::size_t turn = 0;
@@ -382,6 +395,17 @@ TEST(ReadingRecipe, FloorMarginAndStop) {
         EXPECT_EQ(!chosen.words.empty(), c.words) << c.name;
         EXPECT_EQ(chosen.stopped, c.stopped) << c.name;
     }
+    // Smoothed ink (in many greys, each rare) has no hard edges to soften: no E.
+    GreyImage smooth = text;
+    for (std::size_t i = 0; i < smooth.pixels.size(); ++i) {
+        if (smooth.pixels[i] != 30) smooth.pixels[i] = static_cast<std::uint8_t>(130 + i * 7 % 120);
+    }
+    ASSERT_TRUE(few_greys(text));
+    ASSERT_FALSE(few_greys(smooth));
+    const auto unsure = [](const GreyImage&) -> std::optional<std::vector<RecognizedWord>> {
+        return std::vector<RecognizedWord>{{"word", 30, true}};
+    };
+    EXPECT_EQ(read_best(smooth, unsure).readings, 3);  // A, B and D
     // A picture whose layout holds no text is not read at all, unless its layout at the
     // capture's size has text: then A alone is read (enlarged), and kept only when sure.
     struct LayoutCase {
