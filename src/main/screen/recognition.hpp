@@ -31,6 +31,8 @@ struct EngineReading {
     std::vector<std::string> lines;  // in reading order
     bool stopped = false;            // cut short by the deadline or the cancel flag; no lines
     // How sure an engine that checks its own readings is of them (0 to 100); absent from others.
+    // No lines with a confidence is that engine's finding that the picture holds no text: the
+    // prepared variants are not read with it.
     std::optional<float> confidence{};
 };
 
