@@ -14,7 +14,10 @@ cleanup() {
 trap cleanup EXIT
 
 : >"$workdir/display"  # exists before the background job opens it
-Xvfb -displayfd 3 -screen 0 "${GLIMTRA_SCREEN_SIZE:-1280x1024}x24" -nolisten tcp 3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
+# -noreset: an X server that has no client left resets itself, dropping the root window's
+# properties (the resources set with xrdb) and refusing connections meanwhile; a slow start of the
+# window manager then lost it to the readiness check below.
+Xvfb -displayfd 3 -screen 0 "${GLIMTRA_SCREEN_SIZE:-1280x1024}x24" -nolisten tcp -noreset 3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_number=""
 for _ in $(seq 100); do
@@ -28,10 +31,13 @@ export DISPLAY=":$display_number"
 
 openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+wm_ready=""
+for _ in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { wm_ready=1; break; }
+  kill -0 "$wm_pid" 2>/dev/null || break
   sleep 0.1
 done
+[[ -n $wm_ready ]] || { echo "openbox did not start" >&2; cat "$workdir/openbox.log" >&2; exit 1; }
 
 set +e
 "$@"
