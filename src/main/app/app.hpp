@@ -249,6 +249,10 @@ private:
     const std::string* apply_outcome(RecognizedTextOutcome outcome);
     const std::string* apply_outcome(ScreenOutcome outcome);
     const std::string* apply_outcome(FollowOutcome outcome);
+    // Puts a finished translation of `original` into `shown` and the conversation, or its failure
+    // into the status; answers the translation shown, or nothing.
+    const std::string* show_translation(Result<std::string> translation, bool same_language,
+                                        const std::string& original, std::string& shown, bool own);
 
     // follow.cpp
     void show_following();

@@ -139,27 +139,28 @@ const std::string* App::apply_outcome(ReplyOutcome outcome) {
         set_status("Changed");
         return nullptr;
     }
-    if (auto* failure = std::get_if<Message>(&outcome.translation)) {
+    return show_translation(std::move(outcome.translation), outcome.same_language, reply_input_, reply_translation_,
+                            true);
+}
+
+const std::string* App::apply_outcome(RecognizedTextOutcome outcome) {
+    const std::string* shown = show_translation(std::move(outcome.translation), outcome.same_language,
+                                                recognized_text_, screen_translation_, false);
+    if (shown != nullptr) recognized_text_edited_ = false;
+    return shown;
+}
+
+const std::string* App::show_translation(Result<std::string> translation, bool same_language,
+                                         const std::string& original, std::string& shown, bool own) {
+    if (auto* failure = std::get_if<Message>(&translation)) {
         set_status(*failure);
         return nullptr;
     }
     // A NUL from the service would end the text wherever it is passed on as a C string.
-    reply_translation_ = clean_utf8(std::get<std::string>(outcome.translation));
-    conversation_.add_text(reply_input_, reply_translation_, true);
-    set_status(outcome.same_language ? TextKey("SameLanguage") : TextKey("Done"));
-    return &reply_translation_;
-}
-
-const std::string* App::apply_outcome(RecognizedTextOutcome outcome) {
-    if (auto* failure = std::get_if<Message>(&outcome.translation)) {
-        set_status(*failure);
-        return nullptr;
-    }
-    screen_translation_ = clean_utf8(std::get<std::string>(outcome.translation));
-    conversation_.add_text(recognized_text_, screen_translation_, false);
-    recognized_text_edited_ = false;
-    set_status(outcome.same_language ? TextKey("SameLanguage") : TextKey("Done"));
-    return &screen_translation_;
+    shown = clean_utf8(std::get<std::string>(translation));
+    conversation_.add_text(original, shown, own);
+    set_status(same_language ? TextKey("SameLanguage") : TextKey("Done"));
+    return &shown;
 }
 
 const std::string* App::apply_outcome(ScreenOutcome outcome) {
@@ -172,14 +173,8 @@ const std::string* App::apply_outcome(ScreenOutcome outcome) {
     recognized_text_edited_ = false;
     const std::string* filled = nullptr;
     if (outcome.translation) {
-        if (auto* failure = std::get_if<Message>(&*outcome.translation)) {
-            set_status(*failure);
-        } else {
-            screen_translation_ = clean_utf8(std::get<std::string>(*outcome.translation));
-            conversation_.add_text(recognized_text_, screen_translation_, false);
-            set_status(outcome.same_language ? TextKey("SameLanguage") : TextKey("Done"));
-            filled = &screen_translation_;
-        }
+        filled = show_translation(std::move(*outcome.translation), outcome.same_language, recognized_text_,
+                                  screen_translation_, false);
     }
     if (recognized.fallback_language) {
         status_note_ = std::vector<std::string>{std::string(display_name(outcome.source)),
