@@ -19,12 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,13 +37,6 @@ namespace {
 
 using namespace glimtra;
 using namespace glimtra::recipe;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A grey image through one of Leptonica's 8-bit operations.
 GreyImage via_pix(const GreyImage& image, const std::function<PIX*(PIX*)>& operation) {
@@ -196,8 +187,7 @@ Reading read_with(tesseract::TessBaseAPI& api, const GreyImage& picture, int res
 int main(int argc, char** argv) {
     const char* only = std::getenv("PROBE_ONLY");
     const char* dump = std::getenv("PROBE_DUMP");
-    const std::map<std::string, std::string> languages{{"tr", "tur"}, {"en", "eng"}, {"de", "deu"},
-                                                       {"es", "spa"}, {"it", "ita"}, {"pt", "por"}};
+    const auto& languages = character_errors::TESSERACT_NAMES;
     std::map<std::string, std::unique_ptr<tesseract::TessBaseAPI>> engines;
     std::map<std::string, double> errors, confidences;
     double characters = 0;
@@ -223,7 +213,7 @@ int main(int argc, char** argv) {
             if (api->Init(nullptr, language->second.c_str(), tesseract::OEM_DEFAULT) != 0) return 1;
             api->SetVariable("tessedit_do_invert", "0");  // as the engine reads
         }
-        const auto truth = character_errors::normalised(read_file(std::filesystem::path(picture).replace_extension(".txt")));
+        const auto truth = character_errors::true_text(picture);
         if (truth.empty()) continue;
         characters += static_cast<double>(truth.size());
         ++pictures;

@@ -18,13 +18,11 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,13 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 using glimtra::character_errors::edit_distance;
 using glimtra::character_errors::normalised;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using glimtra::character_errors::TESSERACT_NAMES;
+using glimtra::character_errors::true_text;
 
 std::string run_tesseract_cli(const std::filesystem::path& picture, const std::string& language,
                               const std::string& extra) {
@@ -56,8 +49,6 @@ std::string run_tesseract_cli(const std::filesystem::path& picture, const std::s
     return out;
 }
 
-const std::map<std::string, std::string> TESSERACT_NAMES{
-    {"tr", "tur"}, {"en", "eng"}, {"de", "deu"}, {"es", "spa"}, {"it", "ita"}, {"pt", "por"}};
 
 }  // namespace
 
@@ -93,7 +84,7 @@ int main(int argc, char** argv) {
     for (const auto& picture : pictures) {
         const std::string name = picture.stem().string();
         const std::string code = name.substr(0, name.find('-'));
-        const auto truth = normalised(read_file(std::filesystem::path(picture).replace_extension(".txt")));
+        const auto truth = true_text(picture);
 
         int width = 0, height = 0, channels = 0;
         std::unique_ptr<stbi_uc, void (*)(void*)> data(stbi_load(picture.c_str(), &width, &height, &channels, 4),

@@ -1,10 +1,15 @@
 #pragma once
 
 // How far a reading is from the text a picture holds, counted in code points: for the reading
-// accuracy test and the accuracy benchmark.
+// accuracy test and the reading benchmarks. Their pictures are named LANG-STYLE-NAME, with the
+// true text in a .txt beside each.
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,18 @@ inline std::u32string normalised(const std::string& text) {
     while (!out.empty() && (out.back() == U'\n' || out.back() == U' ')) out.pop_back();
     return out;
 }
+
+// The true text of a picture, from the .txt beside it, normalised.
+inline std::u32string true_text(const std::filesystem::path& picture) {
+    std::ifstream in(std::filesystem::path(picture).replace_extension(".txt"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return normalised(text.str());
+}
+
+// Tesseract's names of the languages the pictures are in, by the LANG of their names.
+inline const std::map<std::string, std::string> TESSERACT_NAMES{
+    {"tr", "tur"}, {"en", "eng"}, {"de", "deu"}, {"es", "spa"}, {"it", "ita"}, {"pt", "por"}};
 
 // The fewest code points to insert, delete or replace to turn `a` into `b`.
 inline std::size_t edit_distance(const std::u32string& a, const std::u32string& b) {

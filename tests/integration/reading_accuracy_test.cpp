@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,10 +49,7 @@ TEST(ReadingAccuracy, ChatPicturesReadWellAndBlankOnesGiveNoText) {
     std::size_t characters = 0, errors = 0, garbage = 0;
     for (const auto& picture : pictures) {
         const std::string name = picture.stem().string();
-        std::ifstream truth_file(fs::path(picture).replace_extension(".txt"), std::ios::binary);
-        std::stringstream truth_text;
-        truth_text << truth_file.rdbuf();
-        const std::u32string truth = normalised(truth_text.str());
+        const std::u32string truth = character_errors::true_text(picture);
         const ScreenImage image = load(picture);
         ASSERT_GT(image.width, 0u) << name;
         const auto result = recognize_text(image, name.substr(0, name.find('-')), platform);
