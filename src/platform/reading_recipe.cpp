@@ -363,9 +363,6 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
         if (best.confidence < CONFIDENCE_GATE) best.words.clear();
         return best;
     }
-    GreyImage chosen = grey;
-    if (light_on_dark) invert(chosen);
-    const bool outlined = fill_outlined(chosen).enclosed_share > OUTLINED_SHARE;
     const Preparation b{light_on_dark, true}, d{light_on_dark, false, true, true},
         e{light_on_dark, false, true, false, true};
     // Hard-edged glyphs mostly read surer softened: for them E comes first, and A, the same
@@ -373,9 +370,15 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
     const bool hard_edged = few_greys(grey);
     if (!attempt(hard_edged ? e : a, hard_edged ? softened(first) : first)) return best;
     if (hard_edged && !sure() && !attempt(a, first, 0)) return best;
-    for (const Preparation& how : outlined ? std::vector{b, d} : std::vector{d}) {
-        if (sure()) break;
-        if (!attempt(how, prepared_picture(grey, how))) return best;
+    if (!sure()) {
+        // Only an unsure picture needs to know whether its letters look outlined.
+        GreyImage chosen = grey;
+        if (light_on_dark) invert(chosen);
+        const bool outlined = fill_outlined(chosen).enclosed_share > OUTLINED_SHARE;
+        for (const Preparation& how : outlined ? std::vector{b, d} : std::vector{d}) {
+            if (sure()) break;
+            if (!attempt(how, prepared_picture(grey, how))) return best;
+        }
     }
     if (best.confidence < CONFIDENCE_FLOOR) best.words.clear();
     return best;
