@@ -71,6 +71,23 @@ int letters_of(const std::string& word) {
 
 bool is_dash(std::string_view word) { return word == "-" || word == "\u2013" || word == "\u2014"; }
 
+bool has_letter(const std::string& word) {
+    for (std::size_t i = 0; i < word.size();) {
+        const Utf8Char c = decode_utf8_at(word, i);
+        if (c.value && is_alphabetic(*c.value)) return true;
+        i += c.length;
+    }
+    return false;
+}
+
+// Whether a reading holds a word of the language (two letters or more, in its word list) read
+// with certainty: what junk read from a ground's marks hardly ever does.
+bool reads_a_sure_word(const std::vector<RecognizedWord>& words) {
+    return std::any_of(words.begin(), words.end(), [](const RecognizedWord& word) {
+        return word.known && word.confidence >= CONFIDENCE_GATE && letters_of(word.text) >= 2 && has_letter(word.text);
+    });
+}
+
 }  // namespace
 
 GreyImage grey_from_bgra(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t height) {
@@ -332,8 +349,10 @@ float mean_confidence(const std::vector<RecognizedWord>& words) {
 ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text) {
     const bool light_on_dark = is_light_on_dark(grey);
     ChosenReading best;
-    // Reads one prepared picture; false when the reading was stopped.
-    const auto attempt = [&](const Preparation& how, const GreyImage& picture, float margin = CONFIDENCE_MARGIN) {
+    // Reads one prepared picture; false when the reading was stopped. A reading that must show a
+    // sure word of the language and does not is never taken.
+    const auto attempt = [&](const Preparation& how, const GreyImage& picture, float margin = CONFIDENCE_MARGIN,
+                             bool needs_sure_word = false) {
         // A preparation that leaves no contrast (a fill without enclosed letters, a gradient
         // flattened to white) has nothing to read.
         if (!has_contrast(picture)) return true;
@@ -343,6 +362,7 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
             best.stopped = true;
             return false;
         }
+        if (needs_sure_word && !reads_a_sure_word(*words)) return true;
         const float confidence = mean_confidence(*words);
         if (best.readings == 1 || confidence > best.confidence + margin) {
             best.words = std::move(*words);
@@ -353,13 +373,28 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
     };
     const auto sure = [&] { return best.readings > 0 && best.confidence >= CONFIDENCE_GATE; };
     const Preparation a{light_on_dark, false};
+    // The polarity is a guess: light letters with a dark drop shadow, or on a translucent panel
+    // over a bright scene, can outnumber the ground's pixels. The other polarity, with only its
+    // darkest class kept, is read when the likelier one shows no text, and is believed only when
+    // it reads a word of the language with certainty: a bright busy ground made negative reads
+    // as a few unsure fragments.
+    const Preparation c{!light_on_dark, false, true, true};
+    const auto attempt_other_polarity = [&](const GreyImage& picture) {
+        return attempt(c, picture, CONFIDENCE_MARGIN, true);
+    };
     GreyImage first = prepared_picture(grey, a);
     if (finds_text && has_contrast(first) && !finds_text(first)) {
+        if (!finds_text(prepared_picture(grey, Preparation{light_on_dark, false, false}))) {
+            const GreyImage other = prepared_picture(grey, c);
+            if (has_contrast(other) && finds_text(other) && !attempt_other_polarity(other)) return best;
+            if (best.confidence < CONFIDENCE_FLOOR) best.words.clear();
+            return best;
+        }
         // The layout of the enlarged picture misses some small lines (thin strokes blurred grey
         // over a busy scene behind a panel) that it finds at the capture's size. Its two looks
-        // disagree, so only a sure reading of A is taken.
-        if (!finds_text(prepared_picture(grey, Preparation{light_on_dark, false, false}))) return best;
+        // disagree, so only a sure reading is taken.
         if (!attempt(a, first)) return best;
+        if (!sure() && !attempt_other_polarity(prepared_picture(grey, c))) return best;
         if (best.confidence < CONFIDENCE_GATE) best.words.clear();
         return best;
     }
@@ -380,6 +415,7 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
             if (!attempt(how, prepared_picture(grey, how))) return best;
         }
     }
+    if (best.confidence < CONFIDENCE_FLOOR && !attempt_other_polarity(prepared_picture(grey, c))) return best;
     if (best.confidence < CONFIDENCE_FLOOR) best.words.clear();
     return best;
 }

@@ -145,12 +145,16 @@ struct ChosenReading {
 // Reads the capture as Tesseract's confidence advises. The candidates: A, the more likely
 // polarity (the smaller Otsu class is the text), unfilled; B, A's polarity with outlined letters
 // filled, only when the enclosed share is above OUTLINED_SHARE; D, A's polarity with only the
-// darkest class kept; E, A softened, only for a capture in few_greys. A is read first (for a
-// capture in few_greys E first, then A, which replaces it when surer at all), then B and D, which
-// replace the best when CONFIDENCE_MARGIN surer; reading stops once one reaches CONFIDENCE_GATE.
-// A best reading below CONFIDENCE_FLOOR gives no words. A picture whose A has no block of text in
-// its layout (`finds_text`, when given) is not read, unless A made at the capture's size (not
-// enlarged) has one: then A alone is read, and kept only at CONFIDENCE_GATE.
+// darkest class kept; E, A softened, only for a capture in few_greys; C, the other polarity with
+// only the darkest class kept. A is read first (for a capture in few_greys E first, then A, which
+// replaces it when surer at all), then B and D, which replace the best when CONFIDENCE_MARGIN
+// surer; reading stops once one reaches CONFIDENCE_GATE. A best reading still below
+// CONFIDENCE_FLOOR is followed by C, which counts only when it holds a word of the language (two
+// letters or more, in its word list) read at CONFIDENCE_GATE; a best reading below the floor gives
+// no words. A picture whose A has no block of text in its layout (`finds_text`, when given) is not
+// read, unless A made at the capture's size (not enlarged) has one: then A alone is read (and C
+// when A is unsure), and kept only at CONFIDENCE_GATE; when neither has one, C is read only when
+// its own layout has a block of text.
 ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text = {});
 
 // Fragments (words of one or two letters or digits) less sure than this are dropped unless they

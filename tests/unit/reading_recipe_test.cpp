@@ -435,6 +435,75 @@ TEST(ReadingRecipe, FloorMarginAndStop) {
     EXPECT_FLOAT_EQ(mean_confidence({{"a", 90, true}, {"b", 30, false}}), 60);
 }
 
+// White letters (2 x 7 bars, `ink`) with a dark drop shadow on a light grey panel: the shadow,
+// not the letters, is the smaller Otsu class, so the likelier polarity shows the shadow.
+GreyImage shadowed_letters(std::vector<bool>& ink) {
+    ink.assign(W * H, false);
+    GreyImage image{W, H, std::vector<std::uint8_t>(W * H, 190)};
+    for (std::uint32_t y = 3; y <= 11; ++y) {
+        for (std::uint32_t x = 0; x < W; ++x) {
+            const bool letter = y <= 9 && x % 6 >= 2 && x % 6 <= 3;
+            const bool shadow = !letter && y >= 4 && (x % 6 == 4 || (y == 10 && x % 6 >= 3 && x % 6 <= 4));
+            ink[y * W + x] = letter;
+            if (letter) image.pixels[y * W + x] = 250;
+            if (shadow) image.pixels[y * W + x] = 20;
+        }
+    }
+    return image;
+}
+
+TEST(ReadingRecipe, TheOtherPolarityCountsOnlyWithASureWord) {
+    std::vector<bool> ink;
+    const GreyImage shadowed = shadowed_letters(ink);
+    ASSERT_FALSE(is_light_on_dark(shadowed));
+    {
+        // Read as by Tesseract: the letters shown dark make a sure reading of known words.
+        InkJudge judge{ink, W, {}};
+        const auto read = [&](const GreyImage& picture) {
+            auto words = judge(picture);
+            for (auto& word : *words) word = {"ponte", word.confidence, true, true};
+            return words;
+        };
+        const ChosenReading chosen = read_best(shadowed, read);
+        EXPECT_LT(*std::max_element(judge.confidences.begin(), judge.confidences.end() - 1), CONFIDENCE_FLOOR);
+        EXPECT_EQ(chosen.preparation, (Preparation{true, false, true, true}));
+        EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
+        EXPECT_FALSE(chosen.words.empty());
+    }
+    // What the other polarity must read to count, and when it is read at all.
+    struct Case {
+        const char* name;
+        std::vector<RecognizedWord> likelier;  // every reading of the likelier polarity
+        std::vector<RecognizedWord> other;     // the reading of the other one
+        int layout;  // 0: none given; 1: text only in C's look; 2: text in no look
+        bool other_read;
+        bool words;
+    };
+    const RecognizedWord low{"xq", 30, true}, unsure{"MOT", 50, true, true}, fragment{"ll", 95, true},
+        sure{"ok", 95, true, true};
+    const Case cases[] = {
+        {"C reads a sure word of the language", {low}, {unsure, sure}, 0, true, true},
+        {"C reads only unsure words", {low}, {unsure, unsure}, 0, true, false},
+        {"C reads a sure fragment that is no word", {low}, {fragment, fragment}, 0, true, false},
+        {"the likelier polarity above the floor", {{"word", 60, true}}, {sure}, 0, false, true},
+        {"only C's layout has text", {}, {sure}, 1, true, true},
+        {"no layout has text", {}, {sure}, 2, false, false},
+    };
+    const GreyImage other = prepared_picture(shadowed, {true, false, true, true});
+    for (const auto& c : cases) {
+        bool other_read = false;
+        const auto read = [&](const GreyImage& picture) -> std::optional<std::vector<RecognizedWord>> {
+            if (picture.pixels != other.pixels) return c.likelier;
+            other_read = true;
+            return c.other;
+        };
+        const auto layout = [&](const GreyImage& picture) { return c.layout == 1 && picture.pixels == other.pixels; };
+        const ChosenReading chosen = c.layout == 0 ? read_best(shadowed, read) : read_best(shadowed, read, layout);
+        EXPECT_EQ(other_read, c.other_read) << c.name;
+        EXPECT_EQ(!chosen.words.empty(), c.words) << c.name;
+    }
+}
+
 TEST(ReadingRecipe, UnsureFragmentsAreDroppedUnsureWordsKept) {
     const std::vector<RecognizedWord> words = {
         {"[Kaya]:", 91, true}, {"fl|", 20, false}, {"firstiline", 30, false}, {"here", 96, false},
