@@ -1,6 +1,7 @@
 // The reader's accuracy on a fixed set of chat pictures drawn by bench/chat_pictures.sh (hard
-// styles among them) and on pictures without text, read by the real Tesseract engine. A change
-// that breaks reading fails here; the full measurements are in bench/README.md.
+// styles among them, and light letters that the likelier polarity does not show) and on
+// pictures without text, read by the real Tesseract engine. A change that breaks reading fails
+// here; the full measurements are in bench/README.md.
 #include <gtest/gtest.h>
 
 #define STB_IMAGE_IMPLEMENTATION
