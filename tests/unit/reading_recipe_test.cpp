@@ -475,7 +475,7 @@ TEST(ReadingRecipe, TheOtherPolarityCountsOnlyWithASureWord) {
         const char* name;
         std::vector<RecognizedWord> likelier;  // every reading of the likelier polarity
         std::vector<RecognizedWord> other;     // the reading of the other one
-        int layout;  // 0: none given; 1: text only in C's look; 2: text in no look
+        int layout;  // 0: none given; 1: text only in C's look; 2: in no look; 3: only in A's at its size
         bool other_read;
         bool words;
     };
@@ -488,6 +488,8 @@ TEST(ReadingRecipe, TheOtherPolarityCountsOnlyWithASureWord) {
         {"the likelier polarity above the floor", {{"word", 60, true}}, {sure}, 0, false, true},
         {"only C's layout has text", {}, {sure}, 1, true, true},
         {"no layout has text", {}, {sure}, 2, false, false},
+        {"A's looks disagree, C sure", {low}, {sure}, 3, true, true},
+        {"A's looks disagree, C with a sure word but unsure overall", {low}, {unsure, sure}, 3, true, false},
     };
     const GreyImage other = prepared_picture(shadowed, {true, false, true, true});
     for (const auto& c : cases) {
@@ -497,7 +499,9 @@ TEST(ReadingRecipe, TheOtherPolarityCountsOnlyWithASureWord) {
             other_read = true;
             return c.other;
         };
-        const auto layout = [&](const GreyImage& picture) { return c.layout == 1 && picture.pixels == other.pixels; };
+        const auto layout = [&](const GreyImage& picture) {
+            return (c.layout == 1 && picture.pixels == other.pixels) || (c.layout == 3 && picture.width == shadowed.width);
+        };
         const ChosenReading chosen = c.layout == 0 ? read_best(shadowed, read) : read_best(shadowed, read, layout);
         EXPECT_EQ(other_read, c.other_read) << c.name;
         EXPECT_EQ(!chosen.words.empty(), c.words) << c.name;
