@@ -58,33 +58,32 @@ GreyImage from_pix(PIX* pix) {
     return image;
 }
 
-// Letters and digits of a word.
-int letters_of(const std::string& word) {
+struct LettersAndDigits {
     int letters = 0;
+    int digits = 0;
+};
+
+LettersAndDigits letters_of(const std::string& word) {
+    LettersAndDigits count;
     for (std::size_t i = 0; i < word.size();) {
         const Utf8Char c = decode_utf8_at(word, i);
-        if (c.value && ((*c.value >= U'0' && *c.value <= U'9') || is_alphabetic(*c.value))) ++letters;
+        if (c.value && *c.value >= U'0' && *c.value <= U'9') ++count.digits;
+        else if (c.value && is_alphabetic(*c.value)) ++count.letters;
         i += c.length;
     }
-    return letters;
+    return count;
 }
 
 bool is_dash(std::string_view word) { return word == "-" || word == "\u2013" || word == "\u2014"; }
 
-bool has_letter(const std::string& word) {
-    for (std::size_t i = 0; i < word.size();) {
-        const Utf8Char c = decode_utf8_at(word, i);
-        if (c.value && is_alphabetic(*c.value)) return true;
-        i += c.length;
-    }
-    return false;
-}
-
-// Whether a reading holds a word of the language (two letters or more, in its word list) read
-// with certainty: what junk read from a ground's marks hardly ever does.
+// Whether a reading holds a word of the language (in its word list, two letters or digits or
+// more, a letter among them) read with certainty: what junk read from a ground's marks hardly
+// ever does.
 bool reads_a_sure_word(const std::vector<RecognizedWord>& words) {
     return std::any_of(words.begin(), words.end(), [](const RecognizedWord& word) {
-        return word.known && word.confidence >= CONFIDENCE_GATE && letters_of(word.text) >= 2 && has_letter(word.text);
+        if (!word.known || word.confidence < CONFIDENCE_GATE) return false;
+        const auto [letters, digits] = letters_of(word.text);
+        return letters >= 1 && letters + digits >= 2;
     });
 }
 
@@ -428,7 +427,8 @@ std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>&
         if (word.starts_line) line_open = false;
         const bool between = line_open && i + 1 < words.size() && !words[i + 1].starts_line;
         if (bar_is_i && between && word.text == "|") word = {"I", word.confidence, word.starts_line, true};
-        const int letters = letters_of(word.text);
+        const auto [alphabetic, digits] = letters_of(word.text);
+        const int letters = alphabetic + digits;
         if (letters == 0) {
             // A dash between two words of a line ("Mira - wait") read with certainty stays.
             if (!(between && is_dash(word.text) && word.confidence >= CONFIDENCE_GATE)) continue;
