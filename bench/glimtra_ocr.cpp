@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/tesseract_ocr.hpp"
+#include "platform/ocr/tesseract_ocr.hpp"
 #include "main/screen/recognition.hpp"
 
 int main(int argc, char** argv) {

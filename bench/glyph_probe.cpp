@@ -31,7 +31,7 @@
 #include <tesseract/resultiterator.h>
 
 #include "character_errors.hpp"
-#include "platform/reading_recipe.hpp"
+#include "platform/ocr/reading_recipe.hpp"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "character_errors.hpp"
-#include "platform/tesseract_ocr.hpp"
+#include "platform/ocr/tesseract_ocr.hpp"
 #include "main/screen/recognition.hpp"
 
 namespace {

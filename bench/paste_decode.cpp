@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/image_decode.hpp"
+#include "platform/picture/image_decode.hpp"
 #include "main/screen/preview.hpp"
 
 #define STB_IMAGE_WRITE_STATIC

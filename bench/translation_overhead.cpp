@@ -13,7 +13,7 @@
 #include <string>
 
 #include "integration/fake_service.hpp"
-#include "platform/curl_http.hpp"
+#include "platform/http/curl_http.hpp"
 #include "main/translation/translation.hpp"
 
 namespace {

@@ -9,11 +9,11 @@ cd "$root"
 
 platform_headers='(imgui|GL/|GLFW/|X11/|curl/|tesseract/|leptonica/|allheaders\.h|httplib\.h)'
 core_hits=$(grep -nE "^\s*#\s*include\s*[<\"]$platform_headers" -r src/main || true)
-drawing_hits=$(grep -lE '^\s*#\s*include\s*[<"]imgui' src/platform/* | grep -vE '/glfw_[a-z_]+\.cpp$' || true)
+drawing_hits=$(grep -rlE '^\s*#\s*include\s*[<"]imgui' src/platform | grep -vE '^src/platform/shell/glfw_[a-z_]+\.cpp$' || true)
 
 if [[ -n $core_hits || -n $drawing_hits ]]; then
   [[ -n $core_hits ]] && echo "The core includes platform or drawing libraries' headers:" && echo "$core_hits"
-  [[ -n $drawing_hits ]] && echo "Drawing outside src/view and the window shell (src/platform/glfw_*.cpp):" && echo "$drawing_hits"
+  [[ -n $drawing_hits ]] && echo "Drawing outside src/view and the window shell (src/platform/shell/glfw_*.cpp):" && echo "$drawing_hits"
   exit 1
 fi
 echo "core boundary holds"

@@ -1,2 +1,2 @@
 // Must not compile: the core reaches no platform header.
-#include "platform/x11_clipboard.hpp"
+#include "platform/x11/clipboard.hpp"

@@ -1,2 +1,2 @@
 // Must not compile: the view reaches no platform header.
-#include "platform/glfw_shell.hpp"
+#include "platform/shell/glfw_shell.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program.hpp"
+#include "platform/shell/program.hpp"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/image_decode.hpp"
+#include "platform/picture/image_decode.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 4 && argc != 8) {

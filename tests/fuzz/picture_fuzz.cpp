@@ -7,7 +7,7 @@
 
 #include "main/screen/image_preparation.hpp"
 #include "main/screen/preview.hpp"
-#include "platform/image_decode.hpp"
+#include "platform/picture/image_decode.hpp"
 
 namespace {
 

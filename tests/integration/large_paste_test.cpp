@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "main/screen/recognition.hpp"
-#include "platform/image_decode.hpp"
-#include "platform/tesseract_ocr.hpp"
+#include "platform/picture/image_decode.hpp"
+#include "platform/ocr/tesseract_ocr.hpp"
 #include "peak_memory.hpp"
 #include "png_writer.hpp"
 

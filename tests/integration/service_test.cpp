@@ -13,7 +13,7 @@
 #include "integration/fake_service.hpp"
 #include "main/text/locale.hpp"
 #include "main/translation/translation.hpp"
-#include "platform/curl_http.hpp"
+#include "platform/http/curl_http.hpp"
 
 namespace glimtra {
 namespace {

@@ -1,5 +1,5 @@
 // Needs an X server in DISPLAY (the test command runs one under Xvfb) and xclip.
-#include "platform/x11_clipboard.hpp"
+#include "platform/x11/clipboard.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

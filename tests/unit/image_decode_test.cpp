@@ -1,4 +1,4 @@
-#include "platform/image_decode.hpp"
+#include "platform/picture/image_decode.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "platform/key_queue.hpp"
+#include "platform/shell/key_queue.hpp"
 
 namespace glimtra {
 namespace {

@@ -6,7 +6,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include "platform/layout_keys.hpp"
+#include "platform/shell/layout_keys.hpp"
 
 namespace glimtra {
 namespace {

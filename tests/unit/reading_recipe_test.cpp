@@ -1,4 +1,4 @@
-#include "platform/reading_recipe.hpp"
+#include "platform/ocr/reading_recipe.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/watch_thread.hpp"
+#include "platform/x11/watch_thread.hpp"
 
 namespace glimtra {
 namespace {

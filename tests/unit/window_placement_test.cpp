@@ -1,4 +1,4 @@
-#include "platform/window_placement.hpp"
+#include "platform/shell/window_placement.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/xft_dpi.hpp"
+#include "platform/x11/xft_dpi.hpp"
 
 namespace glimtra {
 namespace {

@@ -1,0 +1,449 @@
+#include "platform/ocr/reading_recipe.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+#include <leptonica/allheaders.h>
+
+#include "main/text/unicode_text.hpp"
+
+namespace glimtra::recipe {
+
+namespace {
+
+// Catmull-Rom weights, in 1024ths, of the four source pixels around an enlarged pixel that
+// lies a quarter pixel before (even outputs) or after (odd outputs) its nearest source pixel:
+// -24, 232, 888, -72 and their mirror.
+constexpr int in_1024ths(float weight) { return static_cast<int>(weight * 1024.0f + (weight < 0 ? -0.5f : 0.5f)); }
+constexpr std::array<int, 4> EVEN_TAPS{in_1024ths(catmull_rom(1.75f)), in_1024ths(catmull_rom(0.75f)),
+                                       in_1024ths(catmull_rom(0.25f)), in_1024ths(catmull_rom(1.25f))};  // i-2 .. i+1
+constexpr std::array<int, 4> ODD_TAPS{EVEN_TAPS[3], EVEN_TAPS[2], EVEN_TAPS[1], EVEN_TAPS[0]};  // i-1 .. i+2
+static_assert(EVEN_TAPS == std::array{-24, 232, 888, -72});
+
+std::int64_t clamp_index(std::int64_t i, std::int64_t size) { return std::clamp<std::int64_t>(i, 0, size - 1); }
+
+// Leptonica's 8-bit picture of a grey image, and back.
+using PixPtr = std::unique_ptr<PIX, void (*)(PIX*)>;
+void destroy_pix(PIX* pix) { pixDestroy(&pix); }
+
+PixPtr to_pix(const GreyImage& image) {
+    PixPtr pix(pixCreate(static_cast<l_int32>(image.width), static_cast<l_int32>(image.height), 8), destroy_pix);
+    l_uint32* data = pixGetData(pix.get());
+    const l_int32 wpl = pixGetWpl(pix.get());
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        l_uint32* line = data + static_cast<std::ptrdiff_t>(y) * wpl;
+        for (std::uint32_t x = 0; x < image.width; ++x) SET_DATA_BYTE(line, x, image.pixels[std::size_t{y} * image.width + x]);
+    }
+    return pix;
+}
+
+GreyImage from_pix(PIX* pix) {
+    GreyImage image{pixGetWidth(pix) > 0 ? static_cast<std::uint32_t>(pixGetWidth(pix)) : 0,
+                    pixGetHeight(pix) > 0 ? static_cast<std::uint32_t>(pixGetHeight(pix)) : 0, {}};
+    image.pixels.resize(std::size_t{image.width} * image.height);
+    const l_uint32* data = pixGetData(pix);
+    const l_int32 wpl = pixGetWpl(pix);
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        const l_uint32* line = data + static_cast<std::ptrdiff_t>(y) * wpl;
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            image.pixels[std::size_t{y} * image.width + x] = static_cast<std::uint8_t>(GET_DATA_BYTE(line, x));
+        }
+    }
+    return image;
+}
+
+struct LettersAndDigits {
+    int letters = 0;
+    int digits = 0;
+};
+
+LettersAndDigits letters_of(const std::string& word) {
+    LettersAndDigits count;
+    for (std::size_t i = 0; i < word.size();) {
+        const Utf8Char c = decode_utf8_at(word, i);
+        if (c.value && *c.value >= U'0' && *c.value <= U'9') ++count.digits;
+        else if (c.value && is_alphabetic(*c.value)) ++count.letters;
+        i += c.length;
+    }
+    return count;
+}
+
+bool is_dash(std::string_view word) { return word == "-" || word == "\u2013" || word == "\u2014"; }
+
+// Whether a reading holds a word of the language (in its word list, two letters or digits or
+// more, a letter among them) read with certainty: what junk read from a ground's marks hardly
+// ever does.
+bool reads_a_sure_word(const std::vector<RecognizedWord>& words) {
+    return std::any_of(words.begin(), words.end(), [](const RecognizedWord& word) {
+        if (!word.known || word.confidence < CONFIDENCE_GATE) return false;
+        const auto [letters, digits] = letters_of(word.text);
+        return letters >= 1 && letters + digits >= 2;
+    });
+}
+
+}  // namespace
+
+GreyImage grey_from_bgra(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t height) {
+    GreyImage grey{width, height, std::vector<std::uint8_t>(std::size_t{width} * height)};
+    for (std::size_t i = 0; i < grey.pixels.size(); ++i) {
+        const std::uint8_t* p = bgra + i * 4;
+        grey.pixels[i] = luma(p[2], p[1], p[0]);
+    }
+    return grey;
+}
+
+bool has_contrast(const GreyImage& image) {
+    if (image.pixels.empty()) return false;
+    const auto [low, high] = std::minmax_element(image.pixels.begin(), image.pixels.end());
+    return *high - *low >= MIN_CONTRAST;
+}
+
+bool has_edges(const GreyImage& image) {
+    const std::size_t w = image.width;
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        const int v = image.pixels[i];
+        if (i % w + 1 < w && std::abs(v - image.pixels[i + 1]) >= MIN_CONTRAST) return true;
+        if (i + w < image.pixels.size() && std::abs(v - image.pixels[i + w]) >= MIN_CONTRAST) return true;
+    }
+    return false;
+}
+
+namespace {
+
+using Histogram = std::array<std::uint64_t, 256>;
+
+Histogram histogram_of(const GreyImage& image) {
+    Histogram histogram{};
+    for (std::uint8_t v : image.pixels) ++histogram[v];
+    return histogram;
+}
+
+// Otsu's threshold over the greys 0 to `last` of a histogram.
+std::uint8_t otsu_of(const Histogram& histogram, int last = 255) {
+    double total = 0, sum_all = 0;
+    for (int v = 0; v <= last; ++v) {
+        total += static_cast<double>(histogram[static_cast<std::size_t>(v)]);
+        sum_all += v * static_cast<double>(histogram[static_cast<std::size_t>(v)]);
+    }
+    double dark_count = 0, dark_sum = 0, best_spread = -1;
+    int best = 0;
+    for (int t = 0; t <= last; ++t) {
+        dark_count += static_cast<double>(histogram[static_cast<std::size_t>(t)]);
+        dark_sum += t * static_cast<double>(histogram[static_cast<std::size_t>(t)]);
+        const double bright_count = total - dark_count;
+        if (dark_count == 0 || bright_count == 0) continue;
+        const double dark_mean = dark_sum / dark_count;
+        const double bright_mean = (sum_all - dark_sum) / bright_count;
+        const double spread = dark_count * bright_count * (dark_mean - bright_mean) * (dark_mean - bright_mean);
+        if (spread > best_spread) {
+            best_spread = spread;
+            best = t;
+        }
+    }
+    return static_cast<std::uint8_t>(best);
+}
+
+}  // namespace
+
+std::uint8_t otsu_threshold(const GreyImage& image) { return otsu_of(histogram_of(image)); }
+
+void keep_darkest_class(GreyImage& image) {
+    const Histogram histogram = histogram_of(image);
+    const int dark = otsu_of(histogram);
+    const int darkest = otsu_of(histogram, dark);
+    // The median of the class between the darkest and the bright one becomes white, as the
+    // ground's median does in clip_to_ground.
+    std::uint64_t between = 0;
+    for (int v = darkest + 1; v <= dark; ++v) between += histogram[static_cast<std::size_t>(v)];
+    int ground = darkest + 1;
+    for (std::uint64_t seen = histogram[static_cast<std::size_t>(ground)]; seen * 2 < between && ground < dark;) {
+        seen += histogram[static_cast<std::size_t>(++ground)];
+    }
+    for (auto& v : image.pixels) v = static_cast<std::uint8_t>(std::min<int>(v, ground) * 255 / ground);
+}
+
+bool is_light_on_dark(const GreyImage& image) {
+    const std::uint8_t threshold = otsu_threshold(image);
+    const auto bright = static_cast<std::size_t>(
+        std::count_if(image.pixels.begin(), image.pixels.end(), [&](std::uint8_t v) { return v > threshold; }));
+    return bright < image.pixels.size() - bright;
+}
+
+void invert(GreyImage& image) {
+    for (auto& v : image.pixels) v = static_cast<std::uint8_t>(255 - v);
+}
+
+GreyImage enlarge_twice(const GreyImage& image) {
+    const std::int64_t w = image.width, h = image.height;
+    if (w == 0 || h == 0) return {};
+    const auto tap = [](std::int64_t out, std::int64_t k) {
+        const bool even = out % 2 == 0;
+        return std::pair{out / 2 + k - (even ? 2 : 1), even ? EVEN_TAPS[static_cast<std::size_t>(k)]
+                                                          : ODD_TAPS[static_cast<std::size_t>(k)]};
+    };
+    // Rows first, kept in 1024ths, then columns.
+    std::vector<std::int32_t> wide(static_cast<std::size_t>(2 * w * h));
+    for (std::int64_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = image.pixels.data() + y * w;
+        for (std::int64_t x = 0; x < 2 * w; ++x) {
+            std::int32_t sum = 0;
+            for (std::int64_t k = 0; k < 4; ++k) {
+                const auto [source, weight] = tap(x, k);
+                sum += weight * row[clamp_index(source, w)];
+            }
+            wide[static_cast<std::size_t>(y * 2 * w + x)] = sum;
+        }
+    }
+    GreyImage out{image.width * 2, image.height * 2, std::vector<std::uint8_t>(static_cast<std::size_t>(4 * w * h))};
+    for (std::int64_t y = 0; y < 2 * h; ++y) {
+        for (std::int64_t x = 0; x < 2 * w; ++x) {
+            std::int64_t sum = 0;
+            for (std::int64_t k = 0; k < 4; ++k) {
+                const auto [source, weight] = tap(y, k);
+                sum += std::int64_t{weight} * wide[static_cast<std::size_t>(clamp_index(source, h) * 2 * w + x)];
+            }
+            const std::int64_t value = (sum + (1 << 19)) >> 20;
+            out.pixels[static_cast<std::size_t>(y * 2 * w + x)] = static_cast<std::uint8_t>(std::clamp<std::int64_t>(value, 0, 255));
+        }
+    }
+    return out;
+}
+
+GreyImage flatten_background(const GreyImage& image) {
+    constexpr auto window = static_cast<l_int32>(BACKGROUND_WINDOW);
+    const PixPtr pix = to_pix(image);
+    const PixPtr closed_pix(pixCloseGray(pix.get(), window, window), destroy_pix);
+    if (!closed_pix) return image;
+    const GreyImage closed = from_pix(closed_pix.get());
+    GreyImage out{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size())};
+    for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+        out.pixels[i] = static_cast<std::uint8_t>(255 - (closed.pixels[i] - image.pixels[i]));
+    }
+    return out;
+}
+
+bool few_greys(const GreyImage& image) {
+    const Histogram histogram = histogram_of(image);
+    std::uint64_t rare = 0;
+    for (const std::uint64_t count : histogram) {
+        if (count * RARE_GREY < image.pixels.size()) rare += count;
+    }
+    return static_cast<double>(rare) <= MAX_RARE_SHARE * static_cast<double>(image.pixels.size());
+}
+
+GreyImage softened(const GreyImage& image) {
+    const PixPtr pix = to_pix(image);
+    const PixPtr soft(pixBlockconvGray(pix.get(), nullptr, 1, 1), destroy_pix);
+    return soft ? from_pix(soft.get()) : image;
+}
+
+double ground_spread(const GreyImage& image) {
+    const std::uint8_t threshold = otsu_threshold(image);
+    double count = 0, sum = 0, squares = 0;
+    for (std::uint8_t v : image.pixels) {
+        if (v <= threshold) continue;
+        ++count;
+        sum += v;
+        squares += static_cast<double>(v) * v;
+    }
+    if (count == 0) return 0;
+    const double mean = sum / count;
+    return std::sqrt(std::max(0.0, squares / count - mean * mean));
+}
+
+OutlineFill fill_outlined(const GreyImage& image) {
+    const std::uint8_t threshold = otsu_threshold(image);
+    const std::size_t w = image.width, h = image.height;
+    // 0: light and not yet reached from the edge, 1: dark, 2: light and reached.
+    std::vector<std::uint8_t> state(image.pixels.size());
+    std::size_t dark = 0;
+    for (std::size_t i = 0; i < state.size(); ++i) {
+        state[i] = image.pixels[i] <= threshold ? 1 : 0;
+        dark += state[i];
+    }
+    // A span fill from the edge: each row run found is marked whole, and only one seed per run of
+    // the rows above and below is kept, so the seeds stay few even on a huge light picture.
+    std::vector<std::pair<std::size_t, std::size_t>> seeds;
+    for (std::size_t x = 0; x < w; ++x) {
+        seeds.emplace_back(x, 0);
+        seeds.emplace_back(x, h - 1);
+    }
+    for (std::size_t y = 0; y < h; ++y) {
+        seeds.emplace_back(0, y);
+        seeds.emplace_back(w - 1, y);
+    }
+    while (!seeds.empty()) {
+        const auto [x, y] = seeds.back();
+        seeds.pop_back();
+        std::uint8_t* row = state.data() + y * w;
+        if (row[x] != 0) continue;
+        std::size_t left = x, right = x;
+        while (left > 0 && row[left - 1] == 0) --left;
+        while (right + 1 < w && row[right + 1] == 0) ++right;
+        std::fill(row + left, row + right + 1, std::uint8_t{2});
+        for (const std::size_t next : {y - 1, y + 1}) {
+            if (next >= h) continue;  // above the top row, `y - 1` wraps around
+            const std::uint8_t* other = state.data() + next * w;
+            for (std::size_t i = left; i <= right; ++i) {
+                if (other[i] == 0 && (i == left || other[i - 1] != 0)) seeds.emplace_back(i, next);
+            }
+        }
+    }
+    // The marks become the picture: enclosed pixels black, all else white.
+    std::size_t enclosed = 0;
+    for (auto& v : state) {
+        enclosed += v == 0;
+        v = v == 0 ? 0 : 255;
+    }
+    OutlineFill fill{{image.width, image.height, std::move(state)}, 0};
+    fill.enclosed_share = dark > 0 ? static_cast<double>(enclosed) / static_cast<double>(dark) : 0;
+    return fill;
+}
+
+void clip_to_ground(GreyImage& image) {
+    const std::uint8_t threshold = otsu_threshold(image);
+    std::array<std::uint64_t, 256> histogram{};
+    std::uint64_t bright = 0;
+    for (std::uint8_t v : image.pixels) {
+        if (v > threshold) {
+            ++histogram[v];
+            ++bright;
+        }
+    }
+    if (bright == 0) return;
+    int ground = threshold + 1;
+    for (std::uint64_t seen = histogram[static_cast<std::size_t>(ground)]; seen * 2 < bright;) {
+        seen += histogram[static_cast<std::size_t>(++ground)];
+    }
+    for (auto& v : image.pixels) v = static_cast<std::uint8_t>(std::min<int>(v, ground) * 255 / ground);
+}
+
+GreyImage prepared_picture(GreyImage grey, const Preparation& how) {
+    if (how.invert) invert(grey);
+    const bool busy = !how.darkest && ground_spread(grey) >= BUSY_GROUND_SPREAD;
+    if (how.fill) grey = std::move(fill_outlined(grey).picture);
+    if (how.darkest) {
+        keep_darkest_class(grey);
+    } else {
+        clip_to_ground(grey);
+    }
+    if (how.enlarge && std::max(grey.width, grey.height) <= MAX_ENLARGED_SIDE / 2) grey = enlarge_twice(grey);
+    if (busy) grey = flatten_background(grey);
+    return how.soften ? softened(grey) : grey;
+}
+
+float mean_confidence(const std::vector<RecognizedWord>& words) {
+    if (words.empty()) return 0;
+    double sum = 0;
+    for (const auto& word : words) sum += word.confidence;
+    return static_cast<float>(sum / static_cast<double>(words.size()));
+}
+
+ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text) {
+    const bool light_on_dark = is_light_on_dark(grey);
+    ChosenReading best;
+    // Reads one prepared picture; false when the reading was stopped. A reading that must show a
+    // sure word of the language and does not is never taken.
+    const auto attempt = [&](const Preparation& how, const GreyImage& picture, float margin = CONFIDENCE_MARGIN,
+                             bool needs_sure_word = false) {
+        // A preparation that leaves no contrast (a fill without enclosed letters, a gradient
+        // flattened to white) has nothing to read.
+        if (!has_contrast(picture)) return true;
+        auto words = read(picture);
+        ++best.readings;
+        if (!words) {
+            best.stopped = true;
+            return false;
+        }
+        if (needs_sure_word && !reads_a_sure_word(*words)) return true;
+        const float confidence = mean_confidence(*words);
+        if (best.readings == 1 || confidence > best.confidence + margin) {
+            best.words = std::move(*words);
+            best.confidence = confidence;
+            best.preparation = how;
+        }
+        return true;
+    };
+    const auto sure = [&] { return best.readings > 0 && best.confidence >= CONFIDENCE_GATE; };
+    const Preparation a{light_on_dark, false};
+    // The polarity is a guess: light letters with a dark drop shadow, or on a translucent panel
+    // over a bright scene, can outnumber the ground's pixels. The other polarity, with only its
+    // darkest class kept, is read when the likelier one shows no text, and is believed only when
+    // it reads a word of the language with certainty: a bright busy ground made negative reads
+    // as a few unsure fragments.
+    const Preparation c{!light_on_dark, false, true, true};
+    const auto attempt_other_polarity = [&](const GreyImage& picture) {
+        return attempt(c, picture, CONFIDENCE_MARGIN, true);
+    };
+    GreyImage first = prepared_picture(grey, a);
+    if (finds_text && has_contrast(first) && !finds_text(first)) {
+        if (!finds_text(prepared_picture(grey, Preparation{light_on_dark, false, false}))) {
+            const GreyImage other = prepared_picture(grey, c);
+            if (has_contrast(other) && finds_text(other) && !attempt_other_polarity(other)) return best;
+            if (best.confidence < CONFIDENCE_FLOOR) best.words.clear();
+            return best;
+        }
+        // The layout of the enlarged picture misses some small lines (thin strokes blurred grey
+        // over a busy scene behind a panel) that it finds at the capture's size. Its two looks
+        // disagree, so only a sure reading is taken.
+        if (!attempt(a, first)) return best;
+        if (!sure() && !attempt_other_polarity(prepared_picture(grey, c))) return best;
+        if (best.confidence < CONFIDENCE_GATE) best.words.clear();
+        return best;
+    }
+    const Preparation b{light_on_dark, true}, d{light_on_dark, false, true, true},
+        e{light_on_dark, false, true, false, true};
+    // Hard-edged glyphs mostly read surer softened: for them E comes first, and A, the same
+    // picture unsoftened, replaces it when surer at all.
+    const bool hard_edged = few_greys(grey);
+    if (!attempt(hard_edged ? e : a, hard_edged ? softened(first) : first)) return best;
+    if (hard_edged && !sure() && !attempt(a, first, 0)) return best;
+    if (!sure()) {
+        // Only an unsure picture needs to know whether its letters look outlined.
+        GreyImage chosen = grey;
+        if (light_on_dark) invert(chosen);
+        const bool outlined = fill_outlined(chosen).enclosed_share > OUTLINED_SHARE;
+        for (const Preparation& how : outlined ? std::vector{b, d} : std::vector{d}) {
+            if (sure()) break;
+            if (!attempt(how, prepared_picture(grey, how))) return best;
+        }
+    }
+    if (best.confidence < CONFIDENCE_FLOOR && !attempt_other_polarity(prepared_picture(grey, c))) return best;
+    if (best.confidence < CONFIDENCE_FLOOR) best.words.clear();
+    return best;
+}
+
+std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>& words, float floor, bool bar_is_i) {
+    std::vector<std::string> lines;
+    bool line_open = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        RecognizedWord word = words[i];
+        if (word.starts_line) line_open = false;
+        const bool between = line_open && i + 1 < words.size() && !words[i + 1].starts_line;
+        if (bar_is_i && between && word.text == "|") word = {"I", word.confidence, word.starts_line, true};
+        const auto [alphabetic, digits] = letters_of(word.text);
+        const int letters = alphabetic + digits;
+        if (letters == 0) {
+            // A dash between two words of a line ("Mira - wait") read with certainty stays.
+            if (!(between && is_dash(word.text) && word.confidence >= CONFIDENCE_GATE)) continue;
+        } else if (letters <= 2 && word.confidence < floor && !word.known) {
+            continue;
+        }
+        if (!line_open) {
+            lines.emplace_back();
+            line_open = true;
+        } else {
+            lines.back() += ' ';
+        }
+        lines.back() += word.text;
+    }
+    return lines;
+}
+
+}  // namespace glimtra::recipe
