@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "main/app/app.hpp"
 #include "main/app/clipboard.hpp"
@@ -19,6 +20,11 @@
 struct GLFWwindow;
 
 namespace glimtra {
+
+// The program's arguments as UTF-8 (Windows hands main() its ANSI code page instead). On Windows
+// the program opens no console of its own; its standard output and error then reach the console
+// that started it, if one did and they were not redirected.
+std::vector<std::string> process_arguments(int argc, char** argv);
 
 // Called first, before any other thread starts.
 void prepare_process_for_desktop();

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop.hpp"
 #include "platform/shell/program.hpp"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv, argv + argc);
+    std::vector<std::string> args = glimtra::process_arguments(argc, argv);
     glimtra::ServiceAccess service;
     std::vector<std::string> program_args{args.front()};
     std::size_t i = 1;

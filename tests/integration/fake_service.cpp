@@ -42,7 +42,7 @@ Certificates make_certificates(const std::filesystem::path& dir) {
     const auto ca_key = dir / "ca.key";
     const auto request = dir / "server.csr";
     const auto extensions = dir / "server.ext";
-    std::ofstream(extensions) << "subjectAltName=IP:127.0.0.1\nbasicConstraints=critical,CA:FALSE\n"
+    std::ofstream(extensions) << "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=critical,CA:FALSE\n"
                                  "keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n";
     const std::string ec = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
     run_openssl("req -x509 " + ec + "-keyout " + quoted(ca_key) + " -out " + quoted(made.ca_file) +

@@ -565,6 +565,15 @@ TEST(LocaleLanguage, FollowsTheMessagesLocaleAsGettextDoes) {
     }
 }
 
+// Windows names the user's language by a LANGID: the primary language decides, whatever the region.
+TEST(WindowsLanguage, ThePrimaryLanguageOfTheLanguageId) {
+    const std::pair<unsigned short, std::optional<std::string_view>> cases[] = {
+        {0x041f, "tr"}, {0x0409, "en"}, {0x0809, "en"}, {0x0407, "de"}, {0x0c0a, "es"},
+        {0x0410, "it"}, {0x0416, "pt"}, {0x0816, "pt"}, {0x040c, std::nullopt}, {0x0000, std::nullopt},
+    };
+    for (const auto& [id, language] : cases) EXPECT_EQ(glimtra::windows_language(id), language) << std::hex << id;
+}
+
 // Without a settings file the user's own language is the locale's; once a file exists it wins.
 TEST_F(SettingsFileTest, FirstRunLanguagesFollowTheLocale) {
     struct Case {

@@ -1,5 +1,7 @@
 #include "main/settings/first_run.hpp"
 
+#include <utility>
+
 #include "main/text/catalogue.hpp"
 
 namespace glimtra {
@@ -38,6 +40,18 @@ std::optional<std::string_view> locale_language(const VariableReader& variables)
         }
     }
     return language_of_locale(messages);
+}
+
+std::optional<std::string_view> windows_language(unsigned short language_id) {
+    // Primary language ids (the low ten bits) of winnt.h's LANG_* constants.
+    constexpr std::pair<unsigned short, std::string_view> PRIMARY[] = {
+        {0x1f, "tr"}, {0x09, "en"}, {0x07, "de"}, {0x0a, "es"}, {0x10, "it"}, {0x16, "pt"},
+    };
+    const unsigned short primary = language_id & 0x3ff;
+    for (const auto& [id, code] : PRIMARY) {
+        if (id == primary) return code;
+    }
+    return std::nullopt;
 }
 
 Settings first_run_settings(std::string_view language) {

@@ -17,6 +17,10 @@ using VariableReader = std::function<std::optional<std::string>(const char* name
 // POSIX, the entries of LANGUAGE come first. nullopt when none of them names one of the six.
 std::optional<std::string_view> locale_language(const VariableReader& variables);
 
+// The interface language of a Windows language id (LANGID, as GetUserDefaultUILanguage gives it):
+// its primary language, whatever the region. nullopt when it is not one of the six.
+std::optional<std::string_view> windows_language(unsigned short language_id);
+
 // The settings of a first run (no settings file yet) for a user whose own language is
 // `language`: it becomes the interface language, the language screen text is translated into
 // and the language replies are written in. The other language stays English, or becomes Turkish

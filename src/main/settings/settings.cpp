@@ -1,4 +1,5 @@
 #include "main/settings/settings.hpp"
+#include "main/settings/system_defaults.hpp"
 
 #include "main/settings/first_run.hpp"
 #include "main/text/catalogue.hpp"
@@ -254,21 +255,7 @@ Message save_failure(const std::string& description, const std::filesystem::path
 Settings default_settings() { return Settings{}; }
 
 SettingsPaths settings_paths() {
-    std::filesystem::path base;
-    const char* local_app_data = std::getenv("LOCALAPPDATA");
-    const char* config_home = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    if (local_app_data != nullptr && *local_app_data != '\0') {
-        base = local_app_data;
-    } else if (config_home != nullptr && *config_home != '\0') {
-        base = config_home;
-    } else if (home != nullptr && *home != '\0') {
-        base = std::filesystem::path(home) / ".config";
-    } else {
-        std::error_code error;
-        base = std::filesystem::temp_directory_path(error);
-        if (error) base = "/tmp";
-    }
+    const auto base = user_settings_base();
     const auto folder = base / SETTINGS_FOLDER_NAME;
     return {folder / PRIMARY_FILE_NAME, folder / FALLBACK_FILE_NAME};
 }
@@ -349,12 +336,7 @@ Settings load_settings() {
         if (path == paths.primary) replace_file(set_aside_path(paths.primary), *content);
     }
     if (first_run) {
-        const VariableReader environment = [](const char* name) -> std::optional<std::string> {
-            const char* value = std::getenv(name);
-            if (value == nullptr) return std::nullopt;
-            return value;
-        };
-        if (const auto language = locale_language(environment)) {
+        if (const auto language = system_language()) {
             return repair_settings(first_run_settings(*language));
         }
     }

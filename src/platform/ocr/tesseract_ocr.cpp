@@ -6,7 +6,13 @@
 
 #include "platform/ocr/reading_recipe.hpp"
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -22,7 +28,12 @@ namespace glimtra {
 
 namespace {
 
+#if defined(_WIN32)
+constexpr const char* NULL_DEVICE = "NUL";
+#else
 constexpr const char* SYSTEM_TESSDATA = "/usr/share/tesseract-ocr/5/tessdata";
+constexpr const char* NULL_DEVICE = "/dev/null";
+#endif
 constexpr std::string_view SUFFIX = ".traineddata";
 
 // Screen captures carry no resolution; without one Tesseract guesses and says so on stderr.
@@ -44,10 +55,14 @@ constexpr const char* READ_LINES_INVERTED = "0";
 // as long, for twice the CPU time. The reading thread keeps its parallel regions to itself.
 // (Looked up at run time: a Tesseract built without OpenMP has no such library.)
 void read_on_this_thread_only() {
+#if defined(_WIN32)
+    // The Windows build's Tesseract is built without OpenMP.
+#else
     using SetLevels = void (*)(int);
     static const auto set_max_active_levels =
         reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
     if (set_max_active_levels != nullptr) set_max_active_levels(0);
+#endif
 }
 
 struct Iso639 {
@@ -88,11 +103,29 @@ std::string_view lookup(const Iso639 (&table)[N], std::string_view key) {
     return {};
 }
 
+#if defined(_WIN32)
+// The languages ship with the program, in "tessdata" beside it.
+std::filesystem::path default_tessdata() {
+    if (const wchar_t* prefix = _wgetenv(L"TESSDATA_PREFIX"); prefix != nullptr && *prefix != L'\0') return prefix;
+    std::wstring program(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+        if (length == 0) return "tessdata";
+        if (length < program.size()) {
+            program.resize(length);
+            break;
+        }
+        program.resize(program.size() * 2);
+    }
+    return std::filesystem::path(program).parent_path() / "tessdata";
+}
+#else
 std::filesystem::path default_tessdata() {
     const char* prefix = std::getenv("TESSDATA_PREFIX");
     if (prefix != nullptr && *prefix != '\0') return prefix;
     return SYSTEM_TESSDATA;
 }
+#endif
 
 // Base names of the language files, sorted; empty when the folder cannot be read.
 std::vector<std::string> traineddata_names(const std::filesystem::path& folder, std::error_code& error) {
@@ -253,10 +286,10 @@ private:
 };
 
 // Loads one language; null when its data cannot be loaded. Tesseract reports a failed load on
-// stderr unless its debug file is set first, so it is sent to /dev/null before loading.
+// stderr unless its debug file is set first, so it is sent to the null device before loading.
 std::unique_ptr<tesseract::TessBaseAPI> load_language(const std::string& folder, const std::string& language) {
     auto api = std::make_unique<tesseract::TessBaseAPI>();
-    api->SetVariable("debug_file", "/dev/null");
+    api->SetVariable("debug_file", NULL_DEVICE);
     if (api->Init(folder.c_str(), language.c_str(), tesseract::OEM_DEFAULT) != 0) {
         api->End();
         return nullptr;

@@ -40,6 +40,8 @@ private:
 
 }  // namespace
 
+std::vector<std::string> process_arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
 void prepare_process_for_desktop() { hold_session_end_signals(); }
 
 void prepare_window_for_desktop(GLFWwindow* /*window*/) {

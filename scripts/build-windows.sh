@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the Windows program on Debian: installs what is missing, builds its libraries from
+# Debian's source packages (or takes them from their cache, scripts/windows-deps.sh), and builds
+# into build-windows/: glimtra.exe, glimtra-e2e.exe (the program pointed at a stand-in service, for
+# the tests), the tests, the installer GlimtraTranslator-VERSION-win64.exe and the portable zip.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
+  cmake make pkg-config nsis zip nlohmann-json3-dev libstb-dev libgtest-dev fonts-dejavu-core python3
+  tesseract-ocr-eng tesseract-ocr-tur tesseract-ocr-deu tesseract-ocr-spa tesseract-ocr-ita tesseract-ocr-por
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# The -posix compilers give std::thread; the toolchain file names them directly.
+
+prefix=$(bash scripts/windows-deps.sh | tail -n 1)
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DGLIMTRA_WINDOWS_DEPS="$prefix" \
+  -DCMAKE_BUILD_TYPE=Release -DGLIMTRA_WERROR=ON -DGLIMTRA_TESTS=ON >/dev/null
+cmake --build build-windows -j"$(nproc)"
+(cd build-windows && cpack -G NSIS >/dev/null && cpack -G ZIP >/dev/null)
+ls build-windows/GlimtraTranslator-*-win64.exe build-windows/GlimtraTranslator-*-win64.zip

@@ -1,0 +1,132 @@
+// The small files on POSIX systems.
+
+#include "main/settings/small_file.hpp"
+#include "main/settings/small_file_system.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+#include <utility>
+
+namespace glimtra {
+namespace {
+
+// The whole content, or nullopt on a read error or when it is longer than `limit` (a file that
+// grew since it was measured).
+std::optional<std::string> read_at_most(int fd, std::size_t limit) {
+    std::string content;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (count == 0) return content;
+        content.append(buffer.data(), static_cast<std::size_t>(count));
+        if (content.size() > limit) return std::nullopt;
+    }
+}
+
+std::string os_error(int error) { return std::error_code(error, std::system_category()).message(); }
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t count = ::write(fd, data.data(), data.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+struct TemporaryFile {
+    int fd = -1;
+    std::filesystem::path path;
+};
+
+// A new file beside `target`, named after it with a random part ("settings.3f09c2a1d4b7e865.tmp"),
+// created exclusively so that no other save, in this process or another, ever writes into it.
+Result<TemporaryFile> create_temporary(const std::filesystem::path& target) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        auto path = temporary_path_beside(target);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) return TemporaryFile{fd, std::move(path)};
+        if (errno != EEXIST) return failed(os_error(errno));
+    }
+    return failed(os_error(EEXIST));
+}
+
+// The file that `path` names: where a link points when it is one and its target exists.
+std::filesystem::path through_link(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
+    auto target = std::filesystem::canonical(path, error);
+    return error ? path : target;
+}
+
+}  // namespace
+
+bool is_foreign_folder(const std::filesystem::path& folder) {
+    struct stat status {};
+    return ::stat(folder.c_str(), &status) == 0 && status.st_uid != ::geteuid();
+}
+
+Result<> create_private_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder.parent_path(), error);
+    if (error) return failed(error.message());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return failed(os_error(errno));
+    if (is_foreign_folder(folder)) return failed("the folder " + folder.string() + " belongs to another user");
+    return Done{};
+}
+
+std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t max_bytes) {
+    if (is_foreign_folder(path.parent_path())) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> content;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::uintmax_t>(status.st_size) <= max_bytes) {
+        content = read_at_most(fd, max_bytes);
+    }
+    ::close(fd);
+    return content;
+}
+
+Result<> replace_file(const std::filesystem::path& link_or_target, std::string_view text) {
+    if (is_foreign_folder(link_or_target.parent_path())) {
+        return failed("the folder " + link_or_target.parent_path().string() + " belongs to another user");
+    }
+    const std::filesystem::path target = through_link(link_or_target);
+    auto created = create_temporary(target);
+    if (const auto* failure = std::get_if<Message>(&created)) return *failure;
+    const auto& [fd, temporary] = std::get<TemporaryFile>(created);
+    if (!write_all(fd, text) || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return failed(os_error(error));
+    }
+    if (::close(fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return failed(os_error(error));
+    }
+    const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return failed(os_error(errno));
+    const int error = ::fsync(folder) == 0 ? 0 : errno;
+    ::close(folder);
+    if (error != 0) return failed(os_error(error));
+    return Done{};
+}
+
+}  // namespace glimtra

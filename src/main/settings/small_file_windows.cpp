@@ -1,0 +1,118 @@
+// The small files on Windows: wide paths throughout, so that a user name outside the ANSI code
+// page works; the replacement is a rename with write-through.
+
+#include "main/settings/small_file.hpp"
+#include "main/settings/small_file_system.hpp"
+
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <system_error>
+
+namespace glimtra {
+namespace {
+
+std::string os_error(DWORD error) {
+    return std::error_code(static_cast<int>(error), std::system_category()).message();
+}
+
+// The file that `path` names: where a link points when it is one and its target exists.
+std::filesystem::path through_link(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
+    auto target = std::filesystem::canonical(path, error);
+    return error ? path : target;
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    ~Handle() {
+        if (valid()) CloseHandle(handle_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+    // Closes now; false when closing failed.
+    bool close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0; }
+
+private:
+    HANDLE handle_;
+};
+
+bool write_all(HANDLE file, std::string_view data) {
+    while (!data.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, data.data(), chunk, &written, nullptr)) return false;
+        data.remove_prefix(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+// Folders under the user's profile are the user's own; Windows keeps others out by their ACLs.
+bool is_foreign_folder(const std::filesystem::path& /*folder*/) { return false; }
+
+Result<> create_private_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return failed(error.message());
+    return Done{};
+}
+
+std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t max_bytes) {
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK) return std::nullopt;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
+        static_cast<std::uint64_t>(size.QuadPart) > max_bytes) {
+        return std::nullopt;
+    }
+    std::string content;
+    std::array<char, 4096> buffer{};
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr)) {
+            return std::nullopt;
+        }
+        if (count == 0) return content;
+        content.append(buffer.data(), count);
+        if (content.size() > max_bytes) return std::nullopt;
+    }
+}
+
+Result<> replace_file(const std::filesystem::path& link_or_target, std::string_view text) {
+    const std::filesystem::path target = through_link(link_or_target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const auto temporary = temporary_path_beside(target);
+        Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+        if (!file.valid()) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS) continue;
+            return failed(os_error(error));
+        }
+        if (!write_all(file.get(), text) || !FlushFileBuffers(file.get()) || !file.close()) {
+            const DWORD error = GetLastError();
+            file.close();
+            DeleteFileW(temporary.c_str());
+            return failed(os_error(error));
+        }
+        if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = GetLastError();
+            DeleteFileW(temporary.c_str());
+            return failed(os_error(error));
+        }
+        return Done{};
+    }
+    return failed(os_error(ERROR_FILE_EXISTS));
+}
+
+}  // namespace glimtra
