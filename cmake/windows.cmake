@@ -3,7 +3,7 @@
 
 # pkg-config's imported targets carry the flags of shared linking; the static archives also need
 # what their own dependencies link ("Libs.private").
-foreach(package GLFW TESSERACT LEPTONICA CURL WEBP)
+foreach(package GLFW TESSERACT LEPTONICA CURL)
   target_link_libraries(PkgConfig::${package} INTERFACE ${${package}_STATIC_LDFLAGS})
 endforeach()
 target_compile_definitions(PkgConfig::CURL INTERFACE CURL_STATICLIB)

@@ -6,6 +6,8 @@
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer, plus every fuzz target for a short
 #               fixed time (scripts/fuzz.sh runs them longer)
 #   build-tsan  ThreadSanitizer, the tests labelled "threaded"
+# Last the Windows program (scripts/build-windows.sh: its libraries come from their cache after the
+# first build), its tests under Wine and its end-to-end script under Wine in a private X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,3 +29,6 @@ scripts/with-display.sh ctest --test-dir build-asan --no-tests=error --output-on
 
 sanitizer_build build-tsan glimtra_threaded_tests -DGLIMTRA_SANITIZE=thread
 scripts/with-display.sh ctest --test-dir build-tsan --no-tests=error --output-on-failure -j2 -L threaded
+
+bash scripts/build-windows.sh
+scripts/with-display.sh ctest --test-dir build-windows --no-tests=error --output-on-failure -j2

@@ -99,9 +99,21 @@ TEST(EmbeddedLocale, EveryLanguageKeepsPlaceholdersAndDecorations) {
             const auto found = placeholders_in(text);
             EXPECT_EQ(found, placeholders_in(std::string(english.text_of(key)))) << key;
             EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << key;
-            // This program runs on Linux: no text sends its user to another system's settings.
+            // No text sends its user to another system's settings or keys: the Windows texts are
+            // the "@windows" ones, and only they name Windows' own keys.
+            const bool windows_text = std::string_view(key).ends_with("@windows");
+#if defined(_WIN32)
+            const bool shown_on_windows = true;
+#else
+            const bool shown_on_windows = windows_text;
+#endif
+            if (!shown_on_windows) {
+                EXPECT_EQ(text.find("Win +"), std::string::npos) << key;
+            }
+            if (windows_text) {
+                EXPECT_EQ(text.find("sudo apt"), std::string::npos) << key;
+            }
             EXPECT_EQ(text.find("Windows"), std::string::npos) << key;
-            EXPECT_EQ(text.find("Win +"), std::string::npos) << key;
         }
         const std::string fallback(texts.text("OcrFallback"));
         EXPECT_LT(fallback.find("{0}"), fallback.find("{1}"));

@@ -151,6 +151,11 @@ LocaleTexts::LocaleTexts(std::map<std::string, std::string, std::less<>> texts)
     : texts_(std::move(texts)) {}
 
 std::string_view LocaleTexts::text_of(std::string_view key) const {
+#if defined(_WIN32)
+    // Where Windows differs (the recognition data ships with the program, its own screenshot
+    // key), the table holds the Windows text under "KEY@windows".
+    if (const auto windows = texts_.find(std::string(key) + "@windows"); windows != texts_.end()) return windows->second;
+#endif
     const auto found = texts_.find(key);
     return found == texts_.end() ? key : std::string_view(found->second);
 }
