@@ -86,3 +86,47 @@ paste_and_expect "a PNG pasted with Ctrl + V" 'are+you+coming+to+the+castle+toni
 python3 "$ROOT/tests/windows/png_to_bmp.py" "$ROOT/bench/captures/en-light-1.png" "$TMP/chat.bmp"
 offer image/bmp "$TMP/chat.bmp"
 paste_and_expect "a BMP pasted with Ctrl + V" 'castle'
+
+# --- Ctrl + Alt + C while another Windows program has the focus --------------------------------------
+# Wine hands the program its registered keys only while a Wine window has the focus.
+"$BUILD_DIR/glimtra-root-picture" "$ROOT/bench/captures/en-busy-1.png" 700 300
+wine notepad >/dev/null 2>&1 &
+PIDS+=($!)
+find_other() { OTHER=$(xdotool search --onlyvisible --name 'Notepad' 2>/dev/null | head -n 1); [[ -n $OTHER ]]; }
+wait_for 60 find_other || fail "notepad did not start"
+xdotool windowmove "$OTHER" 600 650
+xdotool windowactivate --sync "$OTHER" 2>/dev/null || xdotool windowfocus "$OTHER"
+sleep 1
+before=$(wc -l <"$TMP/queries.log")
+xdotool key ctrl+alt+c
+overlay_shown() { xdotool search --onlyvisible --name '^Glimtra capture$' >/dev/null 2>&1; }
+wait_for 20 overlay_shown || fail "no selection overlay after Ctrl + Alt + C"
+sleep 1
+xdotool mousemove 696 296 mousedown 1
+sleep 0.2
+xdotool mousemove 850 320
+sleep 0.2
+xdotool mousemove 1010 346
+sleep 0.2
+xdotool mouseup 1
+wait_for 20 bash -c '! xdotool search --onlyvisible --name "^Glimtra capture$" >/dev/null 2>&1' ||
+  fail "the overlay stayed after the selection"
+wait_for 90 bash -c "(( \$(wc -l <'$TMP/queries.log') > $before ))" || fail "the capture sent nothing"
+grep -q 'castle' <(tail -n +$((before + 1)) "$TMP/queries.log") || fail "the capture sent $(tail -n 1 "$TMP/queries.log")"
+pass "Ctrl + Alt + C over another program: a dragged rectangle is read and translated"
+
+# --- the installer --------------------------------------------------------------------------------------
+installer=$(ls "$WIN_BUILD"/GlimtraTranslator-*-win64.exe | head -n 1)
+wine "$installer" /S >/dev/null 2>&1 || fail "the installer failed"
+program_folder="$WINEPREFIX/drive_c/Program Files/Glimtra Translator"
+wait_for 30 test -f "$program_folder/glimtra.exe" || fail "nothing installed in $program_folder"
+for language in eng tur deu spa ita por; do
+  [[ -f $program_folder/tessdata/$language.traineddata ]] || fail "no $language recognition data installed"
+done
+installed=$(wine "$program_folder/glimtra.exe" --version 2>/dev/null | tr -d '\r')
+[[ $installed == "$version" ]] || fail "the installed program printed '$installed'"
+find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Glimtra Translator*.lnk' | grep -q . ||
+  fail "no Start-menu entry"
+wine "$program_folder/Uninstall.exe" /S >/dev/null 2>&1 || true
+wait_for 60 bash -c "! test -e '$program_folder/glimtra.exe'" || fail "the uninstaller left the program"
+pass "the installer installs silently, the program runs, the uninstaller removes it"
