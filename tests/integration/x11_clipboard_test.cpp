@@ -243,6 +243,55 @@ TEST_F(X11ClipboardTest, ReadsPngAndBmpPictures) {
     }
 }
 
+// The picture target is chosen by our order, lossless first, not by the owner's: a JPEG offered
+// before the PNG is left alone.
+TEST_F(X11ClipboardTest, PrefersPngToAJpegOfferedFirst) {
+    const std::vector<std::uint8_t> rgba = noise(7 * 5 * 4, 11);
+    const std::vector<std::uint8_t> png_bytes = png(7, 5, 4, rgba);
+    std::vector<std::uint8_t> jpeg_bytes;  // another picture, so that reading it would show
+    stbi_write_jpg_to_func(
+        [](void* context, void* data, int size) {
+            auto* bytes = static_cast<std::uint8_t*>(data);
+            static_cast<std::vector<std::uint8_t>*>(context)->insert(
+                static_cast<std::vector<std::uint8_t>*>(context)->end(), bytes, bytes + size);
+        },
+        &jpeg_bytes, 3, 3, 3, noise(3 * 3 * 3, 12).data(), 90);
+
+    std::vector<std::string> asked;
+    ClipboardOwnerThread owner([&](Display* display, const XEvent& event) {
+        if (event.type == SelectionClear) return false;
+        if (event.type != SelectionRequest) return true;
+        const XSelectionRequestEvent& request = event.xselectionrequest;
+        const Atom targets = XInternAtom(display, "TARGETS", False);
+        const Atom jpeg = XInternAtom(display, "image/jpeg", False);
+        const Atom png_type = XInternAtom(display, "image/png", False);
+        Atom property = request.property;
+        if (request.target == targets) {
+            const long offered[] = {static_cast<long>(targets), static_cast<long>(jpeg), static_cast<long>(png_type)};
+            XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(offered), 3);
+        } else if (request.target == jpeg || request.target == png_type) {
+            asked.push_back(request.target == jpeg ? "image/jpeg" : "image/png");
+            const std::vector<std::uint8_t>& bytes = request.target == jpeg ? jpeg_bytes : png_bytes;
+            XChangeProperty(display, request.requestor, property, request.target, 8, PropModeReplace, bytes.data(),
+                            static_cast<int>(bytes.size()));
+        } else {
+            property = None;
+        }
+        XEvent answer{};
+        answer.xselection = {SelectionNotify, 0, True, display, request.requestor, request.selection,
+                             request.target, property, request.time};
+        XSendEvent(display, request.requestor, False, 0, &answer);
+        return true;
+    });
+
+    const auto result = clipboard_.get_image();
+    own_clipboard();  // the owner leaves
+    owner.join();
+    expect_image(result, 7, 5, rgba);
+    EXPECT_EQ(asked, std::vector<std::string>{"image/png"});
+}
+
 TEST_F(X11ClipboardTest, TextOrNothingIsNotAPicture) {
     EXPECT_FALSE(clipboard_.offers_image());
     expect_error(clipboard_.get_image(), PlatformError::Kind::ContentNotAvailable, NOT_AVAILABLE);

@@ -151,7 +151,7 @@ private:
 };
 
 // An App whose services are the fixture's: jobs run to completion inside the call that starts
-// them (their outcome waits in the future) unless a test sets `start_thread`; only English
+// them (their outcome waits to be taken in) unless a test sets `start_thread`; only English
 // recognition data is installed.
 struct AppFixture : ::testing::Test {
     AppFixture() {
@@ -228,7 +228,7 @@ TEST_F(AppFixture, ReplyRequestIsRefusedWhileBusyOrEmpty) {
     app->request_reply_translation();
     EXPECT_EQ(app->status().key.name(), "Busy");
 
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     EXPECT_FALSE(app->busy());
     EXPECT_EQ(app->status().key.name(), "Done");
     EXPECT_EQ(app->reply_translation(), "Hallo");
@@ -241,7 +241,7 @@ TEST_F(AppFixture, SameLanguageReturnsTheTextUntouchedWithoutARequest) {
     app = make_app(settings);
     app->edit_reply("  keep\tthis  ");
     app->request_reply_translation();
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     EXPECT_EQ(app->reply_translation(), "  keep\tthis  ");
     EXPECT_EQ(app->status().key.name(), "SameLanguage");
     EXPECT_EQ(*requests, 0);
@@ -251,12 +251,12 @@ TEST_F(AppFixture, ReplyEditedWhileTranslatingIsDiscarded) {
     app->edit_reply("Merhaba");
     app->request_reply_translation();
     app->edit_reply("Merhaba!");  // the user typed while the job ran
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     EXPECT_EQ(app->status().key.name(), "Changed");
     EXPECT_TRUE(app->reply_translation().empty());
 
     app->request_reply_translation();  // idle again in the same frame
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     EXPECT_EQ(app->status().key.name(), "Done");
 }
 
@@ -278,14 +278,38 @@ TEST_F(AppFixture, CancelFreesTheWindowAtOnceAndDropsWhatTheWorkerBringsLate) {
     workers[0]();  // the given-up worker ends late
     ASSERT_FALSE(ocr->calls.empty());
     EXPECT_TRUE(ocr->calls[0].cancelled) << "the reading is asked to stop";
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     EXPECT_TRUE(app->busy());
     EXPECT_TRUE(app->recognized_text().empty());
     workers[1]();
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     EXPECT_EQ(app->status().key.name(), "Done");
     EXPECT_EQ(app->reply_translation(), "Hallo");
     EXPECT_FALSE(app->workers_running());
+}
+
+// A large picture takes a while to decode: Esc (once or twice) gives the paste up as any job, and
+// the program may end while the decoder still runs.
+TEST_F(AppFixture, CancelWhileAPastedPictureIsDecodedDropsThePaste) {
+    std::vector<std::packaged_task<void()>> workers;  // the decoder runs when the test says
+    start_thread = [&workers](std::packaged_task<void()> work) { workers.push_back(std::move(work)); };
+    clipboard->image = picture(10, 10);
+    app->take_clipboard_image(shell);
+    ASSERT_TRUE(app->shows_progress());
+    app->cancel_job();
+    app->cancel_job();
+    EXPECT_FALSE(app->busy());
+    EXPECT_EQ(app->status().key.name(), "Cancelled");
+    EXPECT_TRUE(app->workers_running()) << "at exit: the decoder is still at work";
+
+    ASSERT_EQ(workers.size(), 1u);
+    workers[0]();  // the decoder ends late
+    frame();
+    EXPECT_FALSE(app->workers_running());
+    EXPECT_FALSE(app->busy());
+    EXPECT_EQ(shell.textures_loaded, 0) << "the given-up picture is not shown";
+    EXPECT_EQ(workers.size(), 1u) << "nor read";
+    EXPECT_EQ(app->status().key.name(), "Cancelled");
 }
 
 TEST_F(AppFixture, ThreadFailuresEndOnTheStatusLine) {
@@ -300,7 +324,7 @@ TEST_F(AppFixture, ThreadFailuresEndOnTheStatusLine) {
     start_thread = [](std::packaged_task<void()>) {};  // the worker dies without answering
     app->request_reply_translation();
     EXPECT_TRUE(app->busy());
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     EXPECT_FALSE(app->busy());
     EXPECT_EQ(app->status(), (Message{"Failed", {"Worker stopped"}}));
 }
@@ -320,7 +344,7 @@ TEST_F(AppFixture, WorkerRunsOnItsOwnNamedThreadAndWakesTheWindow) {
     app->request_reply_translation();
     EXPECT_EQ(worker_name.get_future().get(), "glimtra-work");
     ASSERT_EQ(repainted.get_future().wait_for(5s), std::future_status::ready);
-    app->take_job_outcome();  // the outcome is sent before the repaint
+    app->take_job_outcome(shell);  // the outcome is sent before the repaint
     EXPECT_EQ(app->reply_translation(), "Hallo");
 }
 
@@ -330,7 +354,7 @@ TEST_F(AppFixture, CancelledReadingSendsNothing) {
     app->take_screen_image(shell, ScreenImage{4, 4, std::vector<std::uint8_t>(64, 200)});
     app->cancel_reading();
     deferred();  // the worker runs after the flag is set; the engine sees it
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     const auto& calls = ocr->calls;
     ASSERT_FALSE(calls.empty());
     EXPECT_TRUE(calls[0].cancelled);
@@ -352,7 +376,7 @@ TEST_F(AppFixture, PasteReadsThePictureMakesThePreviewAndStartsAScreenJob) {
     EXPECT_EQ(shell.textures_loaded, 1);
     EXPECT_TRUE(app->recognized_text().empty());
 
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     EXPECT_EQ(app->recognized_text(), "Hello there");
     EXPECT_EQ(app->screen_translation(), "Hallo");
     EXPECT_EQ(app->status().key.name(), "Done");
@@ -369,7 +393,7 @@ TEST_F(AppFixture, FallbackRecognizerLeavesANoteUntilTheNextStatus) {
     app = make_app(settings);
     clipboard->image = picture(20, 20);
     app->take_clipboard_image(shell);
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     EXPECT_EQ(app->status().key.name(), "Done");
     ASSERT_TRUE(app->status_note());
     EXPECT_EQ(*app->status_note(), (std::vector<std::string>{"Deutsch", "English", "pkg-de"}));
@@ -425,7 +449,7 @@ TEST_F(AppFixture, EmptyPicturePassesIntakeAndRecognitionRefusesIt) {
     clipboard->image = ClipboardImage{0, 5, {}};
     app->take_clipboard_image(shell);
     EXPECT_EQ(app->status().key.name(), "Reading");
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     EXPECT_EQ(app->status().key.name(), "ImageLarge");
 }
 
@@ -439,7 +463,7 @@ TEST_F(AppFixture, PictureTooLargeToHoldShowsItsPreviewAndRecognitionRefusesIt) 
     ASSERT_TRUE(app->preview_texture());
     EXPECT_EQ(app->preview_texture()->width(), 320u);
     EXPECT_EQ(app->preview_texture()->height(), 320u);
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     EXPECT_EQ(app->status().key.name(), "ImageLarge");
     EXPECT_EQ(*requests, 0);
 }
@@ -465,10 +489,10 @@ TEST_F(AppFixture, LanguageChangesEmptyWhatNoLongerMatches) {
         app = make_app(settings);
         app->edit_reply("Merhaba");
         app->request_reply_translation();
-        app->take_job_outcome();
+        app->take_job_outcome(shell);
         clipboard->image = picture(20, 20);
         app->take_clipboard_image(shell);
-        app->take_job_outcome();
+        app->take_job_outcome(shell);
         ASSERT_FALSE(app->recognized_text().empty());
         ASSERT_FALSE(app->screen_translation().empty());
         ASSERT_FALSE(app->reply_translation().empty());
@@ -490,7 +514,7 @@ TEST_F(AppFixture, LanguageChangesEmptyWhatNoLongerMatches) {
         app->request_reply_translation();
         (c.source_changed ? source : target) = "pt";
         app->choose_languages(source, target);
-        app->take_job_outcome();
+        app->take_job_outcome(shell);
         EXPECT_EQ(app->status().key.name(), c.pending_reply_dropped ? "Changed" : "Done");
     }
 }
@@ -500,7 +524,7 @@ TEST_F(AppFixture, ReplyForOldLanguagesIsDiscarded) {
     app->edit_reply("Merhaba");
     app->request_reply_translation();
     app->choose_languages(app->settings().text_source, "de");
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     EXPECT_EQ(app->status().key.name(), "Changed");
     EXPECT_TRUE(app->reply_translation().empty());
 }
@@ -536,7 +560,7 @@ TEST_F(AppFixture, PasteAndCtrlEnterInOneFrame) {
 TEST_F(AppFixture, SwapExchangesTheCurrentModesLanguagesAsTheMenusWould) {
     clipboard->image = picture(10, 10);
     app->take_clipboard_image(shell);
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     ASSERT_FALSE(app->recognized_text().empty());
     ASSERT_FALSE(app->screen_translation().empty());
     FrameInput swap;
@@ -556,7 +580,7 @@ TEST_F(AppFixture, SwapExchangesTheCurrentModesLanguagesAsTheMenusWould) {
     app->swap_languages();
     EXPECT_EQ(app->status().key.name(), "Busy") << "the menus are shut while a job runs";
     EXPECT_EQ(app->settings().text_source, "tr");
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     app->swap_languages();
     EXPECT_EQ(app->settings().text_source, "en");
     EXPECT_EQ(app->settings().text_target, "tr");
@@ -774,7 +798,7 @@ TEST_F(CaptureFixture, ReadingAgainUsesTheRememberedRegionOrSelectsOne) {
     app->capture_screen(shell, CaptureRequest::ReadLastRegion);
     EXPECT_EQ(capture->selections, 1);
     EXPECT_TRUE(capture->reads.empty());
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
 
     // The live screen at the remembered place, no selection, the file unchanged.
     capture->live = region_of({10, 20, 30, 40});
@@ -782,7 +806,7 @@ TEST_F(CaptureFixture, ReadingAgainUsesTheRememberedRegionOrSelectsOne) {
     EXPECT_EQ(capture->selections, 1);
     EXPECT_EQ(capture->reads, std::vector<ScreenRegion>{(ScreenRegion{10, 20, 30, 40})});
     EXPECT_EQ(app->status().key.name(), "Reading");
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
 
     // The screens no longer show enough of it: select anew.
     capture->live = region_of({1270, 20, 2, 40});
@@ -1166,7 +1190,7 @@ TEST_F(FollowFixture, EveryJobSharesTheCacheAndAddsToTheLog) {
     app->edit_reply("selam");
     for (int i = 0; i < 2; ++i) {
         app->request_reply_translation();
-        app->take_job_outcome();
+        app->take_job_outcome(shell);
     }
     EXPECT_EQ(urls->size(), 1u);
     ASSERT_EQ(app->conversation().lines().size(), 2u);
@@ -1177,7 +1201,7 @@ TEST_F(FollowFixture, EveryJobSharesTheCacheAndAddsToTheLog) {
     ocr->replies["en"].push_back(EngineReading{{"x: one", "y: two"}});
     capture->selection = region_of({1, 2, 30, 40});
     app->capture_screen(shell, CaptureRequest::SelectRegion);
-    app->take_job_outcome();
+    app->take_job_outcome(shell);
     EXPECT_EQ(log().back(), "y: two => T2");
     EXPECT_FALSE(app->conversation().lines().back().own);
 }

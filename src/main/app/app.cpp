@@ -32,6 +32,7 @@ App::App(Settings settings, JobServices jobs, AppServices services)
     }
     paste_signal_->repaint = repaint_;
     jobs_->services = std::move(jobs);
+    jobs_->outcomes = std::make_shared<JobOutcomes>(repaint_);
 }
 
 App::~App() = default;
@@ -147,17 +148,15 @@ void App::take_clipboard_image(WindowShell& shell) {
         return;
     }
     start_picture_decode(std::move(std::get<ClipboardPicture>(read)));
-    take_clipboard_image_decoded(shell);  // a decoder that finished at once
+    take_job_outcome(shell);  // a decoder that finished at once
 }
 
-void App::take_clipboard_image_decoded(WindowShell& shell) {
-    auto decoded = take_decoded_picture();
-    if (!decoded) return;
-    if (auto* error = std::get_if<PlatformError>(&*decoded)) {
+void App::take_decoded_picture(WindowShell& shell, PlatformResult<ClipboardImage> decoded) {
+    if (auto* error = std::get_if<PlatformError>(&decoded)) {
         report_clipboard_error(*error);
         return;
     }
-    auto& picture = std::get<ClipboardImage>(*decoded);
+    auto& picture = std::get<ClipboardImage>(decoded);
     take_screen_image(shell, ScreenImage{picture.width, picture.height, std::move(picture.rgba)},
                       std::move(picture.preview));
 }
@@ -237,7 +236,7 @@ void App::smoke_step(WindowShell& shell, const FrameInput& input) {
 }
 
 void App::update(WindowShell& shell, FrameDrawer& drawer, const FrameInput& input) {
-    take_job_outcome();
+    take_job_outcome(shell);
 
     const bool paste_requested = std::exchange(paste_signal_->paste_requested, false);
     const bool translate_requested = input.ctrl_enter_presses > 0 || input.ctrl_shift_enter_presses > 0;
@@ -246,7 +245,6 @@ void App::update(WindowShell& shell, FrameDrawer& drawer, const FrameInput& inpu
     record_geometry(settings_, input);
 
     if (paste_requested) take_clipboard_image(shell);
-    take_clipboard_image_decoded(shell);
     if (screen_capture_) {
         report_taken_hotkeys();
         if (const auto request = screen_capture_->take_request()) {

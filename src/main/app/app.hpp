@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,7 +124,7 @@ public:
     // A job is in flight that the user waits for: the spinner turns and frames keep coming. A
     // reading of the followed chat runs quietly.
     bool shows_progress() const;
-    bool workers_running() const;  // also a job given up on whose worker has not ended yet
+    bool workers_running() const;  // a worker has not ended yet, its job in flight or given up on
 
     // --- One frame: takes in a finished job, the keys and requests of the frame, then draws.
     void update(WindowShell& shell, FrameDrawer& drawer, const FrameInput& input);
@@ -181,17 +180,18 @@ public:
     // The same for the recognized text as the user corrected it, with the screen mode's
     // languages; its translation replaces the screen translation.
     void request_recognized_text_translation(bool copy_when_done = false);
-    // Gives up on the job in flight: the window is free at once, a screen job is asked to stop
-    // reading (cancel_reading), and whatever the worker still brings back is thrown away, as a
-    // reply that arrives after its message changed. The status becomes "Cancelled". Nothing
-    // happens without a job.
+    // Gives up on the job in flight, whichever it is (a pasted picture still being decoded too):
+    // the window is free at once, a reading is asked to stop (cancel_reading), and whatever the
+    // worker still brings back is thrown away. The status becomes "Cancelled". Nothing happens
+    // without a job.
     void cancel_job();
     // Asks the running screen job to stop reading its picture (Tesseract stops at its next word).
     // Nothing is sent to the translation service after that; the job's outcome is "Changed".
     // Safe to call at any time, also without a job.
     void cancel_reading();
-    // Takes in the outcome of the job in flight once its worker is done. Every frame.
-    void take_job_outcome();
+    // Takes in what the workers posted since: the outcome of the job in flight, if it came (a
+    // decoded picture goes on to its screen job). Every frame.
+    void take_job_outcome(WindowShell& shell);
 
     // Puts `text` on the clipboard, on one line when the settings ask for it: "NoCopy", "Copied",
     // "CopyTooLong" or "ClipboardBusy".
@@ -230,19 +230,15 @@ private:
     void show_preview(WindowShell& shell, const ScreenImage& preview);
     Clipboard* clipboard();
     void report_clipboard_error(const PlatformError& error);
-    // Once the pasted picture is decoded: makes the preview and starts a screen job. Every frame.
-    void take_clipboard_image_decoded(WindowShell& shell);
+    // Once the pasted picture is decoded: makes the preview and starts a screen job.
+    void take_decoded_picture(WindowShell& shell, PlatformResult<ClipboardImage> decoded);
     void smoke_step(WindowShell& shell, const FrameInput& input);
 
     // jobs.cpp: workers, and what their outcomes change.
-    template <typename Result>
-    std::optional<std::future<Result>> start_worker(std::packaged_task<Result()> task);
     template <typename Job>
     void spawn_job(Job job, bool copy_when_done);
     void start_screen_job(std::shared_ptr<const ScreenImage> image, std::optional<PicturePart> part);
     void start_picture_decode(ClipboardPicture picture);
-    // The decoded picture once it is ready (then only once); nothing while it is not.
-    std::optional<PlatformResult<ClipboardImage>> take_decoded_picture();
     void start_follow_job(ScreenImage image, std::optional<std::uint32_t> new_from_row);
     // Each answers the translation it filled in, or nothing.
     const std::string* apply_outcome(ReplyOutcome outcome);

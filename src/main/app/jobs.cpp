@@ -2,9 +2,9 @@
 
 #include <pthread.h>
 
-#include <chrono>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "main/app/app.hpp"
@@ -25,6 +25,36 @@ void start_named_thread(std::packaged_task<void()> work) {
         work();
     }).detach();
 }
+
+// Travels with a worker and posts its job's outcome, or none when the worker ends without one
+// (its job threw, or its thread never ran it); counts the worker from its start until then. The
+// posted task runs on the interface thread from the queue that `outcomes` owns, so the raw pointer
+// it keeps is alive whenever it runs.
+class OutcomeSender {
+public:
+    OutcomeSender(std::shared_ptr<JobOutcomes> outcomes, std::uint64_t id) : outcomes_(std::move(outcomes)), id_(id) {
+        ++outcomes_->workers;
+    }
+    OutcomeSender(OutcomeSender&& other) noexcept : outcomes_(std::move(other.outcomes_)), id_(other.id_) {}
+    OutcomeSender(const OutcomeSender&) = delete;
+    OutcomeSender& operator=(const OutcomeSender&) = delete;
+    OutcomeSender& operator=(OutcomeSender&&) = delete;
+    ~OutcomeSender() { send(std::nullopt); }
+
+    // Only the first call posts.
+    void send(std::optional<JobOutcome> outcome) {
+        if (!outcomes_) return;
+        outcomes_->queue.post([outcomes = outcomes_.get(), finished = FinishedJob{id_, std::move(outcome)}]() mutable {
+            outcomes->arrived.push_back(std::move(finished));
+        });
+        --outcomes_->workers;
+        outcomes_.reset();
+    }
+
+private:
+    std::shared_ptr<JobOutcomes> outcomes_;
+    std::uint64_t id_;
+};
 
 Result<std::string> translate_for_job(std::string_view text, std::string_view source, std::string_view target,
                                       const JobServices& services, ServiceUse& use) {
@@ -76,6 +106,7 @@ JobOutcome run_job(Job job, const JobServices& services) {
         return ReplyOutcome{std::move(translation), reply->request_id, reply->source == reply->target, use};
     }
     if (auto* follow = std::get_if<FollowJob>(&job)) return run_follow_job(*follow, services);
+    if (auto* picture = std::get_if<PictureJob>(&job)) return PictureOutcome{picture->picture.decode()};
     if (auto* recognized = std::get_if<RecognizedTextJob>(&job)) {
         ServiceUse use;
         auto translation = translate_for_job(recognized->text, recognized->source, recognized->target, services, use);
@@ -96,16 +127,17 @@ JobOutcome run_job(Job job, const JobServices& services) {
                          screen.source == screen.target, use};
 }
 
-// Runs `task` on a worker, which asks for a repaint when it is done; the future of its result,
-// or nothing (and a "Failed" status) when no thread can be started. A task that throws, or a
-// worker that never runs it, leaves the future with an exception (a broken promise in the second
-// case).
-template <typename Result>
-std::optional<std::future<Result>> App::start_worker(std::packaged_task<Result()> task) {
-    std::future<Result> result = task.get_future();
-    std::packaged_task<void()> work([task = std::move(task), repaint = repaint_]() mutable {
-        task();
-        if (repaint) repaint();
+// Runs the job on a worker, which posts its outcome, and makes it the job in flight; a "Failed"
+// status instead when no thread can be started. A job that throws, or a worker that never runs
+// it, ends as a stopped worker.
+template <typename AnyJob>
+void App::spawn_job(AnyJob job, bool copy_when_done) {
+    JobInFlight flight{++jobs_->started, nullptr, copy_when_done, std::is_same_v<AnyJob, FollowJob>};
+    if constexpr (requires { job.cancel; }) flight.cancel = job.cancel;
+    std::packaged_task<void()> work([sender = OutcomeSender(jobs_->outcomes, flight.id), job = Job(std::move(job)),
+                                     services = jobs_->services]() mutable {
+        JobOutcome outcome = run_job(std::move(job), services);
+        sender.send(std::move(outcome));
     });
     try {
         if (jobs_->services.start_thread) {
@@ -115,23 +147,9 @@ std::optional<std::future<Result>> App::start_worker(std::packaged_task<Result()
         }
     } catch (const std::system_error& error) {
         set_status(failed(error.code().message()));
-        return std::nullopt;
+        return;
     }
-    return result;
-}
-
-// The interface reports a job that threw or never ran as a stopped worker.
-template <typename AnyJob>
-void App::spawn_job(AnyJob job, bool copy_when_done) {
-    const bool quiet = std::is_same_v<AnyJob, FollowJob>;
-    std::packaged_task<JobOutcome()> task([job = Job(std::move(job)), services = jobs_->services]() mutable {
-        return run_job(std::move(job), services);
-    });
-    auto outcome = start_worker(std::move(task));
-    if (!outcome) return;
-    jobs_->running = std::move(*outcome);
-    jobs_->copy_when_done = copy_when_done;
-    jobs_->quiet = quiet;
+    jobs_->running = std::move(flight);
 }
 
 const std::string* App::apply_outcome(ReplyOutcome outcome) {
@@ -185,16 +203,9 @@ const std::string* App::apply_outcome(ScreenOutcome outcome) {
     return filled;
 }
 
-bool App::busy() const { return jobs_->running.valid() || jobs_->decoding.valid(); }
-bool App::shows_progress() const { return jobs_->decoding.valid() || (jobs_->running.valid() && !jobs_->quiet); }
-
-bool App::workers_running() const {
-    if (busy()) return true;
-    for (const std::future<JobOutcome>& worker : jobs_->abandoned) {
-        if (worker.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return true;
-    }
-    return false;
-}
+bool App::busy() const { return jobs_->running.has_value(); }
+bool App::shows_progress() const { return jobs_->running && !jobs_->running->quiet; }
+bool App::workers_running() const { return jobs_->outcomes->workers > 0; }
 
 void App::request_reply_translation(bool copy_when_done) {
     if (busy()) {
@@ -227,70 +238,52 @@ void App::request_recognized_text_translation(bool copy_when_done) {
 }
 
 void App::start_screen_job(std::shared_ptr<const ScreenImage> image, std::optional<PicturePart> part) {
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    jobs_->reading_cancel = cancel;
-    spawn_job(ScreenJob{std::move(image), part, settings_.image_source, settings_.image_target, std::move(cancel)},
+    spawn_job(ScreenJob{std::move(image), part, settings_.image_source, settings_.image_target,
+                        std::make_shared<std::atomic<bool>>(false)},
               false);
 }
 
-void App::start_picture_decode(ClipboardPicture picture) {
-    std::packaged_task<PlatformResult<ClipboardImage>()> task(std::move(picture.decode));
-    if (auto decoded = start_worker(std::move(task))) jobs_->decoding = std::move(*decoded);
-}
-
-std::optional<PlatformResult<ClipboardImage>> App::take_decoded_picture() {
-    std::future<PlatformResult<ClipboardImage>>& decoding = jobs_->decoding;
-    if (!decoding.valid() || decoding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        return std::nullopt;
-    }
-    try {
-        return decoding.get();
-    } catch (...) {
-        return PlatformError{PlatformError::Kind::Other, "Worker stopped"};
-    }
-}
+void App::start_picture_decode(ClipboardPicture picture) { spawn_job(PictureJob{std::move(picture)}, false); }
 
 void App::cancel_reading() {
-    if (jobs_->reading_cancel) jobs_->reading_cancel->store(true);
+    if (jobs_->running && jobs_->running->cancel) jobs_->running->cancel->store(true);
 }
 
 void App::start_follow_job(ScreenImage image, std::optional<std::uint32_t> new_from_row) {
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    jobs_->reading_cancel = cancel;
     spawn_job(FollowJob{std::move(image), settings_.image_source, settings_.image_target, follow_.seen_lines,
-                        std::move(cancel), new_from_row},
+                        std::make_shared<std::atomic<bool>>(false), new_from_row},
               false);
 }
 
 void App::cancel_job() {
     if (!busy()) return;
     cancel_reading();
-    jobs_->reading_cancel.reset();
-    auto& abandoned = jobs_->abandoned;
-    std::erase_if(abandoned, [](const std::future<JobOutcome>& worker) {
-        return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
-    abandoned.push_back(std::move(jobs_->running));
+    jobs_->running.reset();
     set_status("Cancelled");
 }
 
-void App::take_job_outcome() {
-    std::future<JobOutcome>& running = jobs_->running;
-    if (!running.valid() || running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-    const bool copy = std::exchange(jobs_->copy_when_done, false);
-    JobOutcome outcome;
-    try {
-        jobs_->reading_cancel.reset();
-        outcome = running.get();
-    } catch (...) {
-        set_status(failed("Worker stopped"));
-        return;
+void App::take_job_outcome(WindowShell& shell) {
+    jobs_->outcomes->queue.run_pending();
+    for (FinishedJob& finished : std::exchange(jobs_->outcomes->arrived, {})) {
+        if (!jobs_->running || jobs_->running->id != finished.id) continue;  // given up on
+        const bool copy = std::exchange(jobs_->running, std::nullopt)->copy_when_done;
+        if (!finished.outcome) {
+            set_status(failed("Worker stopped"));
+            continue;
+        }
+        std::visit(
+            [&](auto&& outcome) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(outcome)>, PictureOutcome>) {
+                    take_decoded_picture(shell, std::move(outcome.picture));
+                } else {
+                    const ServiceUse use = outcome.use;
+                    const std::string* translation = apply_outcome(std::move(outcome));
+                    note_service_use(use);
+                    if (translation != nullptr && copy) copy_translation(*translation);
+                }
+            },
+            std::move(*finished.outcome));
     }
-    const ServiceUse use = std::visit([](const auto& value) { return value.use; }, outcome);
-    const std::string* translation =
-        std::visit([this](auto&& value) { return apply_outcome(std::move(value)); }, std::move(outcome));
-    note_service_use(use);
-    if (translation != nullptr && copy) copy_translation(*translation);
 }
 
 }  // namespace glimtra

@@ -7,10 +7,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "main/app/clipboard.hpp"
+#include "main/app/interface_queue.hpp"
 #include "main/app/window_shell.hpp"
 #include "main/failure.hpp"
 #include "main/screen/recognition.hpp"
@@ -56,7 +58,12 @@ struct RecognizedTextJob {
     std::string target;
 };
 
-using Job = std::variant<ScreenJob, ReplyJob, FollowJob, RecognizedTextJob>;
+// A pasted picture, decoded ahead of the screen job that reads it.
+struct PictureJob {
+    ClipboardPicture picture;
+};
+
+using Job = std::variant<ScreenJob, ReplyJob, FollowJob, RecognizedTextJob, PictureJob>;
 
 struct ScreenOutcome {
     std::string source;
@@ -87,7 +94,11 @@ struct RecognizedTextOutcome {
     ServiceUse use;
 };
 
-using JobOutcome = std::variant<ScreenOutcome, ReplyOutcome, FollowOutcome, RecognizedTextOutcome>;
+struct PictureOutcome {
+    PlatformResult<ClipboardImage> picture;
+};
+
+using JobOutcome = std::variant<ScreenOutcome, ReplyOutcome, FollowOutcome, RecognizedTextOutcome, PictureOutcome>;
 
 // Starts `work` on a new thread; throws std::system_error when no thread can be started.
 using ThreadStarter = std::function<void(std::packaged_task<void()> work)>;
@@ -104,17 +115,37 @@ struct JobServices {
 // The worker's whole job, run on its own thread.
 JobOutcome run_job(Job job, const JobServices& services);
 
-// The jobs of one App: the services every job is given and the job in flight.
+// A worker's outcome as it reaches the interface thread; none when the worker ended without one
+// (its job threw, or its thread never ran it).
+struct FinishedJob {
+    std::uint64_t id = 0;
+    std::optional<JobOutcome> outcome;
+};
+
+// Where workers hand in their outcomes. Shared with them: a worker given up on may outlive the App.
+struct JobOutcomes {
+    explicit JobOutcomes(std::function<void()> wake) : queue(std::move(wake)) {}
+    InterfaceQueue queue;  // any thread posts; the App runs it when it takes outcomes in
+    std::vector<FinishedJob> arrived;  // what the posted tasks leave; the interface thread's only
+    std::atomic<int> workers{0};       // started and not yet ended, given up on or not
+};
+
+// The job in flight, as the interface thread knows it.
+struct JobInFlight {
+    std::uint64_t id = 0;
+    std::shared_ptr<std::atomic<bool>> cancel;  // a reading job's stop flag; empty for the others
+    bool copy_when_done = false;  // its translation goes to the clipboard when it arrives
+    bool quiet = false;           // it reads the followed chat
+};
+
+// The jobs of one App. Every job, a pasted picture's decoding as well, runs on a worker of its own
+// that posts its outcome; only the outcome of the job in flight is taken in, so a job given up on
+// (cancel_job) is simply no longer in flight.
 struct AppJobs {
     JobServices services;
-    std::future<JobOutcome> running;  // valid while a job is in flight
-    // Valid while a pasted picture is decoded on a worker, ahead of its screen job.
-    std::future<PlatformResult<ClipboardImage>> decoding;
-    std::shared_ptr<std::atomic<bool>> reading_cancel;  // the running screen job's flag
-    bool copy_when_done = false;      // the job's translation goes to the clipboard when it arrives
-    bool quiet = false;  // the job in flight reads the followed chat
-    // Jobs given up on (cancel_job) whose workers may still run; their outcomes are thrown away.
-    std::vector<std::future<JobOutcome>> abandoned;
+    std::shared_ptr<JobOutcomes> outcomes;
+    std::optional<JobInFlight> running;
+    std::uint64_t started = 0;  // jobs started so far; the last one's id
 };
 
 }  // namespace glimtra
