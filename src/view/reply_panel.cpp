@@ -40,7 +40,7 @@ void draw_message_box(App& app, const LocaleTexts& texts, bool was_cleared, std:
     }
     bool cut = false;
     std::string input = app.reply_input();
-    if (text_field("##reply-input", input, texts.text("InputHint"), BOX_TEXT_LOOK, MAX_MESSAGE_CHARS, &cut)) {
+    if (text_field("##reply-input", input, texts.text("InputHint"), BOX_TEXT_LOOK, &cut)) {
         app.edit_reply(std::move(input));
     }
     if (cut) app.report_message_cut();

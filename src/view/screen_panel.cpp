@@ -126,12 +126,14 @@ void draw_recognized_text(App& app, bool busy, const LocaleTexts& texts) {
         FramedBox box(TEXT_BOX_LOOK);
         ImGui::BeginChild("recognized-text", ImVec2(0.0f, RECOGNIZED_HEIGHT));
         constexpr const char* FIELD = "##recognized-input";
+        bool cut = false;
         if (busy) {
             read_only_text_field(FIELD, app.recognized_text(), texts.text("SourceHint"), BOX_TEXT_LOOK);
         } else if (std::string text = app.recognized_text();
-                   text_field(FIELD, text, texts.text("SourceHint"), BOX_TEXT_LOOK)) {
+                   text_field(FIELD, text, texts.text("SourceHint"), BOX_TEXT_LOOK, &cut)) {
             app.edit_recognized_text(std::move(text));
         }
+        if (cut) app.report_message_cut();
         app.note_recognized_text_focus(focus::has(ImGui::GetID(FIELD)));
         ImGui::EndChild();
     }

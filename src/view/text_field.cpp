@@ -7,6 +7,7 @@
 
 #include <imgui_internal.h>
 
+#include "main/app/app.hpp"
 #include "main/text/unicode_text.hpp"
 #include "view/chat_text.hpp"
 #include "view/focus.hpp"
@@ -74,11 +75,19 @@ std::string typed_text() {
     return typed;
 }
 
-// Pasted text keeps everything but carriage returns, as line breaks here are single.
-std::string pasted_text() {
+// Pasted text keeps everything but carriage returns, as line breaks here are single. It ends after
+// `max_chars` characters, so that a huge text is left where it is rather than copied.
+std::string pasted_text(std::size_t max_chars) {
+    std::string pasted;
     const char* clip = ImGui::GetClipboardText();
-    std::string pasted = clip != nullptr ? clip : "";
-    pasted.erase(std::remove(pasted.begin(), pasted.end(), '\r'), pasted.end());
+    if (clip == nullptr) return pasted;
+    std::size_t chars = 0;
+    for (const char* at = clip; *at != '\0'; ++at) {
+        if (*at == '\r') continue;
+        // Every byte but a UTF-8 continuation byte starts a character.
+        if ((static_cast<unsigned char>(*at) & 0xC0) != 0x80 && ++chars > max_chars) break;
+        pasted += *at;
+    }
     return pasted;
 }
 
@@ -92,8 +101,8 @@ std::size_t clamp_offset(std::string_view text, std::size_t offset) {
 class Field {
 public:
     Field(const char* id, std::string* editable, std::string_view text, std::string_view hint,
-          const TextFieldLook& look, std::size_t max_chars = 0)
-        : editable_(editable), text_(text), hint_(hint), look_(look), max_chars_(max_chars), face_(look.size),
+          const TextFieldLook& look)
+        : editable_(editable), text_(text), hint_(hint), look_(look), face_(look.size),
           window_(ImGui::GetCurrentWindow()), id_(window_->GetID(id)) {}
 
     bool run();
@@ -123,7 +132,6 @@ private:
     std::string_view text_;
     std::string_view hint_;
     TextFieldLook look_;
-    std::size_t max_chars_;
     ChatFace face_;
     ImGuiWindow* window_;
     ImGuiID id_;
@@ -170,20 +178,18 @@ void Field::move_to(Caret caret, bool extend, bool keep_x) {
 void Field::replace_selection(std::string_view with, EditKind kind) {
     if (read_only()) return;
     const std::size_t start = selection_start();
-    if (max_chars_ > 0) {
-        const std::string_view selected = std::string_view(*editable_).substr(start, selection_end() - start);
-        const std::size_t kept = count_chars(*editable_) - count_chars(selected);
-        const std::string_view fitting = first_chars(with, max_chars_ > kept ? max_chars_ - kept : 0);
-        if (fitting.size() < with.size()) {
-            // A cut never splits what a reader sees as one character.
-            std::size_t whole = 0;
-            for (std::size_t next = 0; whole < fitting.size(); whole = next) {
-                next = next_grapheme(with, whole);
-                if (next > fitting.size()) break;
-            }
-            with = with.substr(0, whole);
-            cut_ = true;
+    const std::string_view selected = std::string_view(*editable_).substr(start, selection_end() - start);
+    const std::size_t kept = count_chars(*editable_) - count_chars(selected);
+    const std::string_view fitting = first_chars(with, MAX_MESSAGE_CHARS > kept ? MAX_MESSAGE_CHARS - kept : 0);
+    if (fitting.size() < with.size()) {
+        // A cut never splits what a reader sees as one character.
+        std::size_t whole = 0;
+        for (std::size_t next = 0; whole < fitting.size(); whole = next) {
+            next = next_grapheme(with, whole);
+            if (next > fitting.size()) break;
         }
+        with = with.substr(0, whole);
+        cut_ = true;
     }
     if (!has_selection() && with.empty()) return;
     if (kind != EditKind::Typing || state.last_edit != EditKind::Typing) {
@@ -301,7 +307,8 @@ void Field::handle_keys() {
         copy_selection();
         replace_selection("", EditKind::Other);
     } else if (io.KeyCtrl && !read_only() && focus::take_key(ImGuiKey_V, false)) {
-        replace_selection(pasted_text(), EditKind::Other);
+        // One character more than fits anywhere tells that the rest is cut.
+        replace_selection(pasted_text(MAX_MESSAGE_CHARS + 1), EditKind::Other);
     } else if (io.KeyCtrl && focus::take_key(ImGuiKey_Z)) {
         if (shift) undo_step(state.redo, state.undo);
         else undo_step(state.undo, state.redo);
@@ -393,9 +400,8 @@ bool Field::run() {
 
 }  // namespace
 
-bool text_field(const char* id, std::string& text, std::string_view hint, const TextFieldLook& look,
-                std::size_t max_chars, bool* cut) {
-    Field field(id, &text, text, hint, look, max_chars);
+bool text_field(const char* id, std::string& text, std::string_view hint, const TextFieldLook& look, bool* cut) {
+    Field field(id, &text, text, hint, look);
     const bool changed = field.run();
     if (cut != nullptr) *cut = field.cut();
     return changed;

@@ -27,11 +27,12 @@ struct TextFieldLook {
 // Draws a field as wide as the available width and at least as high as the rest of the current
 // scrolling area, inside which it grows with its text. With `text` it is editable and returns
 // true in a frame in which the user's editing changed the text; with `read_only` the user can
-// select and copy only. `hint` is shown while the text is empty. With `max_chars`, typing and
-// pasting insert only what fits in that many characters, and `cut` tells whether some was left out
-// this frame. Undo keeps a bounded number of steps and bytes.
+// select and copy only. `hint` is shown while the text is empty. Typing and pasting insert only
+// what fits in MAX_MESSAGE_CHARS (main/app/app.hpp) characters, in every editable field alike, and
+// `cut` tells whether some was left out this frame; a paste is cut as the clipboard's text is
+// read. Undo keeps a bounded number of steps and bytes.
 bool text_field(const char* id, std::string& text, std::string_view hint, const TextFieldLook& look,
-                std::size_t max_chars = 0, bool* cut = nullptr);
+                bool* cut = nullptr);
 void read_only_text_field(const char* id, std::string_view text, std::string_view hint,
                           const TextFieldLook& look);
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include "main/app/app.hpp"
 #include "main/app/jobs.hpp"
@@ -208,7 +209,7 @@ struct AppFixture : ::testing::Test {
     std::vector<std::string> process_args;
     std::unique_ptr<FakeCapture> capture;  // none unless set before the App is made
     std::optional<ScreenRegion> last_region;
-    std::function<void(const DailyUsage&)> store_daily_usage;
+    std::function<Result<DailyUsage>(const DailyUsage&)> store_daily_usage;
 
     std::unique_ptr<App> app;
     FakeShell shell;
@@ -1037,7 +1038,10 @@ struct FollowFixture : CaptureFixture {
         };
         ocr = std::make_shared<testing_ocr::ScriptedPlatform>();
         ocr->tags = std::vector<std::string>{"en"};
-        store_daily_usage = [this](const DailyUsage& usage) { stored.push_back(usage); };
+        store_daily_usage = [this](const DailyUsage& sent) -> Result<DailyUsage> {
+            stored.push_back(stored.empty() ? sent : count_characters(stored.back(), sent.date, sent.characters));
+            return stored.back();
+        };
         app = make_app();
     }
 
@@ -1221,6 +1225,89 @@ TEST(Conversation, KeepsTheLast500LinesAndPairsLinesWhereItCan) {
     EXPECT_EQ(conversation.lines()[1].translation, "B");
     EXPECT_EQ(conversation.lines()[2].original, "a\nb");
     EXPECT_TRUE(conversation.lines()[2].own);
+}
+
+// The log's lines hold at most a mebibyte of text together, the oldest going first; the newest
+// line stays however long it is.
+TEST(Conversation, KeepsAMebibyteOfTextAtMostButAlwaysTheNewestLine) {
+    Conversation conversation;
+    const std::string quarter(Conversation::MAX_BYTES / 4, 't');
+    for (int i = 0; i < 40; ++i) conversation.add({quarter, std::to_string(i), false});
+    ASSERT_EQ(conversation.lines().size(), 3u);
+    EXPECT_EQ(conversation.lines().front().original, "37");
+
+    conversation.add({std::string(4 * Conversation::MAX_BYTES, 'h'), "huge", false});
+    ASSERT_EQ(conversation.lines().size(), 1u);
+    EXPECT_EQ(conversation.lines().front().original, "huge");
+    conversation.add({"short", "next", false});
+    ASSERT_EQ(conversation.lines().size(), 1u);
+    EXPECT_EQ(conversation.lines().front().original, "next");
+
+    conversation.clear();
+    for (int i = 0; i < 3; ++i) conversation.add({quarter, "again", false});
+    EXPECT_EQ(conversation.lines().size(), 3u) << "a cleared log starts from nothing";
+}
+
+// Copies of the program count today's characters in one file: each adds what it sent to the
+// count as the file holds it then, and shows that count. A file that leads to a FIFO is left as
+// it is and said once; what was sent meanwhile is added once the file takes it again.
+TEST_F(CaptureFixture, CopiesCountTodaysCharactersTogetherAndLoseNone) {
+    store_daily_usage = save_daily_usage;
+    Settings settings;
+    settings.text_source = "tr";
+    settings.text_target = "en";
+    auto a = make_app(settings);
+    auto b = make_app(settings);
+    const auto send = [this](App& copy, const std::string& text) {
+        copy.edit_reply(text);
+        copy.request_reply_translation();
+        copy.take_job_outcome(shell);
+    };
+    send(*a, "abcdefghi");
+    send(*b, "twenty characters...");
+    send(*a, "xy");
+    EXPECT_EQ(load_daily_usage().characters, 31u);
+    EXPECT_EQ(a->daily_usage().characters, 31u);
+    EXPECT_EQ(b->daily_usage().characters, 29u);
+
+    const std::filesystem::path file = daily_usage_path();
+    std::filesystem::rename(file, folder / "kept.json");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder / "fifo", file);
+    send(*a, "abc");
+    EXPECT_EQ(a->status().key.name(), "Failed");
+    EXPECT_EQ(a->daily_usage().characters, 34u);
+    send(*a, "de");
+    EXPECT_EQ(a->status().key.name(), "Done") << "said once";
+    EXPECT_EQ(std::filesystem::symlink_status(folder / "fifo").type(), std::filesystem::file_type::fifo);
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+
+    std::filesystem::remove(file);
+    std::filesystem::rename(folder / "kept.json", file);
+    send(*a, "f");
+    EXPECT_EQ(load_daily_usage().characters, 37u);
+    EXPECT_EQ(a->daily_usage().characters, 37u);
+}
+
+// A region file that leads to a FIFO is left as it is; the region is read and followed all the
+// same, and the status says why it was not kept.
+TEST_F(CaptureFixture, ARegionThatCannotBeKeptIsUsedAndSaidSo) {
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directories(last_region_path().parent_path());
+    std::filesystem::create_symlink(folder / "fifo", last_region_path());
+    capture->selection = region_of({100, 50, 400, 40});
+    app->capture_screen(shell, CaptureRequest::SelectRegion);
+    EXPECT_EQ(app->status().key.name(), "Failed");
+    EXPECT_EQ(app->last_region(), (ScreenRegion{100, 50, 400, 40}));
+    app->take_job_outcome(shell);
+    EXPECT_EQ(app->recognized_text(), "Hello there");
+
+    app = make_app();
+    app->toggle_following();
+    EXPECT_TRUE(app->follow().active);
+    EXPECT_EQ(app->status().key.name(), "Failed");
+    EXPECT_EQ(std::filesystem::symlink_status(folder / "fifo").type(), std::filesystem::file_type::fifo);
+    EXPECT_TRUE(std::filesystem::is_symlink(last_region_path()));
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -148,6 +152,7 @@ void PrintTo(const Settings& s, std::ostream* os) {
         << " opacity=" << s.background_opacity << " left=" << opt(s.left) << " top=" << opt(s.top)
         << " " << s.width << "x" << s.height << "}";
 }
+void PrintTo(const DailyUsage& usage, std::ostream* os) { *os << usage.date << ": " << usage.characters; }
 }  // namespace glimtra
 
 namespace {
@@ -847,6 +852,120 @@ TEST(DailyUsageFile, ReadsOnlyADateAndAWholeCountAndStartsEachDayAtZero) {
     EXPECT_EQ(glimtra::count_characters(yesterday, "2026-12-15", 50), (glimtra::DailyUsage{"2026-12-15", 4050}));
     EXPECT_EQ(glimtra::count_characters(yesterday, "2026-12-16", 50), (glimtra::DailyUsage{"2026-12-16", 50}));
     EXPECT_TRUE(glimtra::parse_daily_usage(glimtra::serialize_daily_usage({glimtra::local_date_today(), 7})));
+
+    // A count at the top of its range stays there rather than starting again from a small number.
+    constexpr std::uint64_t MOST = std::numeric_limits<std::uint64_t>::max();
+    EXPECT_EQ(glimtra::count_characters({"2026-12-15", MOST - 5}, "2026-12-15", 9), (glimtra::DailyUsage{"2026-12-15", MOST}));
+    EXPECT_EQ(glimtra::count_characters({"2026-12-15", MOST}, "2026-12-15", MOST), (glimtra::DailyUsage{"2026-12-15", MOST}));
+}
+
+// Copies of the program sharing the count each add what they sent to the count as the file holds
+// it then (copy A 9, copy B 20, copy A 2: 31), and copies adding at the same moment lose nothing.
+TEST_F(SettingsFileTest, CopiesSharingTheCountEachAddTheirOwn) {
+    const auto add = [](const char* date, std::uint64_t characters) {
+        const auto counted = glimtra::save_daily_usage({date, characters});
+        EXPECT_TRUE(std::holds_alternative<glimtra::DailyUsage>(counted));
+        return std::holds_alternative<glimtra::DailyUsage>(counted) ? std::get<glimtra::DailyUsage>(counted)
+                                                                      : glimtra::DailyUsage{};
+    };
+    EXPECT_EQ(add("2026-12-16", 9).characters, 9u);
+    EXPECT_EQ(add("2026-12-16", 20).characters, 29u);
+    EXPECT_EQ(add("2026-12-16", 2), (glimtra::DailyUsage{"2026-12-16", 31}));
+    EXPECT_EQ(add("2026-12-17", 5), (glimtra::DailyUsage{"2026-12-17", 5})) << "a new day starts from 0";
+    EXPECT_EQ(add("2026-12-16", 1), (glimtra::DailyUsage{"2026-12-17", 5})) << "a copy still on yesterday";
+
+    constexpr int ADDS = 60;
+    std::vector<pid_t> copies;
+    for (int copy = 0; copy < 2; ++copy) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < ADDS; ++i) glimtra::save_daily_usage({"2026-12-18", 1});
+            std::_Exit(0);
+        }
+        copies.push_back(pid);
+    }
+    for (const pid_t pid : copies) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(glimtra::load_daily_usage(), (glimtra::DailyUsage{"2026-12-18", 2 * ADDS}));
+
+    // A copy that keeps the lock delays the others a moment only.
+    const int holder = ::open((folder() / "daily-usage.json.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(add("2026-12-18", 1).characters, 2u * ADDS + 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    ::close(holder);
+}
+
+// A file the program keeps is replaced through a link only when the link leads to a regular file
+// or to nothing yet. A FIFO, a device or a folder, behind links or in the file's own place, is
+// left as it is, and so is the link: the save fails and says why.
+TEST_F(SettingsFileTest, OnlyARegularFileOrNothingIsReplacedThroughALink) {
+    const fs::path place = root_ / "elsewhere";
+    const fs::path path = folder() / "daily-usage.json";
+    // A device node of the test's own as root (who could replace /dev/null); else /dev/null.
+    const auto device = [&] {
+        if (::geteuid() != 0) return fs::path("/dev/null");
+        EXPECT_EQ(::mknod((place / "device").c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0);
+        return place / "device";
+    };
+    const auto fifo = [&] {
+        EXPECT_EQ(::mkfifo((place / "fifo").c_str(), 0600), 0);
+        return place / "fifo";
+    };
+    struct Case {
+        const char* name;
+        std::function<fs::path()> make;  // answers where the links lead
+        int links;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"link to a regular file", [&] { write(place / "file", "old"); return place / "file"; }, 1, true},
+        {"link to nothing yet", [&] { return place / "new"; }, 1, true},
+        {"link to a FIFO", fifo, 1, false},
+        {"link to a device", device, 1, false},
+        {"link to a folder", [&] { fs::create_directory(place / "folder"); return place / "folder"; }, 1, false},
+        {"link to a link to a FIFO", fifo, 2, false},
+        {"a FIFO in the file's place", [&] { return path; }, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder());
+        fs::remove_all(place);
+        fs::create_directories(folder());
+        fs::create_directories(place);
+        fs::path end = c.make();
+        if (c.links == 0) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
+        if (c.links == 2) fs::create_symlink(end, place / "hop");
+        if (c.links > 0) fs::create_symlink(c.links == 2 ? place / "hop" : end, path);
+        const auto type_before = fs::symlink_status(end).type();
+
+        const auto saved = glimtra::replace_file(path, "{}\n");
+        EXPECT_EQ(std::holds_alternative<glimtra::Done>(saved), c.replaced);
+        EXPECT_EQ(fs::is_symlink(path), c.links > 0) << "the link stays";
+        if (c.replaced) {
+            EXPECT_EQ(read(end), "{}\n");
+        } else {
+            EXPECT_EQ(fs::symlink_status(end).type(), type_before) << "left as it was";
+            const auto* failure = std::get_if<glimtra::Message>(&saved);
+            ASSERT_NE(failure, nullptr);
+            EXPECT_EQ(failure->key.name(), "Failed");
+            EXPECT_NE(failure->args.front().find(path.string() + " is not a regular file"), std::string::npos)
+                << failure->args.front();
+        }
+        for (const fs::path& where : {folder(), place}) {
+            for (const auto& entry : fs::directory_iterator(where)) {
+                EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+            }
+        }
+    }
 }
 
 }  // namespace

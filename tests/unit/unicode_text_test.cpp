@@ -91,7 +91,8 @@ TEST(UnicodeText, CleansMalformedBytesAndNul) {
     };
     const Case cases[] = {
         {"plain ğ 😀", "plain ğ 😀"},
-        {"a\0b\0"s, "ab"},
+        {"nul\0in\0the middle"s, "nul in the middle"},  // NULs keep the words apart
+        {"\0\0a\0\0\0b\0"s, "a b"},                       // a run is one space; none at the ends
         {"\xFF\xFEhi", "\uFFFD\uFFFDhi"},
         {"cut \xE2\x82", "cut \uFFFD\uFFFD"},
         {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate's bytes

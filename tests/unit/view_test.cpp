@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ios>
 #include <optional>
 #include <string>
@@ -12,7 +13,11 @@
 #include "main/text/locale.hpp"
 #include "view/chat_text.hpp"
 #include "view/fonts.hpp"
+#include "main/app/app.hpp"
+#include "main/text/unicode_text.hpp"
+#include "view/focus.hpp"
 #include "view/status_bar.hpp"
+#include "view/text_field.hpp"
 #include "view/text_layout.hpp"
 #include "view/view.hpp"
 #include "view/widgets.hpp"
@@ -174,6 +179,67 @@ TEST(StatusBar, TheLongestStatusTakesTwoLinesAtMost) {
     EXPECT_TRUE(layout.cut) << longest;
     EXPECT_EQ(layout.height, two_lines);
     EXPECT_TRUE(layout.message.back().ends_with("…"));
+}
+
+// Every editable field takes at most MAX_MESSAGE_CHARS characters, however much is pasted into it
+// and whatever it holds already; what is left out is reported, and a character is never split.
+TEST(TextField, APasteTakesOnlyWhatFitsInTheLimit) {
+    const Fonts fonts;
+    static std::string clipboard;
+    ImGuiIO& io = ImGui::GetIO();
+    io.GetClipboardTextFn = [](void*) { return clipboard.c_str(); };
+    io.DisplaySize = ImVec2(800.0f, 600.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    constexpr int V_KEY = 'V';  // the platform's number for the key
+    io.KeyMap[ImGuiKey_V] = V_KEY;
+
+    const std::size_t LIMIT = MAX_MESSAGE_CHARS;
+    std::string words;
+    while (words.size() < 8 * 1024 * 1024) words += "ğ word ";
+    struct Case {
+        const char* name;
+        std::string held;
+        std::string pasted;
+        std::string result;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"megabytes into an empty field", "", words, std::string(first_chars(words, LIMIT)), true},
+        {"room for ten", std::string(LIMIT - 10, 'a'), "0123456789AB", std::string(LIMIT - 10, 'a') + "0123456789",
+         true},
+        {"exactly the room", std::string(LIMIT - 10, 'a'), "0123456789", std::string(LIMIT - 10, 'a') + "0123456789",
+         false},
+        {"carriage returns left out and not counted", std::string(LIMIT - 3, 'a'), "b\r\nc",
+         std::string(LIMIT - 3, 'a') + "b\nc", false},
+        {"a letter with its accent whole or not at all", std::string(LIMIT - 1, 'a'), "e\u0301",
+         std::string(LIMIT - 1, 'a'), true},
+        {"a full field", std::string(LIMIT, 'a'), "b", std::string(LIMIT, 'a'), true},
+    };
+    const auto frame = [](bool ctrl_v, const std::function<void()>& draw) {
+        ImGuiIO& frame_io = ImGui::GetIO();
+        frame_io.KeyCtrl = ctrl_v;
+        frame_io.KeysDown[V_KEY] = ctrl_v;
+        ImGui::NewFrame();
+        focus::begin_frame();
+        ImGui::Begin("fields");
+        draw();
+        ImGui::End();
+        focus::end_frame();
+        ImGui::EndFrame();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard = c.pasted;
+        std::string text = c.held;
+        bool cut = false;
+        frame(true, [&] {
+            focus::take(ImGui::GetID(c.name));
+            text_field(c.name, text, "", TextFieldLook{}, &cut);
+        });
+        frame(false, [] {});  // the keys go up
+        EXPECT_EQ(text, c.result);
+        EXPECT_EQ(cut, c.cut);
+    }
 }
 
 }  // namespace

@@ -66,8 +66,9 @@ struct AppServices {
     std::unique_ptr<ScreenCapture> screen_capture = {};
     std::optional<ScreenRegion> last_region = {};
     // Characters sent to the service today, and where the count is kept; absent: for this run only.
+    // The store adds the characters just sent to the kept count and answers the count now kept.
     DailyUsage daily_usage = {};
-    std::function<void(const DailyUsage&)> store_daily_usage = {};
+    std::function<Result<DailyUsage>(const DailyUsage& sent)> store_daily_usage = {};
     // A smoke run: where its screenshot goes, and where it says, in the system's words, that the
     // screenshot could not be written.
     std::optional<std::filesystem::path> smoke_image_path = {};
@@ -278,6 +279,8 @@ private:
     std::optional<PicturePart> picture_part_;
     Conversation conversation_;
     DailyUsage daily_usage_;
+    DailyUsage unstored_usage_;  // sent but not in the kept count yet: its store failed
+    std::optional<Message> usage_store_failure_;  // as last shown
     std::optional<ScreenRegion> last_region_;
     FollowState follow_;
     std::vector<std::string> taken_hotkeys_;  // as last reported
@@ -291,7 +294,7 @@ private:
     std::shared_ptr<PasteSignal> paste_signal_;
     std::vector<std::string> process_args_;
     std::unique_ptr<ScreenCapture> screen_capture_;
-    std::function<void(const DailyUsage&)> store_daily_usage_;
+    std::function<Result<DailyUsage>(const DailyUsage&)> store_daily_usage_;
     std::optional<std::filesystem::path> smoke_image_path_;
     std::function<void(std::string)> report_smoke_failure_;
     bool screenshot_requested_ = false;

@@ -25,9 +25,10 @@ void App::capture_screen(WindowShell& shell, CaptureRequest request) {
     }
     auto& captured = std::get<std::optional<CapturedRegion>>(*result);
     if (!captured || !region_is_usable(captured->region)) return;  // cancelled, or a mere click
+    Result<> unsaved = Done{};
     if (selected) {
         last_region_ = captured->region;
-        save_last_region(captured->region);
+        unsaved = save_last_region(captured->region);
         // Following goes on with the region just chosen.
         if (follow_.active && follow_.region != captured->region) {
             stop_following(true);
@@ -36,6 +37,7 @@ void App::capture_screen(WindowShell& shell, CaptureRequest request) {
     }
     shell.show_without_focus();  // the result must show; the game keeps the keyboard
     take_screen_image(shell, std::move(captured->image));
+    if (const auto* failure = std::get_if<Message>(&unsaved)) set_status(*failure);  // read all the same
 }
 
 void App::report_taken_hotkeys() {

@@ -7,10 +7,20 @@
 
 namespace glimtra {
 
+namespace {
+
+std::size_t bytes_of(const ConversationLine& line) { return line.translation.size() + line.original.size(); }
+
+}  // namespace
+
 void Conversation::add(ConversationLine line) {
+    bytes_ += bytes_of(line);
     lines_.push_back(std::move(line));
     ++added_;
-    while (lines_.size() > MAX_LINES) lines_.pop_front();
+    while (lines_.size() > MAX_LINES || (lines_.size() > 1 && bytes_ > MAX_BYTES)) {
+        bytes_ -= bytes_of(lines_.front());
+        lines_.pop_front();
+    }
 }
 
 void Conversation::add_text(std::string_view original, std::string_view translation, bool own) {
@@ -24,6 +34,9 @@ void Conversation::add_text(std::string_view original, std::string_view translat
     add({std::string(translation), std::string(original), own});
 }
 
-void Conversation::clear() { lines_.clear(); }
+void Conversation::clear() {
+    lines_.clear();
+    bytes_ = 0;
+}
 
 }  // namespace glimtra

@@ -15,9 +15,12 @@ struct ConversationLine {
 };
 
 // The conversation as it was translated, oldest first; it lives only while the program runs.
+// The oldest lines go once there are more than MAX_LINES or their texts hold more than MAX_BYTES
+// together; the newest line stays, however long.
 class Conversation {
 public:
     static constexpr std::size_t MAX_LINES = 500;
+    static constexpr std::size_t MAX_BYTES = std::size_t{1} << 20;
 
     void add(ConversationLine line);
     // A whole translated text: line by line when both have as many lines, else as one entry.
@@ -30,6 +33,7 @@ public:
 
 private:
     std::deque<ConversationLine> lines_;
+    std::size_t bytes_ = 0;  // of the lines' texts
     std::uint64_t added_ = 0;
 };
 

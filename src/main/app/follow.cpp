@@ -19,6 +19,7 @@ void App::toggle_following() {
     }
     if (!screen_capture_) return;
     std::optional<ScreenRegion> region = last_region_;
+    Result<> unsaved = Done{};
     if (!region) {
         auto selected = screen_capture_->select_region(std::string(interface_texts().text("OverlayHint")));
         if (const auto* error = std::get_if<PlatformError>(&selected)) {
@@ -29,7 +30,7 @@ void App::toggle_following() {
         if (!captured || !region_is_usable(captured->region)) return;  // cancelled, or a mere click
         region = captured->region;
         last_region_ = region;
-        save_last_region(*region);
+        unsaved = save_last_region(*region);
     }
     if (follow_.region != *region) {
         follow_.seen_lines.clear();
@@ -42,6 +43,7 @@ void App::toggle_following() {
     screen_capture_->watch(*region);
     mode_ = Mode::Screen;
     show_following();
+    if (const auto* failure = std::get_if<Message>(&unsaved)) set_status(*failure);  // followed all the same
 }
 
 void App::stop_following(bool quietly) {
@@ -98,8 +100,21 @@ const std::string* App::apply_outcome(FollowOutcome outcome) {
 
 void App::note_service_use(const ServiceUse& use) {
     if (use.characters > 0) {
-        daily_usage_ = count_characters(std::move(daily_usage_), local_date_today(), use.characters);
-        if (store_daily_usage_) store_daily_usage_(daily_usage_);
+        const std::string today = local_date_today();
+        daily_usage_ = count_characters(std::move(daily_usage_), today, use.characters);
+        if (store_daily_usage_) {
+            // What could not be stored goes with the next store.
+            unstored_usage_ = count_characters(std::move(unstored_usage_), today, use.characters);
+            auto stored = store_daily_usage_(unstored_usage_);
+            if (auto* kept = std::get_if<DailyUsage>(&stored)) {
+                daily_usage_ = std::move(*kept);
+                unstored_usage_ = {};
+                usage_store_failure_.reset();
+            } else if (std::get<Message>(stored) != usage_store_failure_) {
+                usage_store_failure_ = std::get<Message>(stored);
+                set_status(*usage_store_failure_);
+            }
+        }
     }
     if (use.quota_finished) stop_following(true);
 }

@@ -1,7 +1,10 @@
 #include "main/settings/daily_usage.hpp"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
+#include <limits>
+#include <utility>
 
 #include "main/settings/settings.hpp"
 #include "main/settings/small_file.hpp"
@@ -52,7 +55,7 @@ std::string serialize_daily_usage(const DailyUsage& usage) {
 
 DailyUsage count_characters(DailyUsage usage, std::string_view today, std::uint64_t characters) {
     if (usage.date != today) usage = DailyUsage{std::string(today), 0};
-    usage.characters += characters;
+    usage.characters += std::min(characters, std::numeric_limits<std::uint64_t>::max() - usage.characters);
     return usage;
 }
 
@@ -62,12 +65,20 @@ DailyUsage load_daily_usage() {
     return parse_daily_usage(*text).value_or(DailyUsage{});
 }
 
-void save_daily_usage(const DailyUsage& usage) {
+Result<DailyUsage> save_daily_usage(const DailyUsage& sent) {
     const auto path = daily_usage_path();
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return;
-    replace_file(path, serialize_daily_usage(usage));
+    if (const auto created = create_private_folder(path.parent_path()); is_failure(created)) {
+        return std::get<Message>(created);
+    }
+    DailyUsage counted;
+    const auto saved = update_small_file(path, MAX_FILE_BYTES, [&](std::optional<std::string> text) {
+        counted = text ? parse_daily_usage(*text).value_or(DailyUsage{}) : DailyUsage{};
+        // Dates of one form compare as texts do.
+        if (counted.date <= sent.date) counted = count_characters(std::move(counted), sent.date, sent.characters);
+        return serialize_daily_usage(counted);
+    });
+    if (const auto* failure = std::get_if<Message>(&saved)) return *failure;
+    return counted;
 }
 
 }  // namespace glimtra

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "main/failure.hpp"
+
 namespace glimtra {
 
 // How many characters were sent to the translation service today, in a small file of its own
@@ -28,12 +30,15 @@ std::filesystem::path daily_usage_path();
 std::optional<DailyUsage> parse_daily_usage(std::string_view text);
 std::string serialize_daily_usage(const DailyUsage& usage);
 
-// `usage` moved on to `today` (a new day starts from 0), with `characters` added.
+// `usage` moved on to `today` (a new day starts from 0), with `characters` added; the count stops
+// at the largest number it holds.
 DailyUsage count_characters(DailyUsage usage, std::string_view today, std::uint64_t characters);
 
 // An empty record when the file is missing or unusable. Never writes or prints.
 DailyUsage load_daily_usage();
-// Through a temporary file; a failure is silent (the count is only a guide).
-void save_daily_usage(const DailyUsage& usage);
+// Adds the characters of `sent` (sent on its date) to the file's count, as it stands then, and
+// answers the count now in the file. Copies of the program sharing the file each add their own
+// while the others wait (update_small_file). A count of a later day stays as it is.
+Result<DailyUsage> save_daily_usage(const DailyUsage& sent);
 
 }  // namespace glimtra

@@ -64,10 +64,10 @@ std::optional<ScreenRegion> load_last_region() {
     return parse_last_region(*text);
 }
 
-void save_last_region(const ScreenRegion& region) {
+Result<> save_last_region(const ScreenRegion& region) {
     const auto path = last_region_path();
-    if (is_failure(create_private_folder(path.parent_path()))) return;
-    replace_file(path, serialize_last_region(region));
+    if (auto created = create_private_folder(path.parent_path()); is_failure(created)) return created;
+    return replace_file(path, serialize_last_region(region));
 }
 
 }  // namespace glimtra

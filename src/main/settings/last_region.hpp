@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "main/failure.hpp"
 #include "main/screen/screen_region.hpp"
 
 namespace glimtra {
@@ -20,7 +21,7 @@ std::optional<ScreenRegion> parse_last_region(std::string_view text);
 std::string serialize_last_region(const ScreenRegion& region);
 // Nothing when the file is missing or unusable. Never writes or prints.
 std::optional<ScreenRegion> load_last_region();
-// Through a temporary file; a failure is silent (the capture itself has already succeeded).
-void save_last_region(const ScreenRegion& region);
+// Through a temporary file; on a failure the caller goes on with the region all the same.
+Result<> save_last_region(const ScreenRegion& region);
 
 }  // namespace glimtra

@@ -41,6 +41,36 @@ std::filesystem::path temporary_path_beside(const std::filesystem::path& target)
     return path;
 }
 
+Result<std::filesystem::path> save_destination(const std::filesystem::path& path) {
+    constexpr int MAX_LINKS = 40;  // as many as the system follows
+    std::filesystem::path at = path;
+    for (int link = 0; link <= MAX_LINKS; ++link) {
+        std::error_code error;
+        const auto type = std::filesystem::symlink_status(at, error).type();
+        if (type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular) return at;
+        if (error) return failed(error.message());
+        if (type != std::filesystem::file_type::symlink) {
+            const std::string found = at == path ? "" : " (it leads to " + at.string() + ")";
+            return failed(path.string() + " is not a regular file" + found + "; it is left as it is");
+        }
+        auto next = std::filesystem::read_symlink(at, error);
+        if (error) return failed(error.message());
+        at = next.is_absolute() ? std::move(next) : at.parent_path() / next;
+    }
+    return failed(std::make_error_code(std::errc::too_many_symbolic_link_levels).message());
+}
+
+Result<> update_small_file(const std::filesystem::path& path, std::size_t max_bytes,
+                           const std::function<std::string(std::optional<std::string>)>& change) {
+    if (is_foreign_folder(path.parent_path())) {
+        return failed("the folder " + path.parent_path().string() + " belongs to another user");
+    }
+    auto lock_path = path;
+    lock_path += ".lock";
+    const FileLock lock(lock_path);
+    return replace_file(path, change(read_small_file(path, max_bytes)));
+}
+
 void remove_stale_temporaries(const std::filesystem::path& folder) {
     if (is_foreign_folder(folder)) return;
     const auto stale_before = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);

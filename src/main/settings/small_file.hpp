@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -34,9 +35,18 @@ std::optional<nlohmann::json> read_small_json_file(const std::filesystem::path& 
 
 // Writes `text` to a new temporary file ("NAME.<16 hex digits>.tmp") beside `target` and durably
 // renames it onto `target`, so that an interrupted write never leaves a half-written file. When
-// `target` is a link, the file it points to is replaced and the link stays. A failure is "Failed"
-// with the system's description; a folder of another user's is one.
+// `target` is a link to a regular file or to nothing yet, the file it points to is replaced and the
+// link stays. Anything else at the end of the link, or at `target` itself (a FIFO, a device, a
+// folder), is left as it is and nothing is written. A failure is "Failed" with the system's
+// description or with what was found there; a folder of another user's is one.
 Result<> replace_file(const std::filesystem::path& target, std::string_view text);
+
+// Replaces `path` with what `change` makes of its content (as read_small_file reads it with
+// `max_bytes`: nullopt when missing or unusable). Copies of the program that update the same file
+// this way meanwhile wait their turn on the lock file "NAME.lock" beside it, for a moment at most:
+// a lock not had by then does not stop the update.
+Result<> update_small_file(const std::filesystem::path& path, std::size_t max_bytes,
+                           const std::function<std::string(std::optional<std::string>)>& change);
 
 // Whether `folder` exists and belongs to a user other than the one the program runs as.
 bool is_foreign_folder(const std::filesystem::path& folder);

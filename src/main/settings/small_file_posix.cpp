@@ -4,13 +4,16 @@
 #include "main/settings/small_file_system.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace glimtra {
@@ -64,15 +67,31 @@ Result<TemporaryFile> create_temporary(const std::filesystem::path& target) {
     return failed(os_error(EEXIST));
 }
 
-// The file that `path` names: where a link points when it is one and its target exists.
-std::filesystem::path through_link(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
-    auto target = std::filesystem::canonical(path, error);
-    return error ? path : target;
+}  // namespace
+
+FileLock::FileLock(const std::filesystem::path& path) {
+    constexpr int ATTEMPTS = 50;
+    constexpr auto PAUSE = std::chrono::milliseconds(10);
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                handle_ = fd;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            std::this_thread::sleep_for(PAUSE);
+        }
+    }
+    ::close(fd);
 }
 
-}  // namespace
+FileLock::~FileLock() {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));  // which lets the lock go
+}
 
 bool is_foreign_folder(const std::filesystem::path& folder) {
     struct stat status {};
@@ -106,7 +125,9 @@ Result<> replace_file(const std::filesystem::path& link_or_target, std::string_v
     if (is_foreign_folder(link_or_target.parent_path())) {
         return failed("the folder " + link_or_target.parent_path().string() + " belongs to another user");
     }
-    const std::filesystem::path target = through_link(link_or_target);
+    const auto destination = save_destination(link_or_target);
+    if (const auto* refused = std::get_if<Message>(&destination)) return *refused;
+    const std::filesystem::path& target = std::get<std::filesystem::path>(destination);
     auto created = create_temporary(target);
     if (const auto* failure = std::get_if<Message>(&created)) return *failure;
     const auto& [fd, temporary] = std::get<TemporaryFile>(created);

@@ -23,14 +23,6 @@ std::string os_error(DWORD error) {
     return std::error_code(static_cast<int>(error), std::system_category()).message();
 }
 
-// The file that `path` names: where a link points when it is one and its target exists.
-std::filesystem::path through_link(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
-    auto target = std::filesystem::canonical(path, error);
-    return error ? path : target;
-}
-
 class Handle {
 public:
     explicit Handle(HANDLE handle) : handle_(handle) {}
@@ -59,6 +51,33 @@ bool write_all(HANDLE file, std::string_view data) {
 }
 
 }  // namespace
+
+FileLock::FileLock(const std::filesystem::path& path) {
+    constexpr int ATTEMPTS = 50;
+    constexpr DWORD PAUSE_MS = 10;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    const bool regular = GetFileType(file) == FILE_TYPE_DISK &&
+                         GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof(tag)) &&
+                         (tag.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+    for (int attempt = 0; regular && attempt < ATTEMPTS; ++attempt) {
+        OVERLAPPED whole{};
+        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+            handle_ = reinterpret_cast<std::intptr_t>(file);
+            return;
+        }
+        if (GetLastError() != ERROR_LOCK_VIOLATION) break;
+        Sleep(PAUSE_MS);
+    }
+    CloseHandle(file);
+}
+
+FileLock::~FileLock() {
+    if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));  // which lets the lock go
+}
 
 // Folders under the user's profile are the user's own; Windows keeps others out by their ACLs.
 bool is_foreign_folder(const std::filesystem::path& /*folder*/) { return false; }
@@ -93,7 +112,9 @@ std::optional<std::string> read_small_file(const std::filesystem::path& path, st
 }
 
 Result<> replace_file(const std::filesystem::path& link_or_target, std::string_view text) {
-    const std::filesystem::path target = through_link(link_or_target);
+    const auto destination = save_destination(link_or_target);
+    if (const auto* refused = std::get_if<Message>(&destination)) return *refused;
+    const std::filesystem::path& target = std::get<std::filesystem::path>(destination);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const auto temporary = temporary_path_beside(target);
         Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,

@@ -223,12 +223,19 @@ std::string one_line(std::string_view text) {
 std::string clean_utf8(std::string_view text) {
     std::string clean;
     clean.reserve(text.size());
+    bool after_nul = false;
     for (std::size_t pos = 0; pos < text.size();) {
         const Utf8Char c = decode_utf8_at(text, pos);
-        if (!c.value) {
-            append_utf8(clean, 0xFFFD);
-        } else if (*c.value != 0) {
-            clean.append(text.substr(pos, c.length));
+        if (c.value && *c.value == 0) {
+            after_nul = true;
+        } else {
+            if (after_nul && !clean.empty()) clean += ' ';
+            after_nul = false;
+            if (c.value) {
+                clean.append(text.substr(pos, c.length));
+            } else {
+                append_utf8(clean, 0xFFFD);
+            }
         }
         pos += c.length;
     }

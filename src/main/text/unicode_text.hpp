@@ -75,8 +75,9 @@ std::vector<std::string_view> non_blank_lines(std::string_view text);
 // space that holds a line break becomes one space, and such runs at the start or end go.
 std::string one_line(std::string_view text);
 
-// Well-formed UTF-8 for any bytes from outside: each malformed byte becomes U+FFFD, and NUL
-// characters are dropped (passed on as a C string, a NUL would end the text there).
+// Well-formed UTF-8 for any bytes from outside: each malformed byte becomes U+FFFD. No NUL is
+// kept (passed on as a C string, a NUL would end the text there): NULs at either end go, and
+// each run of them between other characters becomes one space, which keeps the words apart.
 std::string clean_utf8(std::string_view text);
 
 // The number of characters; a malformed byte counts as one.
