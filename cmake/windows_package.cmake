@@ -12,6 +12,8 @@ foreach(language ${GLIMTRA_TESSERACT_LANGUAGES})
                         "tesseract-ocr-${language}; elsewhere set GLIMTRA_TESSDATA.")
   endif()
   install(FILES ${GLIMTRA_TESSDATA}/${language}.traineddata DESTINATION tessdata)
+  # The same layout in the build folder, so that the programs built there read as installed.
+  file(COPY ${GLIMTRA_TESSDATA}/${language}.traineddata DESTINATION ${PROJECT_BINARY_DIR}/tessdata)
   # Each language's licence notice, as its Debian package gives it.
   install(FILES /usr/share/doc/tesseract-ocr-${language}/copyright DESTINATION licenses
           RENAME tesseract-ocr-${language}.txt OPTIONAL)

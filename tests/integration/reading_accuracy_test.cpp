@@ -26,7 +26,7 @@ using character_errors::normalised;
 
 ScreenImage load(const fs::path& path) {
     int width = 0, height = 0, channels = 0;
-    stbi_uc* data = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    stbi_uc* data = stbi_load(path.string().c_str(), &width, &height, &channels, 4);
     if (data == nullptr) return {};
     ScreenImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                       {data, data + static_cast<std::size_t>(width) * height * 4}};

@@ -58,8 +58,13 @@ TEST(LocaleTexts, FormatReplacesPlaceholdersPassByPass) {
         {&english, "Failed", {}, "Operation failed: {0}"},
         {&english, "Failed", {"Worker stopped"}, "Operation failed: Worker stopped"},
         {&english, "Failed", {"Worker stopped", "ignored"}, "Operation failed: Worker stopped"},
+#if defined(_WIN32)
+        {&english, "OcrFallback", {"Türkçe", "English", "tesseract-ocr-tur"},
+         "No recognition data for Türkçe; read with English. Reinstalling Glimtra Translator brings it back."},
+#else
         {&english, "OcrFallback", {"Türkçe", "English", "tesseract-ocr-tur"},
          "No recognition data for Türkçe; read with English. For better results: sudo apt install tesseract-ocr-tur"},
+#endif
         {&english, "Missing {0}", {"x"}, "Missing x"},
         {&custom, "Pair", {"a"}, "a and {1}, again a"},
         {&custom, "Pair", {"x{1}", "y"}, "xy and y, again xy"},
@@ -154,11 +159,21 @@ TEST(EmbeddedLocale, QuotedTextsAreExact) {
         {"es", "Title", "Traductor Glimtra"},
         {"it", "Title", "Traduttore Glimtra"},
         {"pt", "Title", "Tradutor Glimtra"},
+#if defined(_WIN32)
+        {"tr", "OcrFallback",
+         "{0} için tanıma verisi yok; {1} ile okundu. Glimtra Translator'ı yeniden kurmak veriyi geri getirir."},
+        {"en", "OcrMissing",
+         "Recognition data for {0} is missing from the program's folder ({2}). Reinstall Glimtra Translator."},
+        {"en", "NoImage",
+         "No image on the clipboard. Capture a region with Ctrl + Alt + C, or take a screenshot with "
+         "Win + Shift + S and press Ctrl + V."},
+#else
         {"tr", "OcrFallback", "{0} için tanıma verisi yok; {1} ile okundu. Daha iyi sonuç için: sudo apt install {2}"},
         {"de", "OcrFallback",
          "Keine Texterkennungsdaten für {0}; mit {1} gelesen. Für bessere Ergebnisse: sudo apt install {2}"},
         {"en", "OcrMissing",
          "Recognition data for {0} is not installed. Install it with: sudo apt install {1} (data folder: {2})"},
+#endif
     };
     for (const Case& c : cases) {
         EXPECT_EQ(table().texts(c.code).text_of(c.key), c.text) << c.code << " " << c.key;

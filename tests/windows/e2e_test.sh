@@ -89,7 +89,7 @@ paste_and_expect "a BMP pasted with Ctrl + V" 'castle'
 
 # --- Ctrl + Alt + C while another Windows program has the focus --------------------------------------
 # Wine hands the program its registered keys only while a Wine window has the focus.
-"$BUILD_DIR/glimtra-root-picture" "$ROOT/bench/captures/en-busy-1.png" 700 300
+"$BUILD_DIR/glimtra-root-picture" "$ROOT/bench/captures/en-light-serif.png" 700 300
 wine notepad >/dev/null 2>&1 &
 PIDS+=($!)
 find_other() { OTHER=$(xdotool search --onlyvisible --name 'Notepad' 2>/dev/null | head -n 1); [[ -n $OTHER ]]; }
@@ -106,13 +106,13 @@ xdotool mousemove 696 296 mousedown 1
 sleep 0.2
 xdotool mousemove 850 320
 sleep 0.2
-xdotool mousemove 1010 346
+xdotool mousemove 1004 352
 sleep 0.2
 xdotool mouseup 1
 wait_for 20 bash -c '! xdotool search --onlyvisible --name "^Glimtra capture$" >/dev/null 2>&1' ||
   fail "the overlay stayed after the selection"
 wait_for 90 bash -c "(( \$(wc -l <'$TMP/queries.log') > $before ))" || fail "the capture sent nothing"
-grep -q 'castle' <(tail -n +$((before + 1)) "$TMP/queries.log") || fail "the capture sent $(tail -n 1 "$TMP/queries.log")"
+grep -q 'Thanks+for+the+trade' <(tail -n +$((before + 1)) "$TMP/queries.log") || fail "the capture sent $(tail -n 1 "$TMP/queries.log")"
 pass "Ctrl + Alt + C over another program: a dragged rectangle is read and translated"
 
 # --- the installer --------------------------------------------------------------------------------------

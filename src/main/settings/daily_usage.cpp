@@ -27,7 +27,11 @@ bool is_date(std::string_view text) {
 std::string local_date_today() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+#if defined(_WIN32)
+    if (localtime_s(&local, &now) != 0) return {};
+#else
     if (localtime_r(&now, &local) == nullptr) return {};
+#endif
     std::array<char, 16> text{};
     std::strftime(text.data(), text.size(), "%Y-%m-%d", &local);
     return text.data();

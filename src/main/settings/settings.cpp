@@ -244,7 +244,12 @@ void report_save_failure(const std::string& description) {
 
 // What the status line says about a save that failed with the system's `description`.
 Message save_failure(const std::string& description, const std::filesystem::path& folder) {
-    for (const int full : {ENOSPC, EDQUOT}) {
+#if defined(_WIN32)
+    constexpr int DISK_FULL[] = {112, 39};  // ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL
+#else
+    constexpr int DISK_FULL[] = {ENOSPC, EDQUOT};
+#endif
+    for (const int full : DISK_FULL) {
         if (description == std::error_code(full, std::system_category()).message()) return Message{"SettingsDiskFull", {}};
     }
     return Message{"SettingsNotSaved", {folder.string()}};

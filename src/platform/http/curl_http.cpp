@@ -64,8 +64,10 @@ public:
                   curl_easy_setopt(handle_, CURLOPT_ERRORBUFFER, error_buffer_) == CURLE_OK;
         if (ok && !options_.ca_file.empty()) {
             // Trust exactly the given authorities, not the system store as well.
+            // A TLS backend without CA folders (Windows' Schannel) has no CAPATH to clear.
+            const CURLcode no_folder = curl_easy_setopt(handle_, CURLOPT_CAPATH, nullptr);
             ok = curl_easy_setopt(handle_, CURLOPT_CAINFO, options_.ca_file.c_str()) == CURLE_OK &&
-                 curl_easy_setopt(handle_, CURLOPT_CAPATH, nullptr) == CURLE_OK;
+                 (no_folder == CURLE_OK || no_folder == CURLE_NOT_BUILT_IN);
         }
         return ok;
     }

@@ -1,5 +1,6 @@
 #include "platform/ocr/tesseract_ocr.hpp"
 
+#include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
@@ -292,6 +293,9 @@ private:
 // Loads one language; null when its data cannot be loaded. Tesseract reports a failed load on
 // stderr unless its debug file is set first, so it is sent to the null device before loading.
 std::unique_ptr<tesseract::TessBaseAPI> load_language(const std::string& folder, const std::string& language) {
+    // Leptonica reports on stderr too, for example each time Tesseract asks a build without TIFF
+    // for its bitmap font.
+    setMsgSeverity(L_SEVERITY_NONE);
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     api->SetVariable("debug_file", NULL_DEVICE);
     if (api->Init(folder.c_str(), language.c_str(), tesseract::OEM_DEFAULT) != 0) {

@@ -2,6 +2,10 @@
 
 #include <GLFW/glfw3.h>  // with the system's OpenGL header
 
+#ifndef GL_CLAMP_TO_EDGE  // OpenGL 1.2; Windows' own header stops at 1.1
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
