@@ -1,6 +1,10 @@
 # The Windows build's libraries: static, from the prefix of scripts/windows-deps.sh, which the
 # toolchain file puts on every search path (GLIMTRA_WINDOWS_DEPS).
 
+# <windows.h> without its rarely used parts, and without the min and max macros that break
+# std::min and std::max.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
+
 # pkg-config's imported targets carry the flags of shared linking; the static archives also need
 # what their own dependencies link ("Libs.private").
 foreach(package GLFW TESSERACT LEPTONICA CURL)

@@ -10,6 +10,7 @@ PACKAGES=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
   cmake make pkg-config nsis zip nlohmann-json3-dev libstb-dev libgtest-dev fonts-dejavu-core python3
   tesseract-ocr-eng tesseract-ocr-tur tesseract-ocr-deu tesseract-ocr-spa tesseract-ocr-ita tesseract-ocr-por
+  wine wine64  # runs the tests (the build's CMAKE_CROSSCOMPILING_EMULATOR)
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -23,7 +24,6 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-# The -posix compilers give std::thread; the toolchain file names them directly.
 
 prefix=$(bash scripts/windows-deps.sh | tail -n 1)
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DGLIMTRA_WINDOWS_DEPS="$prefix" \

@@ -154,8 +154,8 @@ sys.exit(0 if sent.split() == ["ğa"] * 667 else 1)
 EOF_PY
 pass "a paste beyond the message's limit is cut, and the user is told"
 
-# Malformed UTF-8 and a NUL in pasted text: replaced and dropped on the way in, the text after the
-# NUL kept.
+# Malformed UTF-8 and a NUL in pasted text: the bad bytes replaced, the NUL a space between the
+# words around it.
 click_at "${CLEAR_BUTTON[@]}"
 click_at "${MESSAGE_BOX[@]}"
 printf 'bad\xff\xfe one\0two' >"$E2E_TMP/raw.txt"
@@ -163,8 +163,8 @@ offer_clipboard UTF8_STRING "$E2E_TMP/raw.txt"
 paste_key
 xdotool key ctrl+Return
 expect_status "Translation complete"
-sent_message 'bad%EF%BF%BD%EF%BF%BD\+onetwo' || fail "sent $(last_query)"
-pass "malformed UTF-8 and NUL in a paste"
+sent_message 'bad%EF%BF%BD%EF%BF%BD\+one\+two' || fail "sent $(last_query)"
+pass "malformed UTF-8 and a NUL in a paste"
 
 # A picture of 16384 x 16384 in 16-bit RGBA: 2.4 MB of PNG, 2 GiB decoded. The window keeps
 # answering while it is decoded.

@@ -4,12 +4,6 @@
 #include "main/settings/small_file.hpp"
 #include "main/settings/small_file_system.hpp"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <array>

@@ -13,10 +13,6 @@
 #include "platform/picture/image_decode.hpp"
 #include "platform/win32/dib.hpp"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX  // libstdc++ defines it on MinGW
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace glimtra {

@@ -6,10 +6,6 @@
 #include "platform/win32/screen_capture.hpp"
 #include "platform/win32/session_end.hpp"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX  // libstdc++ defines it on MinGW
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #define GLFW_INCLUDE_NONE

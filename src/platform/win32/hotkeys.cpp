@@ -9,12 +9,6 @@
 #include <utility>
 #include <vector>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX  // the standard library may have set it already
-#endif
 #include <windows.h>
 
 namespace glimtra {

@@ -12,12 +12,6 @@
 
 #include "platform/win32/end_request.hpp"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX  // the standard library may have set it already
-#endif
 #include <windows.h>
 #include <windowsx.h>
 #include <shellscalingapi.h>

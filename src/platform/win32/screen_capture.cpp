@@ -8,12 +8,6 @@
 #include "platform/win32/region_watch.hpp"
 #include "platform/win32/screen_grab.hpp"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX  // the standard library may have set it already
-#endif
 #include <windows.h>
 
 namespace glimtra {

@@ -5,10 +5,6 @@
 #include <optional>
 #include <utility>
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX  // libstdc++ defines it on MinGW
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace glimtra {
