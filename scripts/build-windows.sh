@@ -12,18 +12,7 @@ PACKAGES=(
   tesseract-ocr-eng tesseract-ocr-tur tesseract-ocr-deu tesseract-ocr-spa tesseract-ocr-ita tesseract-ocr-por
   wine wine64  # runs the tests (the build's CMAKE_CROSSCOMPILING_EMULATOR)
 )
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+bash scripts/setup.sh "${PACKAGES[@]}"
 
 prefix=$(bash scripts/windows-deps.sh | tail -n 1)
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DGLIMTRA_WINDOWS_DEPS="$prefix" \

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Glimtra Translator needs.
+# Installs every Debian package that building, running and testing Glimtra Translator needs, or,
+# given package names, just those (scripts/build-windows.sh passes the Windows build's).
 # Idempotent: when everything is present it prints nothing and touches nothing.
 set -euo pipefail
 
@@ -15,6 +16,7 @@ PACKAGES=(
   libxext-dev libxfixes-dev libxrender-dev xvfb xauth xdotool xclip openbox xterm x11-xkb-utils x11-utils x11-apps x11-xserver-utils python3 bc time curl
 )
 
+(($#)) && PACKAGES=("$@")
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -151,11 +151,6 @@ LocaleTexts::LocaleTexts(std::map<std::string, std::string, std::less<>> texts)
     : texts_(std::move(texts)) {}
 
 std::string_view LocaleTexts::text_of(std::string_view key) const {
-#if defined(_WIN32)
-    // Where Windows differs (the recognition data ships with the program, its own screenshot
-    // key), the table holds the Windows text under "KEY@windows".
-    if (const auto windows = texts_.find(std::string(key) + "@windows"); windows != texts_.end()) return windows->second;
-#endif
     const auto found = texts_.find(key);
     return found == texts_.end() ? key : std::string_view(found->second);
 }
@@ -189,6 +184,14 @@ Result<LocaleTable> LocaleTable::parse(std::string_view json) {
     for (ParsedLanguage& language : languages) {
         std::map<std::string, std::string, std::less<>> texts;
         for (auto& [key, text] : language.texts) texts.emplace(std::move(key), std::move(text));
+#if defined(_WIN32)
+        // Where Windows differs (the recognition data ships with the program, its own screenshot
+        // key), the table holds the Windows text under "KEY@windows": it stands for KEY there.
+        for (const auto& [key, text] : texts) {
+            constexpr std::string_view suffix = "@windows";
+            if (key.ends_with(suffix)) texts[key.substr(0, key.size() - suffix.size())] = text;
+        }
+#endif
         table.languages_.emplace_back(std::move(language.code), LocaleTexts(std::move(texts)));
     }
     return table;
