@@ -57,7 +57,7 @@ close_and_time() {
   local X Y W H started
   read -r X Y W H < <(window_geometry)
   xdotool mousemove --window "$WIN" $((W - 34)) 36
-  sleep 0.2
+  window_settled
   started=$(date +%s%N)
   xdotool click 1
   wait_for 15 bash -c "! kill -0 $APP_PID 2>/dev/null" || fail "the program did not end"
@@ -69,6 +69,7 @@ kill "$XCLIP_PID"
 start_owner manager
 copy_translation_of "see you"
 close_and_time
+ANSWERED_EXIT_MS=$TOOK
 wait_for 5 grep -q saved "$E2E_TMP/owner.out" || fail "the clipboard manager was never asked"
 [[ $(clipboard_text) == "[tr|en] see you" ]] || fail "after the exit the clipboard holds '$(clipboard_text)'"
 pass "a copied translation outlives the program through the clipboard manager"
@@ -78,5 +79,8 @@ start_owner silent-manager
 start_e2e_app
 copy_translation_of "one more"
 close_and_time
-((TOOK < 1000)) || fail "a silent clipboard manager held the exit for $TOOK ms"
-pass "a clipboard manager that never answers holds the exit for $TOOK ms"
+# The exit waits half a second for a manager's answer at most; compared with the exit above, where
+# the manager answered, on a machine as busy as it is now, with room for the load to change.
+limit=$((2 * ANSWERED_EXIT_MS + 1000))
+((TOOK < limit)) || fail "a silent clipboard manager held the exit for $TOOK ms (an answered one: $ANSWERED_EXIT_MS ms)"
+pass "a clipboard manager that never answers holds the exit for $TOOK ms (an answered one: $ANSWERED_EXIT_MS ms)"

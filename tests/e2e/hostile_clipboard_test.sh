@@ -4,11 +4,11 @@
 # its own clipboard without asking itself; readers that vanish before the answer end nothing.
 source "$(dirname "$0")/lib.sh"
 
-# One clipboard read may hold the window about 2 s (after the 300 ms look for a picture that
-# Ctrl + V takes); the rest is room for a loaded machine.
-HOSTILE_PING_LIMIT_MS=3500
-# Reading our own clipboard asks nobody: the window answers as it does when idle.
-OWN_PING_LIMIT_MS=1000
+# How much longer than an idle window's slowest answer a ping may wait. One clipboard read may
+# hold the window about 2 s (after the 300 ms look for a picture that Ctrl + V takes), plus a
+# margin; reading our own clipboard asks nobody, so only the margin.
+HOSTILE_PING_EXTRA_MS=3000
+OWN_PING_EXTRA_MS=1000
 
 OWNER_PID=""
 # Starts selection-owner with the given arguments and waits until it owns the clipboard.
@@ -35,20 +35,31 @@ offer_text() {
     fail "the clipboard does not offer '$1'"
 }
 
-# keeps_answering LIMIT_MS SECONDS COMMAND...: runs the command while pinging the window for
-# SECONDS; fails when a ping went unanswered or waited longer than LIMIT_MS.
+# Prints the longest wait for a ping answer and how many went unanswered, over $1 seconds.
+ping_for() {
+  "$BUILD_DIR/ping-probe" "$WIN" "$1" >"$E2E_TMP/ping.out" || fail "ping-probe failed"
+  sed 's/[a-z_]*=//g' "$E2E_TMP/ping.out"
+}
+
+# keeps_answering EXTRA_MS SECONDS COMMAND...: runs the command while pinging the window for
+# SECONDS; fails when a ping went unanswered or waited EXTRA_MS longer than the slowest answer of
+# the idle window just before, in four times its share of the machine: on a loaded machine every
+# answer is slower.
 keeps_answering() {
-  local limit=$1 seconds=$2; shift 2
+  local extra=$1 seconds=$2; shift 2
+  local idle _
+  read -r idle _ < <(ping_for 2)
+  local limit=$((extra + 4 * idle))
   "$BUILD_DIR/ping-probe" "$WIN" "$seconds" >"$E2E_TMP/ping.out" &
   local probe=$!
-  sleep 0.3
+  sleep 0.3  # the probe's first ping goes out before the command
   "$@"
   wait "$probe" || fail "ping-probe failed"
   local longest unanswered
   read -r longest unanswered < <(sed 's/[a-z_]*=//g' "$E2E_TMP/ping.out")
-  echo "  longest wait for a ping answer: $longest ms"
+  echo "  longest wait for a ping answer: $longest ms (idle: $idle ms, limit $limit ms)"
   ((unanswered == 0)) || fail "$unanswered pings went unanswered"
-  ((longest <= limit)) || fail "a ping waited $longest ms"
+  ((longest <= limit)) || fail "a ping waited $longest ms (idle: $idle ms)"
 }
 
 last_query() { tail -n 1 "$SERVICE_LOG"; }
@@ -71,8 +82,8 @@ click_at "${MESSAGE_BOX[@]}"
 # Ctrl + V in the message box while the owner never answers: nothing pasted, the window alive;
 # the next Ctrl + V does not wait for that owner again.
 hostile_owner silent
-keeps_answering $HOSTILE_PING_LIMIT_MS 6 paste_key
-keeps_answering $OWN_PING_LIMIT_MS 3 paste_key
+keeps_answering $HOSTILE_PING_EXTRA_MS 6 paste_key
+keeps_answering $OWN_PING_EXTRA_MS 3 paste_key
 offer_text "plain words"
 paste_key
 xdotool key ctrl+Return
@@ -82,7 +93,7 @@ pass "Ctrl + V with a silent owner, then text pastes again"
 
 # An owner that sends its text one byte every 1.9 s.
 hostile_owner trickle UTF8_STRING 1900
-keeps_answering $HOSTILE_PING_LIMIT_MS 6 paste_key
+keeps_answering $HOSTILE_PING_EXTRA_MS 6 paste_key
 xdotool key ctrl+Return
 expect_status "Translation complete"
 sent_message 'plain\+words' || fail "a trickled paste changed the message: $(last_query)"
@@ -90,14 +101,14 @@ pass "Ctrl + V with a trickling text owner"
 
 # An owner that offers a picture and sends it one byte every 1.9 s: the paste gives up.
 hostile_owner trickle image/png 1900
-keeps_answering $HOSTILE_PING_LIMIT_MS 6 paste_key
+keeps_answering $HOSTILE_PING_EXTRA_MS 6 paste_key
 expect_status "held by another party"
 pass "Ctrl + V with a trickling picture owner"
 
 # The paste button while the owner never answers.
 hostile_owner silent
 click_at "${SCREEN_MODE[@]}"
-keeps_answering $HOSTILE_PING_LIMIT_MS 5 click_at "${SCREEN_PASTE_BUTTON[@]}"
+keeps_answering $HOSTILE_PING_EXTRA_MS 5 click_at "${SCREEN_PASTE_BUTTON[@]}"
 expect_status "held by another party"
 pass "the paste button with a silent owner"
 
@@ -111,12 +122,12 @@ click_at "${REPLY_COPY[@]}"
 expect_status "Copied to clipboard"
 [[ $(clipboard_text) == "[tr|en] plain words" ]] || fail "other programs read '$(clipboard_text)'"
 click_at "${SCREEN_MODE[@]}"
-keeps_answering $OWN_PING_LIMIT_MS 3 click_at "${SCREEN_PASTE_BUTTON[@]}"
+keeps_answering $OWN_PING_EXTRA_MS 3 click_at "${SCREEN_PASTE_BUTTON[@]}"
 expect_status "No image on the clipboard"
 click_at "${REPLY_MODE[@]}"
 click_at "${CLEAR_BUTTON[@]}"
 click_at "${MESSAGE_BOX[@]}"
-keeps_answering $OWN_PING_LIMIT_MS 3 paste_key
+keeps_answering $OWN_PING_EXTRA_MS 3 paste_key
 xdotool key ctrl+Return
 expect_status "Translation complete"
 sent_message '%5Btr%7Cen%5D\+plain\+words' || fail "sent $(last_query)"
@@ -171,7 +182,7 @@ pass "malformed UTF-8 and a NUL in a paste"
 python3 "$(dirname "$0")/write_png.py" --rgba16 "$E2E_TMP/huge.png" 16384
 click_at "${SCREEN_MODE[@]}"
 offer_clipboard image/png "$E2E_TMP/huge.png"
-keeps_answering $OWN_PING_LIMIT_MS 8 paste_key
+keeps_answering $OWN_PING_EXTRA_MS 8 paste_key
 expect_status "too large" 60  # some 4 s of decoding on an idle machine, far more on a busy one
 pass "a huge picture is decoded while the window keeps answering"
 

@@ -32,17 +32,21 @@ click_at "${MESSAGE_BOX[@]}"
 xdotool key ctrl+a BackSpace
 xdotool type --delay 20 "merhaba"
 xdotool key ctrl+a ctrl+c
-sleep 0.3
-[[ $(clipboard_text) == "merhaba" ]] || fail "Turkish F Ctrl + A, Ctrl + C: clipboard '$(clipboard_text)'"
+wait_for 5 bash -c '[[ $(timeout 5 xclip -o -selection clipboard 2>/dev/null) == merhaba ]]' ||
+  fail "Turkish F Ctrl + A, Ctrl + C: clipboard '$(clipboard_text)'"
 pass "Turkish F layout: Ctrl + A and Ctrl + C select and copy"
 
-# The capture hotkey works on the key that types C in each new layout.
-for layout in "us dvorak" "tr f" "us"; do
+# The capture hotkey works on the key that types C in each new layout; in a layout without Latin
+# letters (Russian alone), on the key in C's place, which types "с" there. Each layout puts it on
+# another key than the one before, so the program holds it only once it has followed the change.
+for layout in "us dvorak:c" "ru:Cyrillic_es" "tr f:c" "us:c"; do
+  letter=${layout#*:} layout=${layout%:*}
   setxkbmap $layout
-  sleep 0.3
-  xdotool key ctrl+alt+c
+  wait_for 10 "$BUILD_DIR/hotkey-held" "$letter" || fail "Ctrl + Alt + C is not held in '$layout'"
+  xdotool key ctrl+alt+"$letter"
   wait_for 5 overlay_shown || fail "no overlay after Ctrl + Alt + C in '$layout'"
   xdotool key Escape
   wait_for 5 overlay_gone || fail "Escape left the overlay in '$layout'"
+  status_text | grep -qi "taken" && fail "in '$layout' the status says: $(status_text)"
 done
-pass "Ctrl + Alt + C follows layout changes"
+pass "Ctrl + Alt + C follows layout changes, also to a layout without Latin letters"

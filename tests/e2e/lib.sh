@@ -29,10 +29,14 @@ trap e2e_cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "ok - $*"; }
 
-# Waits until a command succeeds, for up to $1 seconds.
+# The ceilings below are what an idle machine needs; a loaded one (CI shares its cores) gets
+# E2E_PATIENCE times as long. A ceiling costs time only when a test fails.
+E2E_PATIENCE=${E2E_PATIENCE:-4}
+
+# Waits until a command succeeds, for up to $1 seconds (times the patience).
 wait_for() {
   local seconds=$1; shift
-  local deadline=$((SECONDS + seconds))
+  local deadline=$((SECONDS + seconds * E2E_PATIENCE))
   until "$@"; do
     ((SECONDS < deadline)) || return 1
     sleep 0.1
@@ -62,7 +66,15 @@ start_app() {
   APP_PID=$!
   WIN=""
   wait_for 15 find_window || fail "no window appeared for: $*"
-  sleep 0.5
+  window_settled
+}
+
+# Waits until the program has handled everything sent to its window so far and drawn the frames
+# that follow: it answers the window manager's ping between frames, so three pings answered one
+# after another span a frame that saw the input and the one that acted on it.
+window_settled() {
+  "$BUILD_DIR/ping-probe" "$WIN" --pings 3 >"$E2E_TMP/settled.out" || fail "ping-probe failed"
+  grep -q 'unanswered=0' "$E2E_TMP/settled.out" || fail "the window stopped answering: $(cat "$E2E_TMP/settled.out")"
 }
 
 find_window() {
@@ -90,9 +102,9 @@ window_geometry() {
 # Clicks at a point given in window coordinates.
 click_at() {
   xdotool mousemove --window "$WIN" "$1" "$2"
-  sleep 0.2
+  window_settled
   xdotool click 1
-  sleep 0.4
+  window_settled
 }
 
 # Presses, moves in small steps by (dx, dy) and releases, starting from a point of the window.
@@ -106,9 +118,9 @@ drag_from() {
     xdotool mousemove_relative -- $((dx / 5)) $((dy / 5))
     sleep 0.15
   done
-  sleep 0.3
+  window_settled
   xdotool mouseup 1
-  sleep 0.5
+  window_settled
 }
 
 # The close button sits at the right end of the title bar: 18 points of margin, 32 wide, the row
@@ -132,7 +144,7 @@ window_band() { python3 "$(dirname "${BASH_SOURCE[0]}")/window_text.py" "$WIN" "
 # Waits until the status line shows the given words (case-insensitive).
 expect_status() {
   local words=$1 seen=""
-  local deadline=$((SECONDS + ${2:-15}))
+  local deadline=$((SECONDS + ${2:-15} * E2E_PATIENCE))
   while ((SECONDS < deadline)); do
     seen=$(status_text)
     grep -qiF -- "$words" <<<"$seen" && return 0

@@ -1174,6 +1174,41 @@ TEST_F(FollowFixture, OurWindowOverTheRegionPausesFollowing) {
     EXPECT_EQ(log(), (std::vector<std::string>{"a: while covered => T1"}));
 }
 
+// A busy chat keeps following's reading running most of the time: a capture hotkey pressed
+// meanwhile opens the overlay as soon as the reading ends; during a job the user started, the
+// status says to wait.
+TEST_F(FollowFixture, CaptureKeysWhileAJobRunsOpenTheOverlayOrSayWhyNot) {
+    std::vector<std::packaged_task<void()>> workers;  // run when the test says
+    start_thread = [&workers](std::packaged_task<void()> work) { workers.push_back(std::move(work)); };
+    app->toggle_following();
+    ocr->replies["en"].push_back(EngineReading{{"a: hello"}});
+    capture->report.settled = region_of({10, 20, 300, 100}).image;
+    frame();
+    ASSERT_TRUE(app->busy());
+
+    for (const CaptureRequest request : {CaptureRequest::SelectRegion, CaptureRequest::ReadLastRegion}) {
+        capture->request = request;
+        frame();
+        EXPECT_EQ(capture->selections + capture->reads.size(), 0u);
+        EXPECT_EQ(app->status().key.name(), "CaptureWaits");
+    }
+    workers.back()();
+    frame();
+    EXPECT_EQ(capture->selections, 0);
+    EXPECT_EQ(capture->reads, std::vector<ScreenRegion>{(ScreenRegion{10, 20, 300, 100})}) << "the last press counts";
+    EXPECT_EQ(app->status().key.name(), "Following") << "a cancelled capture leaves following's message";
+
+    app->edit_reply("Merhaba");
+    app->request_reply_translation();
+    capture->request = CaptureRequest::SelectRegion;
+    frame();
+    EXPECT_EQ(app->status().key.name(), "Busy");
+    workers.back()();
+    frame();
+    frame();
+    EXPECT_EQ(capture->selections, 0) << "the refused press does not come back later";
+}
+
 TEST_F(FollowFixture, AFinishedQuotaStopsFollowingWithTheServiceMessage) {
     app->toggle_following();
     quota_finished = true;

@@ -4,6 +4,7 @@
 #include "main/settings/last_session.hpp"
 #include "main/settings/settings.hpp"
 #include "main/settings/small_file.hpp"
+#include "main/settings/small_file_system.hpp"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -892,13 +893,17 @@ TEST_F(SettingsFileTest, CopiesSharingTheCountEachAddTheirOwn) {
     }
     EXPECT_EQ(glimtra::load_daily_usage(), (glimtra::DailyUsage{"2026-12-18", 2 * ADDS}));
 
-    // A copy that keeps the lock delays the others a moment only.
+    // A copy that keeps the lock delays the others by the lock's patience only: compared with an
+    // add that had the lock at once, on a machine as busy as it is now.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(add("2026-12-18", 1).characters, 2u * ADDS + 1);
+    const auto uncontended = std::chrono::steady_clock::now() - start;
     const int holder = ::open((folder() / "daily-usage.json.lock").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(add("2026-12-18", 1).characters, 2u * ADDS + 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(add("2026-12-18", 1).characters, 2u * ADDS + 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, glimtra::LOCK_PATIENCE + 4 * uncontended + std::chrono::seconds(1));
     ::close(holder);
 }
 

@@ -1,7 +1,10 @@
+#include "main/json/strict_json.hpp"
 #include "main/settings/small_file.hpp"
+#include "main/settings/small_file_system.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -10,7 +13,7 @@ namespace {
 
 std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
-TEST(SmallJson, OnlyUnambiguousShallowDocumentsAreRead) {
+TEST(StrictJson, OnlyUnambiguousShallowDocumentsAreRead) {
     struct Case {
         const char* name;
         std::string text;
@@ -33,15 +36,29 @@ TEST(SmallJson, OnlyUnambiguousShallowDocumentsAreRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(glimtra::parse_small_json(c.text), c.document);
+        EXPECT_EQ(glimtra::parse_strict_json(c.text), c.document);
     }
 }
 
-TEST(SmallJson, DeepBracketsAreRefusedAtOnce) {
+TEST(StrictJson, DeepBracketsAreRefusedAtOnce) {
     const std::string brackets(glimtra::MAX_SMALL_FILE_BYTES, '[');
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(glimtra::parse_small_json(brackets), std::nullopt);
+    EXPECT_EQ(glimtra::parse_strict_json(brackets), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// A full disk or quota is told by the system's error code, whatever language its description is in.
+TEST(SmallFile, AFullDiskIsToldByTheErrorCode) {
+#if defined(_WIN32)
+    const int full[] = {112, 39};  // ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL
+    const int other = 5;           // ERROR_ACCESS_DENIED
+#else
+    const int full[] = {ENOSPC, EDQUOT};
+    const int other = EACCES;
+#endif
+    for (const int code : full) EXPECT_EQ(glimtra::write_failure(code).key.name(), "DiskFull") << code;
+    EXPECT_EQ(glimtra::write_failure(other).key.name(), "Failed");
+    EXPECT_FALSE(glimtra::write_failure(other).args.front().empty());
 }
 
 }  // namespace

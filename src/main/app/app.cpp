@@ -247,13 +247,7 @@ void App::update(WindowShell& shell, FrameDrawer& drawer, const FrameInput& inpu
     if (paste_requested) take_clipboard_image(shell);
     if (screen_capture_) {
         report_taken_hotkeys();
-        if (const auto request = screen_capture_->take_request()) {
-            if (*request == CaptureRequest::ToggleFollow) {
-                toggle_following();
-            } else {
-                capture_screen(shell, *request);
-            }
-        }
+        serve_capture_request(shell);
         follow_step(shell);
     }
     for (int i = 0; i < input.swap_presses; ++i) swap_languages();

@@ -214,6 +214,10 @@ public:
     // A capture hotkey: a region of the screen goes the way of a pasted picture. Ignored while
     // busy.
     void capture_screen(WindowShell& shell, CaptureRequest request);
+    // The capture hotkey pressed since the last frame, or one held back. A capture asked for while
+    // following's quiet reading runs waits for it to end (the status says so); during any other
+    // job the status says to wait. Every frame.
+    void serve_capture_request(WindowShell& shell);
     // Says which capture hotkeys another program holds, whenever that changes; once they are all
     // ours again, their message gives way to "Ready". Every frame.
     void report_taken_hotkeys();
@@ -284,6 +288,7 @@ private:
     std::optional<ScreenRegion> last_region_;
     FollowState follow_;
     std::vector<std::string> taken_hotkeys_;  // as last reported
+    std::optional<CaptureRequest> waiting_capture_;  // until following's reading ends
 
     // The services. The jobs (the services they use, the job in flight) sit behind a pointer so
     // that the interface, which only asks busy(), sees none of their types.

@@ -40,6 +40,35 @@ void App::capture_screen(WindowShell& shell, CaptureRequest request) {
     if (const auto* failure = std::get_if<Message>(&unsaved)) set_status(*failure);  // read all the same
 }
 
+void App::serve_capture_request(WindowShell& shell) {
+    if (const auto request = screen_capture_->take_request()) {
+        if (*request == CaptureRequest::ToggleFollow) {
+            toggle_following();
+        } else {
+            waiting_capture_ = *request;
+        }
+    }
+    if (!waiting_capture_) return;
+    if (busy() && shows_progress()) {
+        waiting_capture_.reset();
+        set_status("Busy");
+        return;
+    }
+    if (busy()) {
+        set_status("CaptureWaits");
+        return;
+    }
+    const CaptureRequest request = *std::exchange(waiting_capture_, std::nullopt);
+    if (status_.key == "CaptureWaits") {
+        if (follow_.active) {
+            show_following();
+        } else {
+            set_status("Ready");
+        }
+    }
+    capture_screen(shell, request);
+}
+
 void App::report_taken_hotkeys() {
     if (!screen_capture_) return;
     std::vector<std::string> taken = screen_capture_->taken_hotkeys();

@@ -8,8 +8,8 @@
 namespace glimtra {
 
 // The only keys drawn as failures.
-inline constexpr std::array<TextKey, 13> ERROR_KEYS{
-    "Failed",          "ServiceError", "SettingsNotSaved", "SettingsDiskFull", "NoConnection",
+inline constexpr std::array<TextKey, 14> ERROR_KEYS{
+    "Failed",          "DiskFull",     "ServiceError", "SettingsNotSaved", "SettingsDiskFull", "NoConnection",
     "ServiceTimeout",  "CertificateError", "TooManyRequests", "DailyLimit",   "LimitSays",
     "ServiceRefused",  "UnreadableReply",  "ServiceSetup"};
 

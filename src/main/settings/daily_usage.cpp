@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "main/json/strict_json.hpp"
 #include "main/settings/settings.hpp"
 #include "main/settings/small_file.hpp"
 
@@ -40,7 +41,7 @@ std::string local_date_today() {
 std::filesystem::path daily_usage_path() { return settings_paths().primary.parent_path() / DAILY_USAGE_FILE_NAME; }
 
 std::optional<DailyUsage> parse_daily_usage(std::string_view text) {
-    const auto parsed = parse_small_json(text);
+    const auto parsed = parse_strict_json(text);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     const nlohmann::json& document = *parsed;
     const auto date = document.find("Date");

@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "main/json/strict_json.hpp"
 #include "main/settings/settings.hpp"
 #include "main/settings/small_file.hpp"
 
@@ -36,7 +37,7 @@ std::filesystem::path last_region_path() {
 }
 
 std::optional<ScreenRegion> parse_last_region(std::string_view text) {
-    const auto parsed = parse_small_json(text);
+    const auto parsed = parse_strict_json(text);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     const json& document = *parsed;
     const auto x = whole_number<std::int32_t>(document, "Left");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "main/json/strict_json.hpp"
 #include "main/settings/settings.hpp"
 #include "main/settings/small_file.hpp"
 
@@ -13,7 +14,7 @@ std::filesystem::path last_session_path() {
 }
 
 std::optional<LastSession> parse_last_session(std::string_view text) {
-    const auto document = parse_small_json(text);
+    const auto document = parse_strict_json(text);
     if (!document || !document->is_object()) return std::nullopt;
     LastSession session;
     const auto mode = document->find("Mode");

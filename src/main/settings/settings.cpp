@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +14,6 @@
 #include <iostream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <system_error>
 #include <variant>
 #include <vector>
@@ -67,150 +65,67 @@ std::string* language_field(Settings& settings, Field field) {
     }
 }
 
-// Decimal text to the nearest float, read from the digits themselves so that no intermediate
-// double rounding happens. Magnitudes beyond the float range become infinity, tiny ones zero.
-float float_from_text(const std::string& text, double parsed) {
-    float value = 0.0f;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc{} && end == text.data() + text.size()) return value;
-    if (error == std::errc::result_out_of_range) {
-        const float magnitude =
-            std::fabs(parsed) >= 1.0 ? std::numeric_limits<float>::infinity() : 0.0f;
-        return std::copysign(magnitude, static_cast<float>(parsed));
+// A JSON number as the nearest float; magnitudes beyond the float range become infinity.
+float float_of(const json& number) {
+    if (number.is_number_integer()) {
+        return number.is_number_unsigned() ? static_cast<float>(number.get<std::uint64_t>())
+                                           : static_cast<float>(number.get<std::int64_t>());
     }
-    return static_cast<float>(parsed);
+    const double value = number.get<double>();
+    if (std::fabs(value) > std::numeric_limits<float>::max()) {
+        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(value));
+    }
+    return static_cast<float>(value);
 }
 
-// Fills a Settings record from parser events, failing on wrong types and on a key given twice
-// in any object of the document.
-class SettingsReader {
-public:
-    using number_integer_t = json::number_integer_t;
-    using number_unsigned_t = json::number_unsigned_t;
-    using number_float_t = json::number_float_t;
-    using string_t = json::string_t;
-    using binary_t = json::binary_t;
+// A position outside the float range cannot be used: treat it as unknown.
+std::optional<float> finite_or_absent(float value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
 
-    explicit SettingsReader(Settings& settings) : settings_(settings) {}
-
-    bool null() {
-        const auto field = begin_value();
-        if (!field) return valid_;
-        if (*field == LEFT) {
-            settings_.left.reset();
-            return true;
-        }
-        if (*field == TOP) {
-            settings_.top.reset();
-            return true;
-        }
-        return false;
-    }
-
-    bool boolean(bool value) {
-        const auto field = begin_value();
-        if (!field) return valid_;
-        if (*field == PIN) {
-            settings_.pin = value;
-        } else if (*field == COPY_ONE_LINE) {
-            settings_.copy_one_line = value;
+// Puts `value` into `field`; false when the field does not take a value of that type (a known
+// field never holds an object or an array).
+bool fill(Settings& settings, Field field, const json& value) {
+    if (value.is_null()) {
+        if (field == LEFT) {
+            settings.left.reset();
+        } else if (field == TOP) {
+            settings.top.reset();
         } else {
             return false;
         }
         return true;
     }
-
-    bool number_integer(number_integer_t value) { return number(static_cast<float>(value)); }
-    bool number_unsigned(number_unsigned_t value) { return number(static_cast<float>(value)); }
-    bool number_float(number_float_t value, const string_t& text) {
-        return number(float_from_text(text, value));
-    }
-
-    bool string(string_t& value) {
-        const auto field = begin_value();
-        if (!field) return valid_;
-        std::string* target = language_field(settings_, *field);
-        if (target == nullptr) return false;
-        *target = std::move(value);
-        return true;
-    }
-
-    bool binary(binary_t& /*value*/) { return false; }
-
-    bool start_object(std::size_t /*size*/) { return start_container(false); }
-    bool key(string_t& key) {
-        if (!containers_.back().insert(key).second) return false;
-        if (containers_.size() == 1) current_field_ = field_of_key(key);
-        return true;
-    }
-    bool end_object() { return end_container(); }
-
-    bool start_array(std::size_t /*size*/) { return start_container(true); }
-    bool end_array() { return end_container(); }
-
-    bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
-                     const nlohmann::detail::exception& /*error*/) {
-        return false;
-    }
-
-private:
-    // The field that the next value fills, or nullopt when the value is skipped (an unknown
-    // key, an extra array element, anything nested deeper). A scalar document is unusable.
-    std::optional<Field> begin_value() {
-        if (containers_.empty()) {
-            valid_ = false;
-            return std::nullopt;
+    if (value.is_boolean()) {
+        if (field == PIN) {
+            settings.pin = value.get<bool>();
+        } else if (field == COPY_ONE_LINE) {
+            settings.copy_one_line = value.get<bool>();
+        } else {
+            return false;
         }
-        if (containers_.size() > 1) return std::nullopt;
-        if (!top_is_array_) return current_field_;
-        const std::size_t index = array_index_++;
-        if (index < FIELD_COUNT) return static_cast<Field>(index);
-        return std::nullopt;
+        return true;
     }
-
-    bool number(float value) {
-        const auto field = begin_value();
-        if (!field) return valid_;
-        switch (*field) {
-            case BACKGROUND_OPACITY: settings_.background_opacity = value; return true;
-            case WIDTH: settings_.width = value; return true;
-            case HEIGHT: settings_.height = value; return true;
-            // A position outside the float range cannot be used: treat it as unknown.
-            case LEFT: settings_.left = finite_or_absent(value); return true;
-            case TOP: settings_.top = finite_or_absent(value); return true;
+    if (value.is_number()) {
+        const float number = float_of(value);
+        switch (field) {
+            case BACKGROUND_OPACITY: settings.background_opacity = number; return true;
+            case WIDTH: settings.width = number; return true;
+            case HEIGHT: settings.height = number; return true;
+            case LEFT: settings.left = finite_or_absent(number); return true;
+            case TOP: settings.top = finite_or_absent(number); return true;
             default: return false;
         }
     }
-
-    static std::optional<float> finite_or_absent(float value) {
-        if (!std::isfinite(value)) return std::nullopt;
-        return value;
-    }
-
-    bool start_container(bool is_array) {
-        if (containers_.size() >= MAX_SETTINGS_DEPTH) return false;
-        if (containers_.empty()) {
-            top_is_array_ = is_array;
-        } else if (begin_value()) {
-            return false;  // a known field never holds an object or array
-        }
-        containers_.emplace_back();
+    if (value.is_string()) {
+        std::string* target = language_field(settings, field);
+        if (target == nullptr) return false;
+        *target = value.get<std::string>();
         return true;
     }
-
-    bool end_container() {
-        containers_.pop_back();
-        return true;
-    }
-
-    Settings& settings_;
-    // Keys seen so far, one set per open container (arrays keep theirs empty).
-    std::vector<std::set<std::string, std::less<>>> containers_;
-    bool top_is_array_ = false;
-    std::size_t array_index_ = 0;
-    std::optional<Field> current_field_;
-    bool valid_ = true;
-};
+    return false;
+}
 
 std::string json_string(const std::string& text) {
     return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
@@ -242,16 +157,9 @@ void report_save_failure(const std::string& description) {
     std::cerr << ("Could not save window settings: " + description + "\n") << std::flush;
 }
 
-// What the status line says about a save that failed with the system's `description`.
-Message save_failure(const std::string& description, const std::filesystem::path& folder) {
-#if defined(_WIN32)
-    constexpr int DISK_FULL[] = {112, 39};  // ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL
-#else
-    constexpr int DISK_FULL[] = {ENOSPC, EDQUOT};
-#endif
-    for (const int full : DISK_FULL) {
-        if (description == std::error_code(full, std::system_category()).message()) return Message{"SettingsDiskFull", {}};
-    }
+// What the status line says about a save that failed with `failure`.
+Message save_failure(const Message& failure, const std::filesystem::path& folder) {
+    if (failure.key == "DiskFull") return Message{"SettingsDiskFull", {}};
     return Message{"SettingsNotSaved", {folder.string()}};
 }
 
@@ -266,15 +174,23 @@ SettingsPaths settings_paths() {
 }
 
 std::optional<Settings> parse_settings(std::string_view text) {
-    if (!is_valid_utf8(text)) return std::nullopt;
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     while (text.starts_with(bom)) text.remove_prefix(bom.size());
+    const auto document = parse_strict_json(text, MAX_SETTINGS_DEPTH);
+    if (!document) return std::nullopt;
 
     Settings settings = default_settings();
-    SettingsReader reader(settings);
-    try {
-        if (!json::sax_parse(text.begin(), text.end(), &reader)) return std::nullopt;
-    } catch (const json::exception&) {
+    if (document->is_array()) {
+        // The array form: the eleven fields in order; more elements are skipped.
+        for (std::size_t i = 0; i < document->size() && i < FIELD_COUNT; ++i) {
+            if (!fill(settings, static_cast<Field>(i), (*document)[i])) return std::nullopt;
+        }
+    } else if (document->is_object()) {
+        for (const auto& [key, value] : document->items()) {
+            const auto field = field_of_key(key);
+            if (field && !fill(settings, *field, value)) return std::nullopt;  // unknown keys are skipped
+        }
+    } else {
         return std::nullopt;
     }
     return settings;
@@ -361,15 +277,11 @@ Result<> save_settings(const Settings& settings, std::span<const std::string> pr
 
     const SettingsPaths paths = settings_paths();
     const auto folder = paths.primary.parent_path();
-    if (const auto created = create_private_folder(folder); is_failure(created)) {
-        const std::string& message = std::get<Message>(created).args.front();
-        report_save_failure(message);
-        return save_failure(message, folder);
-    }
-    const auto saved = replace_file(paths.primary, serialize_settings(settings));
+    auto saved = create_private_folder(folder);
+    if (!is_failure(saved)) saved = replace_file(paths.primary, serialize_settings(settings));
     if (const auto* failure = std::get_if<Message>(&saved)) {
         report_save_failure(failure->args.front());
-        return save_failure(failure->args.front(), folder);
+        return save_failure(*failure, folder);
     }
     return Done{};
 }

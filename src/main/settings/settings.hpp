@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "main/failure.hpp"
+#include "main/json/strict_json.hpp"
 #include "main/settings/small_file.hpp"
 
 namespace glimtra {

@@ -1,8 +1,6 @@
 #include "main/settings/small_file.hpp"
 #include "main/settings/small_file_system.hpp"
 
-#include "main/json/strict_json.hpp"
-
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -12,8 +10,6 @@
 
 namespace glimtra {
 namespace {
-
-using nlohmann::json;
 
 // "NAME.<16 hex digits>.tmp", as create_temporary names them.
 bool is_temporary_name(const std::string& name) {
@@ -83,16 +79,6 @@ void remove_stale_temporaries(const std::filesystem::path& folder) {
             std::filesystem::remove(entry->path(), ignored);
         }
     }
-}
-
-std::optional<json> parse_small_json(std::string_view text, std::size_t max_depth) {
-    return parse_strict_json(text, max_depth);
-}
-
-std::optional<json> read_small_json_file(const std::filesystem::path& path) {
-    const auto content = read_small_file(path);
-    if (!content) return std::nullopt;
-    return parse_small_json(*content);
 }
 
 }  // namespace glimtra

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +16,6 @@ namespace glimtra {
 // device, a huge file or a deeply nested document counts as unusable at once instead of hanging,
 // flooding or freezing the program.
 inline constexpr std::size_t MAX_SMALL_FILE_BYTES = 1024 * 1024;
-inline constexpr std::size_t MAX_JSON_DEPTH = 64;
 
 // The whole content of a regular file (a link to one counts) of at most `max_bytes`; nullopt when
 // it is missing, unreadable, larger, or anything but a regular file, or when its folder belongs
@@ -25,20 +23,13 @@ inline constexpr std::size_t MAX_JSON_DEPTH = 64;
 std::optional<std::string> read_small_file(const std::filesystem::path& path,
                                            std::size_t max_bytes = MAX_SMALL_FILE_BYTES);
 
-// One JSON value and nothing after it, with arrays and objects nested at most `max_depth` deep and
-// no key given twice in any object; nullopt for anything else (invalid UTF-8 included).
-std::optional<nlohmann::json> parse_small_json(std::string_view text,
-                                               std::size_t max_depth = MAX_JSON_DEPTH);
-
-// read_small_file, then parse_small_json.
-std::optional<nlohmann::json> read_small_json_file(const std::filesystem::path& path);
-
 // Writes `text` to a new temporary file ("NAME.<16 hex digits>.tmp") beside `target` and durably
 // renames it onto `target`, so that an interrupted write never leaves a half-written file. When
 // `target` is a link to a regular file or to nothing yet, the file it points to is replaced and the
 // link stays. Anything else at the end of the link, or at `target` itself (a FIFO, a device, a
-// folder), is left as it is and nothing is written. A failure is "Failed" with the system's
-// description or with what was found there; a folder of another user's is one.
+// folder), is left as it is and nothing is written. A failure is "DiskFull" (see write_failure in
+// small_file_system.hpp) or "Failed" with the system's description or with what was found there;
+// a folder of another user's is one.
 Result<> replace_file(const std::filesystem::path& target, std::string_view text);
 
 // Replaces `path` with what `change` makes of its content (as read_small_file reads it with
@@ -51,8 +42,8 @@ Result<> update_small_file(const std::filesystem::path& path, std::size_t max_by
 // Whether `folder` exists and belongs to a user other than the one the program runs as.
 bool is_foreign_folder(const std::filesystem::path& folder);
 
-// Creates `folder` (readable by its user only) and its missing parents; a failure is "Failed" with
-// the system's description, also when the folder exists but belongs to another user.
+// Creates `folder` (readable by its user only) and its missing parents; a failure is "DiskFull" or
+// "Failed" with the system's description, also when the folder exists but belongs to another user.
 Result<> create_private_folder(const std::filesystem::path& folder);
 
 // Removes the temporary files that replace_file leaves in `folder` when it is killed mid-write,

@@ -62,27 +62,32 @@ Result<TemporaryFile> create_temporary(const std::filesystem::path& target) {
         auto path = temporary_path_beside(target);
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) return TemporaryFile{fd, std::move(path)};
-        if (errno != EEXIST) return failed(os_error(errno));
+        if (errno != EEXIST) return write_failure(errno);
     }
-    return failed(os_error(EEXIST));
+    return write_failure(EEXIST);
 }
 
 }  // namespace
 
+Message write_failure(int error) {
+    if (error == ENOSPC || error == EDQUOT) return Message{"DiskFull", {os_error(error)}};
+    return failed(os_error(error));
+}
+
 FileLock::FileLock(const std::filesystem::path& path) {
-    constexpr int ATTEMPTS = 50;
     constexpr auto PAUSE = std::chrono::milliseconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + LOCK_PATIENCE;
     struct stat status {};
     if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) return;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        for (;;) {
             if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
                 handle_ = fd;
                 return;
             }
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) break;
             std::this_thread::sleep_for(PAUSE);
         }
     }
@@ -102,7 +107,7 @@ Result<> create_private_folder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder.parent_path(), error);
     if (error) return failed(error.message());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return failed(os_error(errno));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return write_failure(errno);
     if (is_foreign_folder(folder)) return failed("the folder " + folder.string() + " belongs to another user");
     return Done{};
 }
@@ -135,18 +140,18 @@ Result<> replace_file(const std::filesystem::path& link_or_target, std::string_v
         const int error = errno;
         ::close(fd);
         ::unlink(temporary.c_str());
-        return failed(os_error(error));
+        return write_failure(error);
     }
     if (::close(fd) != 0 || ::rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary.c_str());
-        return failed(os_error(error));
+        return write_failure(error);
     }
     const int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return failed(os_error(errno));
+    if (folder < 0) return write_failure(errno);
     const int error = ::fsync(folder) == 0 ? 0 : errno;
     ::close(folder);
-    if (error != 0) return failed(os_error(error));
+    if (error != 0) return write_failure(error);
     return Done{};
 }
 

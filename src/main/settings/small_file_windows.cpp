@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <system_error>
 
@@ -46,9 +47,15 @@ bool write_all(HANDLE file, std::string_view data) {
 
 }  // namespace
 
+Message write_failure(int error) {
+    const auto code = static_cast<DWORD>(error);
+    if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL) return Message{"DiskFull", {os_error(code)}};
+    return failed(os_error(code));
+}
+
 FileLock::FileLock(const std::filesystem::path& path) {
-    constexpr int ATTEMPTS = 50;
     constexpr DWORD PAUSE_MS = 10;
+    const auto deadline = std::chrono::steady_clock::now() + LOCK_PATIENCE;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -57,13 +64,13 @@ FileLock::FileLock(const std::filesystem::path& path) {
     const bool regular = GetFileType(file) == FILE_TYPE_DISK &&
                          GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof(tag)) &&
                          (tag.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0;
-    for (int attempt = 0; regular && attempt < ATTEMPTS; ++attempt) {
+    while (regular) {
         OVERLAPPED whole{};
         if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
             handle_ = reinterpret_cast<std::intptr_t>(file);
             return;
         }
-        if (GetLastError() != ERROR_LOCK_VIOLATION) break;
+        if (GetLastError() != ERROR_LOCK_VIOLATION || std::chrono::steady_clock::now() >= deadline) break;
         Sleep(PAUSE_MS);
     }
     CloseHandle(file);
@@ -116,22 +123,22 @@ Result<> replace_file(const std::filesystem::path& link_or_target, std::string_v
         if (!file.valid()) {
             const DWORD error = GetLastError();
             if (error == ERROR_FILE_EXISTS) continue;
-            return failed(os_error(error));
+            return write_failure(static_cast<int>(error));
         }
         if (!write_all(file.get(), text) || !FlushFileBuffers(file.get()) || !file.close()) {
             const DWORD error = GetLastError();
             file.close();
             DeleteFileW(temporary.c_str());
-            return failed(os_error(error));
+            return write_failure(static_cast<int>(error));
         }
         if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             const DWORD error = GetLastError();
             DeleteFileW(temporary.c_str());
-            return failed(os_error(error));
+            return write_failure(static_cast<int>(error));
         }
         return Done{};
     }
-    return failed(os_error(ERROR_FILE_EXISTS));
+    return write_failure(ERROR_FILE_EXISTS);
 }
 
 }  // namespace glimtra

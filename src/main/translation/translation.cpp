@@ -80,11 +80,8 @@ struct ServiceReply {
     std::optional<std::string> translated_text;  // nullopt: responseData absent or null
 };
 
-// Nesting deeper than this is not a reply of the service and is refused before it is built.
-constexpr std::size_t MAX_JSON_DEPTH = 64;
-
 std::optional<ServiceReply> read_reply(const std::string& body) {
-    const auto parsed = parse_strict_json(body, MAX_JSON_DEPTH);
+    const auto parsed = parse_strict_json(body);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     const nlohmann::json& json = *parsed;
 
@@ -113,24 +110,26 @@ std::optional<ServiceReply> read_reply(const std::string& body) {
 
 // An HTTP status from 400 to 599. Too many requests may come with the service's own reply, which
 // says which limit it is.
-Message status_failure(long status, const std::string& body) {
+Message status_failure(long status, const std::string& body, ServiceContact& contact) {
     if (status != 429) return service_error("HTTP " + std::to_string(status));
     const std::optional<ServiceReply> reply = read_reply(body);
     if (!reply) return Message{"TooManyRequests", {}};
+    contact.quota_finished |= reply->quota_finished;
     return limit_reached(reply->details, reply->quota_finished);
 }
 
 Result<std::string> translate_chunk(HttpClient& client, const std::string& endpoint, std::string_view chunk,
-                                    std::string_view source, std::string_view target) {
+                                    std::string_view source, std::string_view target, ServiceContact& contact) {
     std::string langpair(source);
     langpair += '|';
     langpair += target;
     const std::string url = endpoint + "?q=" + form_urlencode(chunk) + "&langpair=" + form_urlencode(langpair);
 
+    contact.asked = true;
     auto outcome = client.get(url);
     if (const auto* error = std::get_if<PlatformError>(&outcome)) {
         // A failed status counts before its body, which was not read in full.
-        if (error->status >= 400 && error->status <= 599) return status_failure(error->status, {});
+        if (error->status >= 400 && error->status <= 599) return status_failure(error->status, {}, contact);
         switch (error->kind) {
             case PlatformError::Kind::TimedOut: return Message{"ServiceTimeout", {}};
             case PlatformError::Kind::Tls: return Message{"CertificateError", {}};
@@ -140,10 +139,11 @@ Result<std::string> translate_chunk(HttpClient& client, const std::string& endpo
         }
     }
     const auto& http = std::get<HttpReply>(outcome);
-    if (http.status >= 400 && http.status <= 599) return status_failure(http.status, http.body);
+    if (http.status >= 400 && http.status <= 599) return status_failure(http.status, http.body, contact);
 
     const std::optional<ServiceReply> reply = read_reply(http.body);
     if (!reply) return Message{"UnreadableReply", {}};
+    contact.quota_finished |= reply->quota_finished;
     if (reply->quota_finished) return limit_reached(reply->details, true);
     if (!reply->status_ok) {
         if (reply->status == "429") return limit_reached(reply->details, false);
@@ -217,7 +217,7 @@ Result<std::vector<Chunk>> split_into_chunks(std::string_view text) {
 }
 
 Result<std::string> translate(std::string_view text, std::string_view source, std::string_view target,
-                              const TranslationService& service) {
+                              const TranslationService& service, ServiceContact* contact) {
     if (source == target) return std::string(text);
 
     auto split = split_into_chunks(text);
@@ -231,9 +231,11 @@ Result<std::string> translate(std::string_view text, std::string_view source, st
     auto& client = std::get<std::unique_ptr<HttpClient>>(built);
     if (!client) return unbuilt;
 
+    ServiceContact ignored;
     std::string joined;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
-        auto result = translate_chunk(*client, service.endpoint, chunks[i].text, source, target);
+        auto result = translate_chunk(*client, service.endpoint, chunks[i].text, source, target,
+                                      contact != nullptr ? *contact : ignored);
         if (auto* failure = std::get_if<Message>(&result)) return std::move(*failure);
         if (i > 0) joined += chunks[i - 1].joint;
         joined += std::get<std::string>(result);

@@ -33,9 +33,16 @@ struct Chunk {
 // A text that fits is one chunk, its inner white space kept. "LongWord" for a longer word.
 Result<std::vector<Chunk>> split_into_chunks(std::string_view text);
 
+// What the exchanges of a translation showed, besides its outcome.
+struct ServiceContact {
+    bool asked = false;           // at least one request went out
+    bool quota_finished = false;  // a reply said that the day's quota is used up
+};
+
 // The translated text, or a "LongWord", "ServiceError" or "EmptyResponse" failure. Equal codes
-// return the text unchanged without a request.
+// return the text unchanged without a request. `contact`, where given, learns what the exchanges
+// showed.
 Result<std::string> translate(std::string_view text, std::string_view source, std::string_view target,
-                              const TranslationService& service);
+                              const TranslationService& service, ServiceContact* contact = nullptr);
 
 }  // namespace glimtra

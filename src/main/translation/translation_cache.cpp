@@ -1,10 +1,7 @@
 #include "main/translation/translation_cache.hpp"
 
 #include <algorithm>
-#include <memory>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "main/text/unicode_text.hpp"
 
@@ -21,34 +18,6 @@ std::string key_of(std::string_view text, std::string_view source, std::string_v
 
 // White space at either end is not sent.
 std::size_t characters_sent(std::string_view text) { return count_chars(trim_white_space(text)); }
-
-struct Exchanges {
-    bool asked = false;           // at least one request went out
-    bool quota_finished = false;  // a reply said that the quota is used up
-};
-
-// Passes every exchange through and notes what it saw.
-class WatchedClient final : public HttpClient {
-public:
-    WatchedClient(std::unique_ptr<HttpClient> client, Exchanges& seen) : client_(std::move(client)), seen_(seen) {}
-
-    PlatformResult<HttpReply> get(const std::string& url) override {
-        seen_.asked = true;
-        auto reply = client_->get(url);
-        if (const auto* http = std::get_if<HttpReply>(&reply)) {
-            const auto json = nlohmann::json::parse(http->body, nullptr, false);
-            if (json.is_object()) {
-                const auto quota = json.find("quotaFinished");
-                if (quota != json.end() && quota->is_boolean() && quota->get<bool>()) seen_.quota_finished = true;
-            }
-        }
-        return reply;
-    }
-
-private:
-    std::unique_ptr<HttpClient> client_;
-    Exchanges& seen_;
-};
 
 }  // namespace
 
@@ -109,21 +78,11 @@ Result<std::string> translate_cached(std::string_view text, std::string_view sou
     if (source == target || is_blank(text)) return translate(text, source, target, service);
     if (auto known = cache.find(text, source, target)) return std::move(*known);
 
-    Exchanges seen;
-    TranslationService watched{service.endpoint, {}};
-    if (service.make_client) {
-        watched.make_client = [&service, &seen]() -> PlatformResult<std::unique_ptr<HttpClient>> {
-            auto built = service.make_client();
-            if (auto* client = std::get_if<std::unique_ptr<HttpClient>>(&built); client && *client) {
-                return std::unique_ptr<HttpClient>(std::make_unique<WatchedClient>(std::move(*client), seen));
-            }
-            return built;
-        };
-    }
-    auto result = translate(text, source, target, watched);
+    ServiceContact contact;
+    auto result = translate(text, source, target, service, &contact);
     if (use != nullptr) {
-        if (seen.asked) use->characters += characters_sent(text);
-        use->quota_finished = use->quota_finished || seen.quota_finished;
+        if (contact.asked) use->characters += characters_sent(text);
+        use->quota_finished = use->quota_finished || contact.quota_finished;
     }
     if (const auto* translation = std::get_if<std::string>(&result)) cache.store(text, source, target, *translation);
     return result;

@@ -5,8 +5,8 @@
 #include <X11/Xlibint.h>
 #include <X11/keysym.h>
 
+#include <cstring>
 #include <utility>
-
 
 namespace glimtra {
 namespace {
@@ -14,13 +14,14 @@ namespace {
 struct HotkeyDefinition {
     CaptureRequest request;
     KeySym key;
+    const char* place;  // the XKB name of the key that types the letter on a US keyboard
     const char* name;
 };
 
 constexpr HotkeyDefinition HOTKEYS[] = {
-    {CaptureRequest::SelectRegion, XK_c, "Ctrl + Alt + C"},
-    {CaptureRequest::ReadLastRegion, XK_r, "Ctrl + Alt + R"},
-    {CaptureRequest::ToggleFollow, XK_f, "Ctrl + Alt + F"},
+    {CaptureRequest::SelectRegion, XK_c, "AB03", "Ctrl + Alt + C"},
+    {CaptureRequest::ReadLastRegion, XK_r, "AD04", "Ctrl + Alt + R"},
+    {CaptureRequest::ToggleFollow, XK_f, "AC04", "Ctrl + Alt + F"},
 };
 
 // How often keys that another program holds are tried again. There is no notice when a grab
@@ -52,6 +53,32 @@ unsigned int modifier_of(Display* display, KeySym key, unsigned int fallback) {
     }
     if (map != nullptr) XFreeModifiermap(map);
     return mask != 0 ? mask : fallback;
+}
+
+// The key for a hotkey's letter, as shortcuts in the window choose it (see layout_keys.hpp): the
+// key that types the letter in some group of the layout (the Latin one of "us,ru"), else, where
+// no group types it (a Cyrillic or Greek layout alone), the key in the letter's place on a US
+// keyboard. 0 when the keyboard has neither.
+unsigned int hotkey_keycode(Display* display, const HotkeyDefinition& hotkey) {
+    XkbDescPtr keyboard = XkbGetMap(display, XkbKeySymsMask, XkbUseCoreKbd);
+    if (keyboard == nullptr) return XKeysymToKeycode(display, hotkey.key);
+    unsigned int found = 0;
+    for (int code = keyboard->min_key_code; code <= keyboard->max_key_code && found == 0; ++code) {
+        const auto key = static_cast<KeyCode>(code);
+        for (int group = 0; group < XkbKeyNumGroups(keyboard, key) && found == 0; ++group) {
+            if (XkbKeySymEntry(keyboard, key, 0, group) == hotkey.key) found = key;
+        }
+    }
+    if (found == 0 && XkbGetNames(display, XkbKeyNamesMask, keyboard) == Success && keyboard->names != nullptr &&
+        keyboard->names->keys != nullptr) {
+        for (int code = keyboard->min_key_code; code <= keyboard->max_key_code && found == 0; ++code) {
+            if (std::strncmp(keyboard->names->keys[code].name, hotkey.place, XkbKeyNameLength) == 0) {
+                found = static_cast<unsigned int>(code);
+            }
+        }
+    }
+    XkbFreeKeyboard(keyboard, 0, True);
+    return found;
 }
 
 }  // namespace
@@ -97,7 +124,7 @@ void X11Hotkeys::grab_all() {
     const unsigned int lock_variants[] = {0, LockMask, num_lock, LockMask | num_lock};
     std::vector<std::string> taken;
     for (const HotkeyDefinition& hotkey : HOTKEYS) {
-        const unsigned int keycode = XKeysymToKeycode(display, hotkey.key);
+        const unsigned int keycode = hotkey_keycode(display, hotkey);
         if (keycode == 0) {
             taken.emplace_back(hotkey.name);
             continue;

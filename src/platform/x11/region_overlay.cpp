@@ -33,6 +33,9 @@ constexpr std::array<unsigned short, 3> LABEL_TEXT{240, 245, 252};
 // Another program may hold the pointer or keyboard for a moment (a click in progress).
 constexpr auto GRAB_PATIENCE = std::chrono::milliseconds(500);
 constexpr int END_CHECK_INTERVAL_MS = 200;
+// A window that raises itself above every other (a game, a notification) is put under the
+// overlay again, at most this often, so that two such windows do not flood the server.
+constexpr auto RAISE_INTERVAL = std::chrono::milliseconds(100);
 // Sizes in pixels at 96 dpi; the overlay scales them with the screen.
 constexpr double TEXT_SIZE = 13;
 constexpr double LABEL_PADDING = 3;
@@ -140,7 +143,7 @@ public:
         attributes.override_redirect = True;
         attributes.background_pixmap = dimmed_;  // the server paints it as the window maps
         attributes.cursor = cursor_;
-        attributes.event_mask = ExposureMask;  // pointer and keys come through the grabs
+        attributes.event_mask = ExposureMask | VisibilityChangeMask;  // pointer and keys come through the grabs
         window_ = XCreateWindow(display, root, screen.x, screen.y, screen.width, screen.height, 0, CopyFromParent,
                                 InputOutput, CopyFromParent,
                                 CWOverrideRedirect | CWBackPixmap | CWCursor | CWEventMask, &attributes);
@@ -209,6 +212,9 @@ public:
             case Expose:
                 repaint(Box{event.xexpose.x, event.xexpose.y, event.xexpose.width, event.xexpose.height});
                 break;
+            case VisibilityNotify:
+                covered_ = event.xvisibility.state != VisibilityUnobscured;
+                break;
             case ButtonPress:
                 if (event.xbutton.button == Button3) return std::nullopt;
                 if (event.xbutton.button == Button1) {
@@ -238,13 +244,28 @@ public:
         }
     }
 
-    // False once the program is asked to end.
+    // False once the program is asked to end. Raises the overlay again while something covers it.
     bool wait_for_event() {
         while (XPending(display_) == 0) {
             if (end_requested()) return false;
+            int timeout_ms = -1;
+            if (covered_) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - last_raise_ >= RAISE_INTERVAL) {
+                    last_raise_ = now;
+                    XRaiseWindow(display_, window_);
+                    XFlush(display_);
+                    continue;
+                }
+                timeout_ms = static_cast<int>(
+                    std::chrono::ceil<std::chrono::milliseconds>(last_raise_ + RAISE_INTERVAL - now).count());
+            }
             pollfd waiting[2] = {{ConnectionNumber(display_), POLLIN, 0}, {end_request_descriptor(), POLLIN, 0}};
             // Without the descriptor (it could not be made) the request is looked at now and then.
-            poll(waiting, 2, waiting[1].fd >= 0 ? -1 : END_CHECK_INTERVAL_MS);
+            if (waiting[1].fd < 0 && (timeout_ms < 0 || timeout_ms > END_CHECK_INTERVAL_MS)) {
+                timeout_ms = END_CHECK_INTERVAL_MS;
+            }
+            poll(waiting, 2, timeout_ms);
         }
         return !end_requested();
     }
@@ -410,6 +431,8 @@ private:
     Box selection_;
     Box painted_;
     Box hint_box_;
+    bool covered_ = false;  // another window lies over part of the overlay, as the server last said
+    std::chrono::steady_clock::time_point last_raise_{};
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Measures how quickly a window answers the window manager's _NET_WM_PING, for the end-to-end
 // tests: pings WINDOW one ping at a time for SECONDS and prints the longest wait in milliseconds
-// and how many pings went unanswered (a ping waits at most 10 s).
-//   ping-probe WINDOW SECONDS      prints "longest_ms=N unanswered=M"
+// and how many pings went unanswered (a ping waits at most 10 s). With --pings it sends COUNT pings
+// one after another instead: once the last is answered, the window has handled everything that
+// reached it before the first and drawn the frames that followed (it answers between frames).
+//   ping-probe WINDOW SECONDS        prints "longest_ms=N unanswered=M"
+//   ping-probe WINDOW --pings COUNT  the same
 #include <X11/Xlib.h>
 #include <poll.h>
 
@@ -9,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -22,12 +26,14 @@ constexpr milliseconds PAUSE_BETWEEN_PINGS{50};
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: ping-probe WINDOW SECONDS\n");
+    const bool counted = argc == 4 && std::string_view(argv[2]) == "--pings";
+    if (argc != 3 && !counted) {
+        std::fprintf(stderr, "usage: ping-probe WINDOW SECONDS | ping-probe WINDOW --pings COUNT\n");
         return 2;
     }
     const Window window = std::strtoul(argv[1], nullptr, 0);
-    const auto duration = milliseconds(static_cast<long>(std::atof(argv[2]) * 1000));
+    const auto duration = milliseconds(counted ? 0 : static_cast<long>(std::atof(argv[2]) * 1000));
+    const long count = counted ? std::atol(argv[3]) : 0;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "ping-probe: no X display\n");
@@ -43,7 +49,7 @@ int main(int argc, char** argv) {
     int unanswered = 0;
     long serial = 1;
     const auto end = Clock::now() + duration;
-    while (Clock::now() < end) {
+    while (counted ? serial <= count : Clock::now() < end) {
         ++serial;
         XEvent event{};
         event.xclient.type = ClientMessage;
