@@ -91,7 +91,7 @@ wait_for 5 overlay_gone || fail "a right click left the overlay"
 start_selection
 drag_screen 400 400 3 3
 wait_for 5 overlay_gone || fail "a tiny selection left the overlay"
-sleep 1
+window_settled
 expect_status "Copied to clipboard" 3
 (( $(requests_sent) == sent_before )) || fail "a cancelled capture sent a request"
 [[ $(cat "$REGION_FILE") == "$region_before" ]] || fail "a cancelled capture changed the region"
@@ -110,6 +110,25 @@ copied=$(copied_translation)
 [[ $copied == "[en|tr] [Kaya]: are you coming to the castle tonight?"* ]] || fail "under our window, read '$copied'"
 xdotool windowmove --sync "$WIN" 0 0
 pass "our window over the region is not in the capture"
+
+# A full-screen game that raises its window above every other, twice a second: the overlay comes
+# back on top each time, so that it can be seen while it holds the keyboard and the pointer.
+top_window() { xwininfo -root -children | sed -n '/children:/{n;p;q}'; }
+overlay_on_top() { top_window | grep -q '"Glimtra capture"'; }
+raises() { grep -c raised "$E2E_TMP/raiser.out"; }
+"$BUILD_DIR/self-raiser" 500 >"$E2E_TMP/raiser.out" &
+RAISER_PID=$!
+E2E_PIDS+=("$RAISER_PID")
+wait_for 10 grep -q raised "$E2E_TMP/raiser.out" || fail "the self-raising window did not start"
+start_selection
+shown_at=$(raises)
+wait_for 30 bash -c "(( \$(grep -c raised '$E2E_TMP/raiser.out') >= $shown_at + 3 ))" ||
+  fail "the window stopped raising itself"
+wait_for 10 overlay_on_top || fail "the overlay stays under a window that raises itself: on top $(top_window)"
+xdotool key Escape
+wait_for 5 overlay_gone || fail "Escape left the overlay over the self-raising window"
+kill "$RAISER_PID"
+pass "the overlay stays on top of a window that keeps raising itself"
 
 # A second copy of the program finds the hotkeys taken and says so; once the first ends, it takes
 # them (within its few seconds between tries), the message goes and Ctrl + Alt + C works there.

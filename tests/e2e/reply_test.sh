@@ -86,6 +86,7 @@ pass "service error: a plain sentence, copied by a click"
 click_at "${CLEAR_BUTTON[@]}"
 xdotool type --delay 30 "SLOW to cancel"
 xdotool key ctrl+Return
+slow_sent=$(date +%s%N)
 expect_status "Translating text"
 xdotool key Escape
 expect_status "Cancelled" 4
@@ -93,6 +94,9 @@ click_at "${CLEAR_BUTTON[@]}"
 xdotool type --delay 30 "after cancel"
 xdotool key ctrl+Return
 expect_status "Translation complete" 4
+# The stand-in answers the first request 8 s after it came; the next one is done before that.
+took=$(( ($(date +%s%N) - slow_sent) / 1000000 ))
+((took < 8000)) || fail "the next request was done $took ms after the cancelled one was sent"
 [[ $(last_query) == "after cancel" ]] || fail "sent '$(last_query)' after the cancel"
 pass "Escape cancels a hanging reply"
 

@@ -27,7 +27,7 @@ pass "Ctrl + V reads and translates a chat capture"
 
 # Our own window now owns the clipboard; Ctrl + V must not wait on ourselves.
 xdotool key ctrl+v
-sleep 1
+window_settled
 expect_status "Copied to clipboard" 3
 pass "Ctrl + V while we own the clipboard"
 
@@ -37,8 +37,9 @@ click_at 100 471   # opens "Recognized text"
 offer_clipboard UTF8_STRING <(printf 'something else')
 click_at 260 540   # the recognized-text box
 xdotool key ctrl+a ctrl+c
-sleep 0.3
-[[ $(clipboard_text) == "$(last_query)" ]] || fail "selection copied '$(clipboard_text)', sent '$(last_query)'"
+sent=$(last_query)
+wait_for 5 bash -c '[[ $(timeout 5 xclip -o -selection clipboard 2>/dev/null) == "$0" ]]' "$sent" ||
+  fail "selection copied '$(clipboard_text)', sent '$(last_query)'"
 click_at 100 471   # closes "Recognized text" again
 offer_clipboard UTF8_STRING <(printf 'something else')
 click_at 260 560   # the log's first line

@@ -16,7 +16,7 @@ start_session_app() { start_app env --default-signal=INT "$APP" "$@"; }
 move_window() {
   xdotool windowmove "$WIN" "$1" "$2"
   wait_for 5 bash -c "xdotool getwindowgeometry '$WIN' | grep -q 'Position: $1,$2'" || fail "the window did not move"
-  sleep 0.5
+  window_settled
 }
 
 x=200

@@ -23,7 +23,7 @@ paste_message() {
   xdotool key ctrl+a BackSpace
   offer_text "$1"
   xdotool key ctrl+v
-  sleep 0.3
+  window_settled
 }
 
 sent_after_translate() {
@@ -55,7 +55,6 @@ expect_yellow 340 400 "the message box"
 xdotool key ctrl+Return
 expect_status "Translation complete"
 click_at "${SCREEN_MODE[@]}"
-sleep 0.3
 expect_yellow 530 700 "the conversation log"
 click_at "${REPLY_MODE[@]}"
 pass "emoji drawn in colour in the message box and the log"

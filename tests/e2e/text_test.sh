@@ -56,8 +56,8 @@ pass "a long message typed at machine speed arrives exactly"
 offer_text "something else"
 click_at "${TRANSLATION_BOX[@]}"
 xdotool key ctrl+a ctrl+c
-sleep 0.3
-[[ $(clipboard_text) == "$copied" ]] || fail "selection copied '$(clipboard_text)'"
+wait_for 5 bash -c '[[ $(timeout 5 xclip -o -selection clipboard 2>/dev/null) == "$0" ]]' "$copied" ||
+  fail "selection copied '$(clipboard_text)'"
 pass "selection + Ctrl + C in the translation box"
 
 # Characters beyond U+FFFF pasted into the message reach the service unchanged.
@@ -102,11 +102,10 @@ pass "Escape closes a menu and the settings panel"
 # The pointer over the resize grip shows the diagonal resize cursor.
 read -r X Y W H < <(window_geometry)
 xdotool mousemove --window "$WIN" $((W - 18 - 7)) $((H - 70))
-sleep 0.3
+window_settled
 xdotool mousemove --window "$WIN" $((W - 18 - 5)) $((H - 46 - 18 - 5))
-sleep 0.5
-cursor=$("$BUILD_DIR/cursor-name")
-[[ $cursor == bottom_right_corner ]] || fail "cursor over the grip: '$cursor'"
+wait_for 5 bash -c '[[ $("$0/cursor-name") == bottom_right_corner ]]' "$BUILD_DIR" ||
+  fail "cursor over the grip: '$("$BUILD_DIR/cursor-name")'"
 pass "the diagonal resize cursor over the grip"
 
 close_with_button
@@ -121,7 +120,7 @@ card_shows() { window_band 190 540 | grep -qiF "$1"; }
 card_lacks() { ! card_shows "$1"; }
 card_lacks "Your translation" || fail "the translation box shows without scrolling"
 xdotool mousemove --window "$WIN" 240 300   # over the card, between its boxes
-sleep 0.2
+window_settled
 xdotool click --repeat 4 --delay 50 5
 wait_for 5 card_shows "Your translation" || fail "the wheel over the card did not scroll down"
 xdotool click --repeat 4 --delay 50 4

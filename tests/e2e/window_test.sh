@@ -37,23 +37,21 @@ read -r X Y W H < <(window_geometry)
 if xprop -id "$WIN" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE; then fail "Pin false but above"; fi
 
 drag_from 12 36 0 0              # the badge does not move the window
+# Whether the window's top left corner is at $1 $2 (it moves as the window manager gets to it).
+window_at() { read -r X2 Y2 W2 H2 < <(window_geometry); [[ "$X2 $Y2" == "$1 $2" ]]; }
 drag_from 90 36 80 60            # the title does, by exactly as much as the pointer moved
-read -r X2 Y2 W2 H2 < <(window_geometry)
-[[ "$X2 $Y2" == "180 140" ]] || fail "title drag by 80,60 moved the window to $X2 $Y2"
+wait_for 5 window_at 180 140 || fail "title drag by 80,60 moved the window to $X2 $Y2"
 # A quick drag: pressed and moved at once (one frame), then moved on.
 xdotool mousemove --window "$WIN" 90 36 mousedown 1 mousemove_relative -- 50 25 sleep 0.2 mousemove_relative -- 50 25 sleep 0.3 mouseup 1
-sleep 0.5
-read -r X2 Y2 W2 H2 < <(window_geometry)
-[[ "$X2 $Y2" == "280 190" ]] || fail "a quick drag by 100,50 moved the window to $X2 $Y2"
+wait_for 5 window_at 280 190 || fail "a quick drag by 100,50 moved the window to $X2 $Y2"
 
 # The invisible grip: 14 x 14 points at the bottom-right corner of the main panel, 18 points in
 # from the right edge and from the top of the status bar.
+window_sized() { read -r X3 Y3 W3 H3 < <(window_geometry); [[ "$W3 $H3" == "$1 $2" ]]; }
 drag_from $((W2 - 18 - 5)) $((H2 - ${STATUS_BAR_HEIGHT:-48} - 18 - 5)) 100 -50
-read -r X3 Y3 W3 H3 < <(window_geometry)
-[[ "$W3 $H3" == "700 650" ]] || fail "grip resize by 100,-50 gave $W3 x $H3"
+wait_for 5 window_sized 700 650 || fail "grip resize by 100,-50 gave $W3 x $H3"
 drag_from $((W3 - 18 - 5)) $((H3 - ${STATUS_BAR_HEIGHT:-48} - 18 - 5)) -600 -400
-read -r _ _ W4 H4 < <(window_geometry)
-((W4 == 480 && H4 == 600)) || fail "the window went below its minimum: $W4 x $H4"
+wait_for 5 window_sized 480 600 || fail "the window went below its minimum: $W3 x $H3"
 
 close_with_button
 wait_app_exit

@@ -1,9 +1,11 @@
+#include "platform/win32/clipboard_text.hpp"
 #include "platform/win32/dib.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -191,6 +193,27 @@ TEST(BmpFromDib, RefusesWhatIsNoDib) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(bmp_from_dib(dib));
     }
+}
+
+// Text from the clipboard is cleaned as any text from outside: its NULs go, the closing one and
+// any a hostile owner put inside (a space between the words around them); CR LF becomes LF and a
+// lone surrogate U+FFFD.
+TEST(ClipboardText, ReadsAsAnyTextFromOutside) {
+    struct Case {
+        const char* name;
+        std::wstring units;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"the closing NUL", std::wstring(L"hello\0", 6), "hello"},
+        {"a NUL inside", std::wstring(L"one\0two\0", 8), "one two"},
+        {"NULs at the start, a run inside", std::wstring(L"\0\0a\0\0b\0", 7), "a b"},
+        {"CR LF", std::wstring(L"a\r\nb\0", 5), "a\nb"},
+        {"a lone surrogate", std::wstring{L'a', static_cast<wchar_t>(0xd800), L'b', L'\0'}, "a\xEF\xBF\xBD" "b"},
+        {"a surrogate pair", std::wstring{static_cast<wchar_t>(0xd83d), static_cast<wchar_t>(0xde00)}, "\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text_from_clipboard(c.units), c.text) << c.name;
+    EXPECT_EQ(text_for_clipboard(std::string("a\nb\0c", 5)), L"a\r\nbc");
 }
 
 }  // namespace

@@ -96,114 +96,12 @@ PreviewSize fit_preview_size(std::uint32_t width, std::uint32_t height) {
 }
 
 ScreenImage make_preview(const ScreenImage& image) {
-    const std::uint64_t src_w = image.width;
-    const std::uint64_t src_h = image.height;
-    if (src_w == 0 || src_h == 0) return {};
+    if (image.width == 0 || image.height == 0) return {};
     if (!holds_pixels(image.pixels.size(), image.width, image.height)) return {};
-
-    const PreviewSize size = fit_preview_size(image.width, image.height);
-    const std::uint64_t dst_w = size.width;
-    const std::uint64_t dst_h = size.height;
-    const std::vector<Span> columns = make_spans(src_w, dst_w);
-    const std::vector<Span> rows = make_spans(src_h, dst_h);
-
-    ScreenImage preview;
-    preview.width = size.width;
-    preview.height = size.height;
-    preview.pixels.resize(dst_w * dst_h * 4);
-
-    const std::uint64_t total_weight = src_w * src_h;
-    const std::uint64_t row_bytes = src_w * 4;
-    const std::uint8_t* source = image.pixels.data();
-    auto source_row = [&](std::uint64_t s) { return source + s * row_bytes; };
-
-    // Opaque rows (nearly every screenshot) take a fast path: rows are summed byte by byte
-    // first, columns afterwards, and no alpha weighting is needed. Its 32-bit sums hold
-    // 255 * src_h.
-    const bool fast_path_fits = src_h < (std::uint64_t{1} << 24);
-    std::vector<std::int8_t> row_opaque(src_h, -1);
-    auto is_opaque = [&](std::uint64_t s) {
-        if (row_opaque[s] < 0) {
-            const std::uint8_t* row = source_row(s);
-            std::uint8_t all = 255;
-            for (std::uint64_t x = 0; x < src_w; ++x) all &= row[x * 4 + 3];
-            row_opaque[s] = all == 255 ? 1 : 0;
-        }
-        return row_opaque[s] == 1;
-    };
-    std::vector<std::uint32_t> inner_sums, edge_sums;
-
-    std::vector<std::uint64_t> row_sums(dst_w * 4);
-    std::vector<std::uint64_t> sums(dst_w * 4);
-    std::uint64_t cached_row = std::numeric_limits<std::uint64_t>::max();
-
-    for (std::uint64_t y = 0; y < dst_h; ++y) {
-        const Span& span = rows[y];
-        std::uint8_t* out = preview.pixels.data() + y * dst_w * 4;
-        auto row_weight = [&](std::uint64_t s) {
-            return s == span.first ? span.first_weight : s == span.last ? span.last_weight : dst_h;
-        };
-
-        bool opaque = fast_path_fits;
-        for (std::uint64_t s = span.first; opaque && s <= span.last; ++s) opaque = is_opaque(s);
-        if (opaque) {
-            inner_sums.assign(row_bytes, 0);
-            edge_sums.assign(row_bytes, 0);
-            for (std::uint64_t s = span.first; s <= span.last; ++s) {
-                const std::uint8_t* row = source_row(s);
-                if (s != span.first && s != span.last) {
-                    for (std::uint64_t i = 0; i < row_bytes; ++i) inner_sums[i] += row[i];
-                } else {
-                    const auto weight = static_cast<std::uint32_t>(row_weight(s));
-                    for (std::uint64_t i = 0; i < row_bytes; ++i) edge_sums[i] += weight * row[i];
-                }
-            }
-            // Every sum is now at most 255 * src_h, still within 32 bits.
-            for (std::uint64_t i = 0; i < row_bytes; ++i) {
-                edge_sums[i] += static_cast<std::uint32_t>(dst_h) * inner_sums[i];
-            }
-            for (const Span& column : columns) {
-                std::uint64_t sum[4] = {0, 0, 0, 0};
-                const std::uint32_t* first = edge_sums.data() + column.first * 4;
-                for (int c = 0; c < 4; ++c) sum[c] = column.first_weight * first[c];
-                if (column.last != column.first) {
-                    std::uint64_t run[4] = {0, 0, 0, 0};
-                    for (std::uint64_t x = column.first + 1; x < column.last; ++x) {
-                        const std::uint32_t* pixel = edge_sums.data() + x * 4;
-                        for (int c = 0; c < 4; ++c) run[c] += pixel[c];
-                    }
-                    const std::uint32_t* last = edge_sums.data() + column.last * 4;
-                    for (int c = 0; c < 4; ++c) {
-                        sum[c] += dst_w * run[c] + column.last_weight * last[c];
-                    }
-                }
-                for (int c = 0; c < 4; ++c) {
-                    out[c] = static_cast<std::uint8_t>((sum[c] + total_weight / 2) / total_weight);
-                }
-                out += 4;
-            }
-            continue;
-        }
-
-        std::fill(sums.begin(), sums.end(), 0);
-        for (std::uint64_t s = span.first; s <= span.last; ++s) {
-            if (s != cached_row) {
-                shrink_row(source_row(s), columns, dst_w, row_sums.data());
-                cached_row = s;
-            }
-            const std::uint64_t weight = row_weight(s);
-            for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += weight * row_sums[i];
-        }
-        for (std::uint64_t x = 0; x < dst_w; ++x, out += 4) {
-            const std::uint64_t* sum = sums.data() + x * 4;
-            const std::uint64_t alpha = sum[3];
-            out[3] = static_cast<std::uint8_t>((alpha + total_weight / 2) / total_weight);
-            for (int c = 0; c < 3; ++c) {
-                out[c] = alpha == 0 ? 0 : static_cast<std::uint8_t>((sum[c] + alpha / 2) / alpha);
-            }
-        }
-    }
-    return preview;
+    PreviewBuilder builder(image.width, image.height, fit_preview_size(image.width, image.height));
+    const std::size_t row_bytes = std::size_t{image.width} * 4;
+    for (std::uint32_t y = 0; y < image.height; ++y) builder.add_row(image.pixels.data() + y * row_bytes);
+    return builder.finish();
 }
 
 PreviewBuilder::PreviewBuilder(std::uint32_t source_width, std::uint32_t source_height, PreviewSize size)

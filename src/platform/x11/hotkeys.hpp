@@ -17,7 +17,7 @@ namespace glimtra {
 // they work while another program has the focus, with and without NumLock and CapsLock. An X
 // watcher sleeps on that connection; a press posts its request to the interface thread. The grabs
 // follow the keyboard: when the layout or the modifier map changes, they are taken anew on the
-// keys that now type C and R. Keys another program holds are tried again every few seconds, and
+// keys that now type C, R and F (in a layout without Latin letters, the keys in their places). Keys another program holds are tried again every few seconds, and
 // only while some are missing; a change in what is taken wakes the interface thread too. The
 // grabs end with the object.
 class X11Hotkeys {
