@@ -138,6 +138,7 @@ start_e2e_app
 expect_status "Shortcut taken by another program: Ctrl + Alt + C, Ctrl + Alt + R, Ctrl + Alt + F"
 SECOND_PID=$APP_PID
 SECOND_WIN=$WIN
+E2E_PIDS+=("$SECOND_PID")
 kill "$FIRST_PID"  # SIGTERM ends it as a desktop session would
 wait_for 15 bash -c "! kill -0 $FIRST_PID 2>/dev/null" || fail "the first program did not end"
 expect_status "Ready" 10

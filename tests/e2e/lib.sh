@@ -72,9 +72,14 @@ start_app() {
 # Waits until the program has handled everything sent to its window so far and drawn the frames
 # that follow: it answers the window manager's ping between frames, so three pings answered one
 # after another span a frame that saw the input and the one that acted on it.
+# A window that went away meanwhile (a click closed it) has nothing left to do.
 window_settled() {
-  "$BUILD_DIR/ping-probe" "$WIN" --pings 3 >"$E2E_TMP/settled.out" || fail "ping-probe failed"
-  grep -q 'unanswered=0' "$E2E_TMP/settled.out" || fail "the window stopped answering: $(cat "$E2E_TMP/settled.out")"
+  if "$BUILD_DIR/ping-probe" "$WIN" --pings 3 >"$E2E_TMP/settled.out" 2>&1 &&
+    grep -q 'unanswered=0' "$E2E_TMP/settled.out"; then
+    return 0
+  fi
+  xwininfo -id "$WIN" >/dev/null 2>&1 || return 0
+  fail "the window stopped answering: $(cat "$E2E_TMP/settled.out")"
 }
 
 find_window() {
