@@ -324,6 +324,29 @@ void clip_to_ground(GreyImage& image) {
     for (auto& v : image.pixels) v = static_cast<std::uint8_t>(std::min<int>(v, ground) * 255 / ground);
 }
 
+GreyImage reduced_to(const GreyImage& image, std::size_t max_pixels) {
+    const std::size_t pixels = image.pixels.size();
+    if (pixels <= max_pixels || pixels == 0) return image;
+    const double scale = std::sqrt(static_cast<double>(max_pixels) / static_cast<double>(pixels));
+    const auto width = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(image.width * scale));
+    const auto height = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(image.height * scale));
+    // Each output pixel the mean of the source pixels whose centres fall into it.
+    GreyImage out{width, height, std::vector<std::uint8_t>(std::size_t{width} * height)};
+    std::vector<std::uint64_t> sums(out.pixels.size()), counts(out.pixels.size());
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        const std::size_t oy = std::min<std::size_t>(height - 1, std::size_t{y} * height / image.height);
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            const std::size_t ox = std::min<std::size_t>(width - 1, std::size_t{x} * width / image.width);
+            sums[oy * width + ox] += image.pixels[std::size_t{y} * image.width + x];
+            ++counts[oy * width + ox];
+        }
+    }
+    for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+        out.pixels[i] = static_cast<std::uint8_t>(counts[i] ? (sums[i] + counts[i] / 2) / counts[i] : 255);
+    }
+    return out;
+}
+
 GreyImage prepared_picture(GreyImage grey, const Preparation& how) {
     if (how.invert) invert(grey);
     const bool busy = !how.darkest && ground_spread(grey) >= BUSY_GROUND_SPREAD;
@@ -382,10 +405,25 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
         return attempt(c, picture, CONFIDENCE_MARGIN, true);
     };
     GreyImage first = prepared_picture(grey, a);
-    if (finds_text && has_contrast(first) && !finds_text(first)) {
-        if (!finds_text(prepared_picture(grey, Preparation{light_on_dark, false, false}))) {
+    // Each layout look; false when stopped, with `found` telling whether it found text.
+    bool found = false;
+    const auto look = [&](const GreyImage& picture) {
+        const std::optional<bool> text = finds_text(picture);
+        if (!text) best.stopped = true;
+        found = text.value_or(false);
+        return text.has_value();
+    };
+    if (finds_text && has_contrast(first)) {
+        if (!look(first)) return best;
+    }
+    if (finds_text && has_contrast(first) && !found) {
+        if (!look(prepared_picture(grey, Preparation{light_on_dark, false, false}))) return best;
+        if (!found) {
             const GreyImage other = prepared_picture(grey, c);
-            if (has_contrast(other) && finds_text(other) && !attempt_other_polarity(other)) return best;
+            if (has_contrast(other)) {
+                if (!look(other)) return best;
+                if (found && !attempt_other_polarity(other)) return best;
+            }
             if (best.confidence < CONFIDENCE_FLOOR) best.words.clear();
             return best;
         }

@@ -131,8 +131,18 @@ inline constexpr float CONFIDENCE_MARGIN = 10;
 // Reads one prepared picture; nullopt when the reading was stopped.
 using ReadPicture = std::function<std::optional<std::vector<RecognizedWord>>(const GreyImage&)>;
 // Whether the page layout of a prepared picture holds a block of text (a look much cheaper than
-// reading: noise and patterns are found to be pictures, not text).
-using FindsText = std::function<bool(const GreyImage&)>;
+// reading: noise and patterns are found to be pictures, not text); nullopt when the look was
+// stopped.
+using FindsText = std::function<std::optional<bool>(const GreyImage&)>;
+
+// Tesseract's page layout cannot be stopped once started, and its time grows faster than the
+// picture's area on noise (a 3200 x 2400 prepared noise picture took 29 s, 1600 x 1200 1.6 s):
+// it looks at pictures of at most this many pixels, larger ones reduced (area average).
+inline constexpr std::size_t MAX_LAYOUT_PIXELS = 2'100'000;
+
+// The picture reduced by an area average so that it holds at most `max_pixels`; unchanged when it
+// already does.
+GreyImage reduced_to(const GreyImage& image, std::size_t max_pixels);
 
 struct ChosenReading {
     std::vector<RecognizedWord> words;  // empty below CONFIDENCE_FLOOR

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -169,6 +170,10 @@ private:
 
 namespace {
 
+bool stopped(const ReadingControl& control) {
+    return std::chrono::steady_clock::now() >= control.deadline || (control.cancel && control.cancel->load());
+}
+
 // One loaded language, lent by the platform's pool and given back to it when dropped.
 class TesseractEngine : public OcrEngine {
 public:
@@ -200,9 +205,11 @@ public:
             }
             return std::get<std::optional<std::vector<recipe::RecognizedWord>>>(std::move(words));
         };
-        const auto finds_text = [&](const recipe::GreyImage& picture) {
-            return finds_text_blocks(picture, std::max(1, SOURCE_RESOLUTION * static_cast<int>(picture.width) /
-                                                              static_cast<int>(width)));
+        const auto finds_text = [&](const recipe::GreyImage& picture) -> std::optional<bool> {
+            if (stopped(control)) return std::nullopt;
+            const recipe::GreyImage looked = recipe::reduced_to(picture, recipe::MAX_LAYOUT_PIXELS);
+            return finds_text_blocks(looked, std::max(1, SOURCE_RESOLUTION * static_cast<int>(looked.width) /
+                                                             static_cast<int>(width)));
         };
         recipe::ChosenReading chosen = recipe::read_best(grey, read, finds_text);
         if (error) return std::move(*error);
@@ -247,8 +254,7 @@ private:
             monitor.cancel = [](void* flag, int) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
             monitor.cancel_this = const_cast<std::atomic<bool>*>(control.cancel);
         }
-        const auto stopped = [&] { return monitor.deadline_exceeded() || (control.cancel && control.cancel->load()); };
-        if (stopped()) return std::nullopt;
+        if (stopped(control)) return std::nullopt;
         // What Tesseract learnt from earlier pictures (its adapted shapes, the words of the
         // "document") would make a reading depend on what this model read before.
         api_->ClearAdaptiveClassifier();
@@ -256,7 +262,7 @@ private:
                        static_cast<int>(picture.width));
         api_->SetSourceResolution(resolution);
         const int status = api_->Recognize(&monitor);
-        if (stopped()) {
+        if (stopped(control)) {
             api_->Clear();
             return std::nullopt;
         }
