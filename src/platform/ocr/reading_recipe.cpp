@@ -76,6 +76,11 @@ LettersAndDigits letters_of(const std::string& word) {
 
 bool is_dash(std::string_view word) { return word == "-" || word == "\u2013" || word == "\u2014"; }
 
+// A word of the symbols chats use alone ("*" before a system or emote line, "+", "#", "?").
+bool is_chat_symbol(std::string_view word) {
+    return !word.empty() && word.find_first_not_of(CHAT_SYMBOLS) == std::string_view::npos;
+}
+
 // Whether a reading holds a word of the language (in its word list, two letters or digits or
 // more, a letter among them) read with certainty: what junk read from a ground's marks hardly
 // ever does.
@@ -96,6 +101,120 @@ GreyImage grey_from_bgra(const std::uint8_t* bgra, std::uint32_t width, std::uin
         grey.pixels[i] = luma(p[2], p[1], p[0]);
     }
     return grey;
+}
+
+LineGrounds line_grounds(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t height) {
+    const std::size_t w = width, h = height;
+    LineGrounds out;
+    out.picture = {width, height, std::vector<std::uint8_t>(w * h, 255)};
+    const auto at = [&](std::size_t x, std::size_t y) { return bgra + (y * w + x) * 4; };
+    const auto differs = [](const std::uint8_t* a, const std::uint8_t* b) {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) >= LINE_EDGE;
+    };
+    // Rows holding an edge, and the columns their edges span.
+    std::vector<std::size_t> first(h, w), last(h, 0);
+    for (std::size_t y = 0; y < h; ++y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            const bool edge = (x + 1 < w && differs(at(x, y), at(x + 1, y))) || (y + 1 < h && differs(at(x, y), at(x, y + 1)));
+            if (!edge) continue;
+            first[y] = std::min(first[y], x);
+            last[y] = std::max(last[y], x + 1);
+        }
+    }
+    bool light_lines = false, dark_lines = false;
+    // Each row's ground colour (of its line, or, between lines, of the line above or else below).
+    std::vector<std::array<double, 3>> row_ground(h);
+    std::vector<bool> in_line(h, false);
+    for (std::size_t top = 0; top < h;) {
+        if (first[top] == w) {
+            ++top;
+            continue;
+        }
+        std::size_t bottom = top, left = w, right = 0;
+        for (; bottom < h && first[bottom] < w; ++bottom) {
+            left = std::min(left, first[bottom]);
+            right = std::max(right, std::min(w - 1, last[bottom]));
+        }
+        // The edge rows include the row just above a line's first inked one.
+        const std::size_t end = std::min(h, bottom + 1);
+        // The most common colour, by 16 levels a channel, then the mean of its pixels.
+        const auto bin_of = [](const std::uint8_t* p) {
+            return static_cast<std::size_t>((p[2] >> 4) << 8 | (p[1] >> 4) << 4 | p[0] >> 4);
+        };
+        std::vector<std::uint32_t> counts(4096);
+        for (std::size_t y = top; y < end; ++y) {
+            for (std::size_t x = left; x <= right; ++x) ++counts[bin_of(at(x, y))];
+        }
+        const auto bin = static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+        double sum[3] = {0, 0, 0};
+        for (std::size_t y = top; y < end; ++y) {
+            for (std::size_t x = left; x <= right; ++x) {
+                const std::uint8_t* p = at(x, y);
+                if (bin_of(p) != bin) continue;
+                for (int c = 0; c < 3; ++c) sum[c] += p[c];
+            }
+        }
+        const double ground[3] = {sum[0] / counts[bin], sum[1] / counts[bin], sum[2] / counts[bin]};
+        const double ground_luma = luma(static_cast<std::uint32_t>(ground[2]), static_cast<std::uint32_t>(ground[1]),
+                                        static_cast<std::uint32_t>(ground[0]));
+        for (std::size_t y = top; y < end; ++y) {
+            row_ground[y] = {ground[0], ground[1], ground[2]};
+            in_line[y] = true;
+        }
+        std::size_t near = 0, all = 0;
+        double ink_luma = 0;
+        std::vector<std::pair<double, double>> ink;  // distance from the ground, in colour and in luma
+        for (std::size_t y = top; y < end; ++y) {
+            for (std::size_t x = left; x <= right; ++x) {
+                const std::uint8_t* p = at(x, y);
+                const double d = std::sqrt((p[0] - ground[0]) * (p[0] - ground[0]) + (p[1] - ground[1]) * (p[1] - ground[1]) +
+                                           (p[2] - ground[2]) * (p[2] - ground[2]));
+                ++all;
+                near += d <= GROUND_NEAR;
+                if (d >= GROUND_DISTANCE_BLACK / 2.0) {
+                    const double l = luma(p[2], p[1], p[0]);
+                    ink_luma += l;
+                    ink.emplace_back(d, std::abs(l - ground_luma));
+                }
+            }
+        }
+        if (!ink.empty() && static_cast<double>(near) >= FLAT_GROUND_SHARE * static_cast<double>(all)) {
+            (ink_luma / static_cast<double>(ink.size()) > ground_luma ? light_lines : dark_lines) = true;
+            // The text's own distance in colour and in luma (the 90th percentiles); a smoothed edge
+            // is as far along both as it is mixed, coloured ink much further in colour.
+            const auto high = [&ink](auto part) {
+                std::vector<double> values;
+                for (const auto& pair : ink) values.push_back(part(pair));
+                auto nth = values.begin() + static_cast<std::ptrdiff_t>(values.size() * 9 / 10);
+                std::nth_element(values.begin(), nth, values.end());
+                return std::max(1.0, *nth);
+            };
+            const double colour_far = high([](const auto& pair) { return pair.first; });
+            const double luma_far = high([](const auto& pair) { return pair.second; });
+            const auto hidden = std::count_if(ink.begin(), ink.end(), [&](const auto& pair) {
+                return pair.first >= colour_far / 2 && pair.second < luma_far / 2;
+            });
+            if (static_cast<double>(hidden) >= HIDDEN_INK_SHARE * static_cast<double>(ink.size())) out.hidden_colour = true;
+        }
+        top = end;
+    }
+    out.mixed_polarity = light_lines && dark_lines;
+    // The whole width of every row by its ground: outside a bubble or panel, the other ground
+    // shows as a broad shape that the strokes-only step removes.
+    const auto line_row = std::find(in_line.begin(), in_line.end(), true);
+    if (line_row == in_line.end()) return out;
+    std::size_t source = static_cast<std::size_t>(line_row - in_line.begin());
+    for (std::size_t y = 0; y < h; ++y) {
+        if (in_line[y]) source = y;
+        const auto& ground = row_ground[source];
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::uint8_t* p = at(x, y);
+            const double d = std::sqrt((p[0] - ground[0]) * (p[0] - ground[0]) + (p[1] - ground[1]) * (p[1] - ground[1]) +
+                                       (p[2] - ground[2]) * (p[2] - ground[2]));
+            out.picture.pixels[y * w + x] = static_cast<std::uint8_t>(255 - std::min(255.0, d * 255 / GROUND_DISTANCE_BLACK));
+        }
+    }
+    return out;
 }
 
 bool has_contrast(const GreyImage& image) {
@@ -348,6 +467,9 @@ GreyImage reduced_to(const GreyImage& image, std::size_t max_pixels) {
 }
 
 GreyImage prepared_picture(GreyImage grey, const Preparation& how) {
+    // A line's distance from its ground shows the edges of its panel or bubble, and icons, as
+    // broad dark shapes: only strokes are kept.
+    if (how.by_line_ground) grey = flatten_background(grey);
     if (how.invert) invert(grey);
     const bool busy = !how.darkest && ground_spread(grey) >= BUSY_GROUND_SPREAD;
     if (how.fill) grey = std::move(fill_outlined(grey).picture);
@@ -369,6 +491,11 @@ float mean_confidence(const std::vector<RecognizedWord>& words) {
 }
 
 ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text) {
+    return read_best(grey, LineGrounds{}, read, finds_text);
+}
+
+ChosenReading read_best(const GreyImage& grey, const LineGrounds& grounds, const ReadPicture& read,
+                        const FindsText& finds_text) {
     const bool light_on_dark = is_light_on_dark(grey);
     ChosenReading best;
     // Reads one prepared picture; false when the reading was stopped. A reading that must show a
@@ -394,6 +521,22 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
         return true;
     };
     const auto sure = [&] { return best.readings > 0 && best.confidence >= CONFIDENCE_GATE; };
+    // Lines of both polarities, or coloured ink that luma hides: the picture by the lines' grounds
+    // is read first, when its layout shows text.
+    if ((grounds.mixed_polarity || grounds.hidden_colour) && !grounds.picture.pixels.empty()) {
+        Preparation g;
+        g.by_line_ground = true;
+        const GreyImage by_ground = prepared_picture(grounds.picture, g);
+        if (has_contrast(by_ground)) {
+            const std::optional<bool> text = finds_text ? finds_text(by_ground) : std::optional<bool>(true);
+            if (!text) {
+                best.stopped = true;
+                return best;
+            }
+            if (*text && !attempt(g, by_ground)) return best;
+            if (sure()) return best;
+        }
+    }
     const Preparation a{light_on_dark, false};
     // The polarity is a guess: light letters with a dark drop shadow, or on a translucent panel
     // over a bright scene, can outnumber the ground's pixels. The other polarity, with only its
@@ -468,8 +611,11 @@ std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>&
         const auto [alphabetic, digits] = letters_of(word.text);
         const int letters = alphabetic + digits;
         if (letters == 0) {
-            // A dash between two words of a line ("Mira - wait") read with certainty stays.
-            if (!(between && is_dash(word.text) && word.confidence >= CONFIDENCE_GATE)) continue;
+            // Symbols that chats write alone ("* Mira waves", "+ 1") and a dash between two words
+            // ("Mira - wait") read with certainty stay; a panel's edge reads as a dash at a
+            // line's end.
+            const bool symbol = is_chat_symbol(word.text) || (between && is_dash(word.text));
+            if (!(symbol && word.confidence >= CONFIDENCE_GATE)) continue;
         } else if (letters <= 2 && word.confidence < floor && !word.known) {
             continue;
         }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "main/screen/pixel_toolkit.hpp"
@@ -25,6 +26,31 @@ inline constexpr std::uint32_t BACKGROUND_WINDOW = 7;
 
 // Grey by luma (299, 587, 114 per 1000) of opaque BGRA pixels.
 GreyImage grey_from_bgra(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t height);
+
+// A capture by its lines' own grounds. Chat bubbles put lines of both polarities in one picture,
+// and a coloured name can be as bright as its panel, so that luma alone shows one kind of line or
+// loses the name. Lines are the runs of rows holding an edge (two neighbours differing by
+// LINE_EDGE in the sum of their channels); each line's ground is the most common colour over the
+// columns its edges span, and each pixel of it becomes its distance from that colour: text dark
+// on white whatever its polarity and hue, all else white.
+inline constexpr int LINE_EDGE = 60;
+// A pixel this far (Euclidean, in RGB) from its line's ground is black; nearer ones lighter.
+inline constexpr int GROUND_DISTANCE_BLACK = 120;
+// A line's ground is flat when this share of its pixels lie within GROUND_NEAR of its colour.
+inline constexpr double FLAT_GROUND_SHARE = 0.4;
+inline constexpr int GROUND_NEAR = 24;
+// Ink pixels (at least GROUND_DISTANCE_BLACK / 2 from the ground) at least half as far from the
+// ground in colour as the line's text but less than half as far in luma are hidden from the luma
+// (a threshold between text and ground puts them with the ground); when this share of a flat
+// line's ink is hidden, the line holds coloured text that luma loses.
+inline constexpr double HIDDEN_INK_SHARE = 0.04;
+
+struct LineGrounds {
+    GreyImage picture;            // dark text on white
+    bool mixed_polarity = false;  // flat-grounded lines of both polarities
+    bool hidden_colour = false;   // a flat-grounded line with ink that luma hides
+};
+LineGrounds line_grounds(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t height);
 
 bool has_contrast(const GreyImage& image);
 // Whether two neighbouring pixels somewhere differ by MIN_CONTRAST: letters have such edges, a
@@ -100,6 +126,7 @@ struct Preparation {
     bool enlarge = true;    // twice the size, while within MAX_ENLARGED_SIDE
     bool darkest = false;   // only the darkest class kept, instead of clipping and flattening
     bool soften = false;    // softened last
+    bool by_line_ground = false;  // made from the lines' grounds (LineGrounds) instead of luma
 
     bool operator==(const Preparation&) const = default;
 };
@@ -166,13 +193,20 @@ struct ChosenReading {
 // when A is unsure), and kept only at CONFIDENCE_GATE; when neither has one, C is read only when
 // its own layout has a block of text.
 ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text = {});
+// The same, for a capture whose lines' grounds are known: when its lines differ in polarity or a
+// line hides coloured ink from luma, the picture by the lines' grounds (G) is looked at and read
+// first, taken when sure, and the others replace it as above; otherwise as read_best above.
+ChosenReading read_best(const GreyImage& grey, const LineGrounds& grounds, const ReadPicture& read,
+                        const FindsText& finds_text = {});
 
 // Fragments (words of one or two letters or digits) less sure than this are dropped unless they
 // are known words of the language ("I", "al", "bu") or numbers, and so are words without any
-// letter or digit (but for a dash between two words, read with certainty): what Tesseract finds
+// letter or digit (but for words of CHAT_SYMBOLS, and a dash between two words, read with
+// certainty): what Tesseract finds
 // around text ("FY", "P|", "_") is short and unsure. Longer words are kept however unsure: on
 // hard captures they are mostly right.
 inline constexpr float WORD_CONFIDENCE_FLOOR = 30;
+inline constexpr std::string_view CHAT_SYMBOLS = "*+#!?/%";
 
 // The lines of the words kept, separated by single spaces; lines left without words are
 // dropped. With `bar_is_i` (a language with the word "I"), a lone "|" between two words of a line

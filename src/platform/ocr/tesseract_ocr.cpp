@@ -211,7 +211,8 @@ public:
             return finds_text_blocks(looked, std::max(1, SOURCE_RESOLUTION * static_cast<int>(looked.width) /
                                                              static_cast<int>(width)));
         };
-        recipe::ChosenReading chosen = recipe::read_best(grey, read, finds_text);
+        const recipe::LineGrounds grounds = recipe::line_grounds(bgra.data(), width, height);
+        recipe::ChosenReading chosen = recipe::read_best(grey, grounds, read, finds_text);
         if (error) return std::move(*error);
         if (chosen.stopped) return EngineReading{{}, true, std::nullopt};
         // In most fonts "I" is one stroke, which Tesseract writes as "|" unless its word list
