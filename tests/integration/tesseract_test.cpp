@@ -1,4 +1,4 @@
-#include "platform/ocr/tesseract_ocr.hpp"
+#include "platform/recognition/tesseract_ocr.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/ocr/reading_recipe.hpp"
+#include "platform/recognition/reading_recipe.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 
 namespace glimtra::recipe {
 namespace {
+
+const ReaderTuning TUNING;
 
 // A ground of one grey with a few thin "strokes" of another: text covers the smaller part.
 GreyImage strokes(std::uint8_t ground, std::uint8_t ink, std::uint32_t width = 40, std::uint32_t height = 12) {
@@ -136,7 +138,7 @@ TEST(ReadingRecipe, GroundSpreadAndClipping) {
     for (std::uint32_t y = 4; y < 10; ++y) {
         for (std::uint32_t x = 5; x < 36; x += 5) shadowed.pixels[y * 40 + x] = 240;
     }
-    EXPECT_GT(ground_spread(shadowed), BUSY_GROUND_SPREAD);
+    EXPECT_GT(ground_spread(shadowed), TUNING.busy_ground_spread);
     clip_to_ground(shadowed);
     EXPECT_EQ(shadowed.pixels[0], 255);           // the ground is white
     EXPECT_EQ(shadowed.pixels[5 * 40 + 5], 255);  // so is the shadow
@@ -165,7 +167,7 @@ TEST(ReadingRecipe, ReadingPictureIsDarkTextOnWhiteTwiceTheSize) {
         const bool stroke = y >= 3 && y < 9 && x >= 4 && x < 36 && (x - 4) % 5 == 0;
         busy.pixels[i] = stroke ? 30 : static_cast<std::uint8_t>((x / 4 + y / 3) % 3 == 0 ? 140 : 170 + (x * 13 + y * 7) % 80);
     }
-    ASSERT_GE(ground_spread(busy), BUSY_GROUND_SPREAD);
+    ASSERT_GE(ground_spread(busy), TUNING.busy_ground_spread);
     const Case cases[] = {
         {"white text on black", strokes(0, 255)},
         {"dark text on a light panel", strokes(230, 60)},
@@ -258,7 +260,7 @@ TEST(ReadingRecipe, ConfidenceChoosesThePreparation) {
         const GreyImage thin = thin_rings(ink);
         GreyImage dark_on_light = thin;
         invert(dark_on_light);
-        ASSERT_GT(fill_outlined(dark_on_light).enclosed_share, OUTLINED_SHARE);
+        ASSERT_GT(fill_outlined(dark_on_light).enclosed_share, TUNING.outlined_share);
         ASSERT_TRUE(few_greys(thin));
         InkJudge judge{ink, W, {}};
         const ChosenReading chosen = read_best(thin, std::ref(judge));
@@ -266,7 +268,7 @@ TEST(ReadingRecipe, ConfidenceChoosesThePreparation) {
         EXPECT_TRUE(chosen.preparation.soften);  // hard-edged: E is read first
         EXPECT_FALSE(chosen.preparation.fill);
         EXPECT_TRUE(chosen.preparation.invert);
-        EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
+        EXPECT_GE(chosen.confidence, TUNING.confidence_gate);
         EXPECT_FALSE(chosen.words.empty());
     }
     {
@@ -292,12 +294,12 @@ TEST(ReadingRecipe, ConfidenceChoosesThePreparation) {
         ASSERT_FALSE(is_light_on_dark(busy));
         InkJudge judge{ink, W, {}};
         judge(prepared_picture(busy, {false, false}));
-        EXPECT_LT(judge.confidences.front(), CONFIDENCE_FLOOR);  // A shows hollow outlines
+        EXPECT_LT(judge.confidences.front(), TUNING.confidence_floor);  // A shows hollow outlines
         // The outlines enclose much: the filled preparation is read next.
         const ChosenReading chosen = read_best(busy, std::ref(judge));
         EXPECT_EQ(chosen.readings, 2);
         EXPECT_TRUE(chosen.preparation.fill);
-        EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
+        EXPECT_GE(chosen.confidence, TUNING.confidence_gate);
         // The chosen picture shows the letters dark on light.
         const GreyImage picture = prepared_picture(busy, chosen.preparation);
         std::size_t dark_letters = 0, light_ground = 0, letters = 0, ground = 0;
@@ -338,11 +340,11 @@ TEST(ReadingRecipe, DarkTextAmongLighterMarksKeepsOnlyTheText) {
     }
     InkJudge judge{ink, W, {}};
     judge(prepared_picture(marked, {false, false}));
-    EXPECT_LT(judge.confidences.front(), CONFIDENCE_GATE);  // A shows the marks as well
+    EXPECT_LT(judge.confidences.front(), TUNING.confidence_gate);  // A shows the marks as well
     const ChosenReading chosen = read_best(marked, std::ref(judge));
     EXPECT_EQ(chosen.readings, 2);
     EXPECT_TRUE(chosen.preparation.darkest);
-    EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
+    EXPECT_GE(chosen.confidence, TUNING.confidence_gate);
 }
 
 TEST(ReadingRecipe, SofteningRoundsHardEdgesAndKeepsTheGround) {
@@ -465,9 +467,9 @@ TEST(ReadingRecipe, TheOtherPolarityCountsOnlyWithASureWord) {
             return words;
         };
         const ChosenReading chosen = read_best(shadowed, read);
-        EXPECT_LT(*std::max_element(judge.confidences.begin(), judge.confidences.end() - 1), CONFIDENCE_FLOOR);
-        EXPECT_EQ(chosen.preparation, (Preparation{true, false, true, true}));
-        EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
+        EXPECT_LT(*std::max_element(judge.confidences.begin(), judge.confidences.end() - 1), TUNING.confidence_floor);
+        EXPECT_EQ(chosen.preparation, Preparation::other_polarity(false));
+        EXPECT_GE(chosen.confidence, TUNING.confidence_gate);
         EXPECT_FALSE(chosen.words.empty());
     }
     // What the other polarity must read to count, and when it is read at all.
@@ -514,7 +516,7 @@ TEST(ReadingRecipe, UnsureFragmentsAreDroppedUnsureWordsKept) {
         {"FY", 31, true},  // a line of junk only
         {"see", 88, true}, {"u", 90, false}, {"--", 95, false},
     };
-    EXPECT_EQ(keep_confident_words(words, 50), (std::vector<std::string>{"[Kaya]: firstiline here", "see u"}));
+    EXPECT_EQ(keep_confident_words(words, false, ReaderTuning{.word_confidence_floor = 50}), (std::vector<std::string>{"[Kaya]: firstiline here", "see u"}));
 
     EXPECT_TRUE(keep_confident_words({{"P|", 12, true}, {"_", 30, false}, {"ça", 29, false}}).empty());
     EXPECT_EQ(keep_confident_words({{"çaç", 12, true}}), std::vector<std::string>{"çaç"});
@@ -536,8 +538,8 @@ TEST(ReadingRecipe, ShortRealWordsAndDashesBetweenWordsStay) {
     const std::vector<RecognizedWord> bars = {
         {"Sam:", 95, true}, {"|", 85, false, true}, {"need", 95, false}, {"healing", 95, false}, {"|", 58, false, true},
     };
-    EXPECT_EQ(keep_confident_words(bars, WORD_CONFIDENCE_FLOOR, true), std::vector<std::string>{"Sam: I need healing"});
-    EXPECT_EQ(keep_confident_words(bars, WORD_CONFIDENCE_FLOOR, false), std::vector<std::string>{"Sam: need healing"});
+    EXPECT_EQ(keep_confident_words(bars, true), std::vector<std::string>{"Sam: I need healing"});
+    EXPECT_EQ(keep_confident_words(bars, false), std::vector<std::string>{"Sam: need healing"});
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-#include "platform/ocr/tesseract_ocr.hpp"
+#include "platform/recognition/tesseract_ocr.hpp"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
-#include "platform/ocr/reading_recipe.hpp"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -178,8 +177,8 @@ bool stopped(const ReadingControl& control) {
 class TesseractEngine : public OcrEngine {
 public:
     TesseractEngine(std::shared_ptr<TesseractPlatform::ModelPool> pool, std::string language,
-                    std::unique_ptr<tesseract::TessBaseAPI> api)
-        : pool_(std::move(pool)), language_(std::move(language)), api_(std::move(api)) {}
+                    std::unique_ptr<tesseract::TessBaseAPI> api, const recipe::ReaderTuning& tuning)
+        : pool_(std::move(pool)), language_(std::move(language)), api_(std::move(api)), tuning_(tuning) {}
     ~TesseractEngine() override { pool_->give_back(language_, std::move(api_)); }
     TesseractEngine(const TesseractEngine&) = delete;
     TesseractEngine& operator=(const TesseractEngine&) = delete;
@@ -194,7 +193,7 @@ public:
         }
         read_on_this_thread_only();  // for every Tesseract call of this reading
         const recipe::GreyImage grey = recipe::grey_from_bgra(bgra.data(), width, height);
-        if (!recipe::has_edges(grey)) return EngineReading{{}, false, 0.0f};  // surely no text
+        if (!recipe::has_edges(grey, tuning_)) return EngineReading{{}, false, 0.0f};  // surely no text
         std::optional<PlatformError> error;
         const auto read = [&](const recipe::GreyImage& picture) -> std::optional<std::vector<recipe::RecognizedWord>> {
             const int resolution = SOURCE_RESOLUTION * static_cast<int>(picture.width / width);
@@ -207,18 +206,18 @@ public:
         };
         const auto finds_text = [&](const recipe::GreyImage& picture) -> std::optional<bool> {
             if (stopped(control)) return std::nullopt;
-            const recipe::GreyImage looked = recipe::reduced_to(picture, recipe::MAX_LAYOUT_PIXELS);
+            const recipe::GreyImage looked = recipe::reduced_to(picture, tuning_.max_layout_pixels);
             return finds_text_blocks(looked, std::max(1, SOURCE_RESOLUTION * static_cast<int>(looked.width) /
                                                              static_cast<int>(width)));
         };
-        const recipe::LineGrounds grounds = recipe::line_grounds(bgra.data(), width, height);
-        recipe::ChosenReading chosen = recipe::read_best(grey, grounds, read, finds_text);
+        const recipe::LineGrounds grounds = recipe::line_grounds(bgra.data(), width, height, tuning_);
+        recipe::ChosenReading chosen = recipe::read_best(grey, grounds, read, finds_text, tuning_);
         if (error) return std::move(*error);
         if (chosen.stopped) return EngineReading{{}, true, std::nullopt};
         // In most fonts "I" is one stroke, which Tesseract writes as "|" unless its word list
         // decides; languages without the word keep the bar (and drop it as no word).
         const bool bar_is_i = api_->IsValidWord("I") != 0;
-        return EngineReading{recipe::keep_confident_words(chosen.words, recipe::WORD_CONFIDENCE_FLOOR, bar_is_i), false,
+        return EngineReading{recipe::keep_confident_words(chosen.words, bar_is_i, tuning_), false,
                              chosen.confidence};
     }
 
@@ -289,6 +288,7 @@ private:
     std::shared_ptr<TesseractPlatform::ModelPool> pool_;
     std::string language_;
     std::unique_ptr<tesseract::TessBaseAPI> api_;
+    recipe::ReaderTuning tuning_;
 };
 
 // Loads one language; null when its data cannot be loaded. Tesseract reports a failed load on
@@ -321,8 +321,8 @@ std::string tesseract_language_tag(std::string_view name) {
     return tag + "-" + std::string(script);
 }
 
-TesseractPlatform::TesseractPlatform(std::optional<std::filesystem::path> tessdata)
-    : tessdata_(tessdata ? std::move(*tessdata) : default_tessdata()), pool_(std::make_shared<ModelPool>()) {}
+TesseractPlatform::TesseractPlatform(std::optional<std::filesystem::path> tessdata, const recipe::ReaderTuning& tuning)
+    : tessdata_(tessdata ? std::move(*tessdata) : default_tessdata()), tuning_(tuning), pool_(std::make_shared<ModelPool>()) {}
 
 std::uint32_t TesseractPlatform::max_image_dimension() const { return MAX_IMAGE_DIMENSION; }
 
@@ -351,7 +351,7 @@ std::unique_ptr<OcrEngine> TesseractPlatform::try_create(const std::string& tag)
     auto api = pool_->take(*name);
     if (!api) api = load_language(tessdata_.string(), *name);
     if (!api) return nullptr;
-    return std::make_unique<TesseractEngine>(pool_, *name, std::move(api));
+    return std::make_unique<TesseractEngine>(pool_, *name, std::move(api), tuning_);
 }
 
 std::string TesseractPlatform::language_package(std::string_view code) const {

@@ -1,4 +1,4 @@
-#include "platform/ocr/reading_recipe.hpp"
+#include "platform/recognition/reading_recipe.hpp"
 
 #include <algorithm>
 #include <array>
@@ -84,9 +84,9 @@ bool is_chat_symbol(std::string_view word) {
 // Whether a reading holds a word of the language (in its word list, two letters or digits or
 // more, a letter among them) read with certainty: what junk read from a ground's marks hardly
 // ever does.
-bool reads_a_sure_word(const std::vector<RecognizedWord>& words) {
-    return std::any_of(words.begin(), words.end(), [](const RecognizedWord& word) {
-        if (!word.known || word.confidence < CONFIDENCE_GATE) return false;
+bool reads_a_sure_word(const std::vector<RecognizedWord>& words, float gate) {
+    return std::any_of(words.begin(), words.end(), [gate](const RecognizedWord& word) {
+        if (!word.known || word.confidence < gate) return false;
         const auto [letters, digits] = letters_of(word.text);
         return letters >= 1 && letters + digits >= 2;
     });
@@ -103,13 +103,14 @@ GreyImage grey_from_bgra(const std::uint8_t* bgra, std::uint32_t width, std::uin
     return grey;
 }
 
-LineGrounds line_grounds(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t height) {
+LineGrounds line_grounds(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t height,
+                         const ReaderTuning& tuning) {
     const std::size_t w = width, h = height;
     LineGrounds out;
     out.picture = {width, height, std::vector<std::uint8_t>(w * h, 255)};
     const auto at = [&](std::size_t x, std::size_t y) { return bgra + (y * w + x) * 4; };
-    const auto differs = [](const std::uint8_t* a, const std::uint8_t* b) {
-        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) >= LINE_EDGE;
+    const auto differs = [&tuning](const std::uint8_t* a, const std::uint8_t* b) {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) >= tuning.line_edge;
     };
     // Rows holding an edge, and the columns their edges span.
     std::vector<std::size_t> first(h, w), last(h, 0);
@@ -170,15 +171,15 @@ LineGrounds line_grounds(const std::uint8_t* bgra, std::uint32_t width, std::uin
                 const double d = std::sqrt((p[0] - ground[0]) * (p[0] - ground[0]) + (p[1] - ground[1]) * (p[1] - ground[1]) +
                                            (p[2] - ground[2]) * (p[2] - ground[2]));
                 ++all;
-                near += d <= GROUND_NEAR;
-                if (d >= GROUND_DISTANCE_BLACK / 2.0) {
+                near += d <= tuning.ground_near;
+                if (d >= tuning.ground_distance_black / 2.0) {
                     const double l = luma(p[2], p[1], p[0]);
                     ink_luma += l;
                     ink.emplace_back(d, std::abs(l - ground_luma));
                 }
             }
         }
-        if (!ink.empty() && static_cast<double>(near) >= FLAT_GROUND_SHARE * static_cast<double>(all)) {
+        if (!ink.empty() && static_cast<double>(near) >= tuning.flat_ground_share * static_cast<double>(all)) {
             (ink_luma / static_cast<double>(ink.size()) > ground_luma ? light_lines : dark_lines) = true;
             // The text's own distance in colour and in luma (the 90th percentiles); a smoothed edge
             // is as far along both as it is mixed, coloured ink much further in colour.
@@ -194,7 +195,7 @@ LineGrounds line_grounds(const std::uint8_t* bgra, std::uint32_t width, std::uin
             const auto hidden = std::count_if(ink.begin(), ink.end(), [&](const auto& pair) {
                 return pair.first >= colour_far / 2 && pair.second < luma_far / 2;
             });
-            if (static_cast<double>(hidden) >= HIDDEN_INK_SHARE * static_cast<double>(ink.size())) out.hidden_colour = true;
+            if (static_cast<double>(hidden) >= tuning.hidden_ink_share * static_cast<double>(ink.size())) out.hidden_colour = true;
         }
         top = end;
     }
@@ -211,24 +212,24 @@ LineGrounds line_grounds(const std::uint8_t* bgra, std::uint32_t width, std::uin
             const std::uint8_t* p = at(x, y);
             const double d = std::sqrt((p[0] - ground[0]) * (p[0] - ground[0]) + (p[1] - ground[1]) * (p[1] - ground[1]) +
                                        (p[2] - ground[2]) * (p[2] - ground[2]));
-            out.picture.pixels[y * w + x] = static_cast<std::uint8_t>(255 - std::min(255.0, d * 255 / GROUND_DISTANCE_BLACK));
+            out.picture.pixels[y * w + x] = static_cast<std::uint8_t>(255 - std::min(255.0, d * 255 / tuning.ground_distance_black));
         }
     }
     return out;
 }
 
-bool has_contrast(const GreyImage& image) {
+bool has_contrast(const GreyImage& image, const ReaderTuning& tuning) {
     if (image.pixels.empty()) return false;
     const auto [low, high] = std::minmax_element(image.pixels.begin(), image.pixels.end());
-    return *high - *low >= MIN_CONTRAST;
+    return *high - *low >= tuning.min_contrast;
 }
 
-bool has_edges(const GreyImage& image) {
+bool has_edges(const GreyImage& image, const ReaderTuning& tuning) {
     const std::size_t w = image.width;
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
         const int v = image.pixels[i];
-        if (i % w + 1 < w && std::abs(v - image.pixels[i + 1]) >= MIN_CONTRAST) return true;
-        if (i + w < image.pixels.size() && std::abs(v - image.pixels[i + w]) >= MIN_CONTRAST) return true;
+        if (i % w + 1 < w && std::abs(v - image.pixels[i + 1]) >= tuning.min_contrast) return true;
+        if (i + w < image.pixels.size() && std::abs(v - image.pixels[i + w]) >= tuning.min_contrast) return true;
     }
     return false;
 }
@@ -347,13 +348,13 @@ GreyImage flatten_background(const GreyImage& image) {
     return out;
 }
 
-bool few_greys(const GreyImage& image) {
+bool few_greys(const GreyImage& image, const ReaderTuning& tuning) {
     const Histogram histogram = histogram_of(image);
     std::uint64_t rare = 0;
     for (const std::uint64_t count : histogram) {
-        if (count * RARE_GREY < image.pixels.size()) rare += count;
+        if (count * tuning.rare_grey < image.pixels.size()) rare += count;
     }
-    return static_cast<double>(rare) <= MAX_RARE_SHARE * static_cast<double>(image.pixels.size());
+    return static_cast<double>(rare) <= tuning.max_rare_share * static_cast<double>(image.pixels.size());
 }
 
 GreyImage softened(const GreyImage& image) {
@@ -466,21 +467,57 @@ GreyImage reduced_to(const GreyImage& image, std::size_t max_pixels) {
     return out;
 }
 
-GreyImage prepared_picture(GreyImage grey, const Preparation& how) {
+GreyImage prepared_picture(GreyImage grey, const Preparation& how, const ReaderTuning& tuning) {
     // A line's distance from its ground shows the edges of its panel or bubble, and icons, as
     // broad dark shapes: only strokes are kept.
     if (how.by_line_ground) grey = flatten_background(grey);
     if (how.invert) invert(grey);
-    const bool busy = !how.darkest && ground_spread(grey) >= BUSY_GROUND_SPREAD;
+    const bool busy = !how.darkest && ground_spread(grey) >= tuning.busy_ground_spread;
     if (how.fill) grey = std::move(fill_outlined(grey).picture);
     if (how.darkest) {
         keep_darkest_class(grey);
     } else {
         clip_to_ground(grey);
     }
-    if (how.enlarge && std::max(grey.width, grey.height) <= MAX_ENLARGED_SIDE / 2) grey = enlarge_twice(grey);
+    if (how.enlarge && std::max(grey.width, grey.height) <= tuning.max_enlarged_side / 2) grey = enlarge_twice(grey);
     if (busy) grey = flatten_background(grey);
     return how.soften ? softened(grey) : grey;
+}
+
+bool set_tuning(ReaderTuning& tuning, std::string_view assignments) {
+    ReaderTuning changed = tuning;
+    while (!assignments.empty()) {
+        const std::size_t comma = assignments.find(',');
+        const std::string_view assignment = assignments.substr(0, comma);
+        assignments = comma == std::string_view::npos ? std::string_view{} : assignments.substr(comma + 1);
+        const std::size_t equals = assignment.find('=');
+        if (equals == std::string_view::npos) return false;
+        const std::string name(assignment.substr(0, equals)), text(assignment.substr(equals + 1));
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size()) return false;
+        const auto as_int = [value] { return static_cast<int>(value); };
+        const auto as_size = [value] { return static_cast<std::size_t>(std::max(0.0, value)); };
+        if (name == "min_contrast") changed.min_contrast = as_int();
+        else if (name == "max_enlarged_side") changed.max_enlarged_side = static_cast<std::uint32_t>(as_size());
+        else if (name == "confidence_gate") changed.confidence_gate = static_cast<float>(value);
+        else if (name == "confidence_floor") changed.confidence_floor = static_cast<float>(value);
+        else if (name == "confidence_margin") changed.confidence_margin = static_cast<float>(value);
+        else if (name == "word_confidence_floor") changed.word_confidence_floor = static_cast<float>(value);
+        else if (name == "outlined_share") changed.outlined_share = value;
+        else if (name == "busy_ground_spread") changed.busy_ground_spread = value;
+        else if (name == "rare_grey") changed.rare_grey = as_size();
+        else if (name == "max_rare_share") changed.max_rare_share = value;
+        else if (name == "max_layout_pixels") changed.max_layout_pixels = as_size();
+        else if (name == "line_edge") changed.line_edge = as_int();
+        else if (name == "ground_distance_black") changed.ground_distance_black = std::max(1, as_int());
+        else if (name == "flat_ground_share") changed.flat_ground_share = value;
+        else if (name == "ground_near") changed.ground_near = as_int();
+        else if (name == "hidden_ink_share") changed.hidden_ink_share = value;
+        else return false;
+    }
+    tuning = changed;
+    return true;
 }
 
 float mean_confidence(const std::vector<RecognizedWord>& words) {
@@ -490,44 +527,44 @@ float mean_confidence(const std::vector<RecognizedWord>& words) {
     return static_cast<float>(sum / static_cast<double>(words.size()));
 }
 
-ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text) {
-    return read_best(grey, LineGrounds{}, read, finds_text);
+ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const FindsText& finds_text,
+                        const ReaderTuning& tuning) {
+    return read_best(grey, LineGrounds{}, read, finds_text, tuning);
 }
 
 ChosenReading read_best(const GreyImage& grey, const LineGrounds& grounds, const ReadPicture& read,
-                        const FindsText& finds_text) {
+                        const FindsText& finds_text, const ReaderTuning& tuning) {
     const bool light_on_dark = is_light_on_dark(grey);
     ChosenReading best;
     // Reads one prepared picture; false when the reading was stopped. A reading that must show a
     // sure word of the language and does not is never taken.
-    const auto attempt = [&](const Preparation& how, const GreyImage& picture, float margin = CONFIDENCE_MARGIN,
+    const auto attempt = [&](const Preparation& how, const GreyImage& picture, std::optional<float> margin = std::nullopt,
                              bool needs_sure_word = false) {
         // A preparation that leaves no contrast (a fill without enclosed letters, a gradient
         // flattened to white) has nothing to read.
-        if (!has_contrast(picture)) return true;
+        if (!has_contrast(picture, tuning)) return true;
         auto words = read(picture);
         ++best.readings;
         if (!words) {
             best.stopped = true;
             return false;
         }
-        if (needs_sure_word && !reads_a_sure_word(*words)) return true;
+        if (needs_sure_word && !reads_a_sure_word(*words, tuning.confidence_gate)) return true;
         const float confidence = mean_confidence(*words);
-        if (best.readings == 1 || confidence > best.confidence + margin) {
+        if (best.readings == 1 || confidence > best.confidence + margin.value_or(tuning.confidence_margin)) {
             best.words = std::move(*words);
             best.confidence = confidence;
             best.preparation = how;
         }
         return true;
     };
-    const auto sure = [&] { return best.readings > 0 && best.confidence >= CONFIDENCE_GATE; };
+    const auto sure = [&] { return best.readings > 0 && best.confidence >= tuning.confidence_gate; };
     // Lines of both polarities, or coloured ink that luma hides: the picture by the lines' grounds
     // is read first, when its layout shows text.
     if ((grounds.mixed_polarity || grounds.hidden_colour) && !grounds.picture.pixels.empty()) {
-        Preparation g;
-        g.by_line_ground = true;
-        const GreyImage by_ground = prepared_picture(grounds.picture, g);
-        if (has_contrast(by_ground)) {
+        const Preparation g = Preparation::by_line_grounds();
+        const GreyImage by_ground = prepared_picture(grounds.picture, g, tuning);
+        if (has_contrast(by_ground, tuning)) {
             const std::optional<bool> text = finds_text ? finds_text(by_ground) : std::optional<bool>(true);
             if (!text) {
                 best.stopped = true;
@@ -537,17 +574,17 @@ ChosenReading read_best(const GreyImage& grey, const LineGrounds& grounds, const
             if (sure()) return best;
         }
     }
-    const Preparation a{light_on_dark, false};
+    const Preparation a = Preparation::likelier_polarity(light_on_dark);
     // The polarity is a guess: light letters with a dark drop shadow, or on a translucent panel
     // over a bright scene, can outnumber the ground's pixels. The other polarity, with only its
     // darkest class kept, is read when the likelier one shows no text, and is believed only when
     // it reads a word of the language with certainty: a bright busy ground made negative reads
     // as a few unsure fragments.
-    const Preparation c{!light_on_dark, false, true, true};
+    const Preparation c = Preparation::other_polarity(light_on_dark);
     const auto attempt_other_polarity = [&](const GreyImage& picture) {
-        return attempt(c, picture, CONFIDENCE_MARGIN, true);
+        return attempt(c, picture, tuning.confidence_margin, true);
     };
-    GreyImage first = prepared_picture(grey, a);
+    GreyImage first = prepared_picture(grey, a, tuning);
     // Each layout look; false when stopped, with `found` telling whether it found text.
     bool found = false;
     const auto look = [&](const GreyImage& picture) {
@@ -556,51 +593,52 @@ ChosenReading read_best(const GreyImage& grey, const LineGrounds& grounds, const
         found = text.value_or(false);
         return text.has_value();
     };
-    if (finds_text && has_contrast(first)) {
+    if (finds_text && has_contrast(first, tuning)) {
         if (!look(first)) return best;
     }
-    if (finds_text && has_contrast(first) && !found) {
-        if (!look(prepared_picture(grey, Preparation{light_on_dark, false, false}))) return best;
+    if (finds_text && has_contrast(first, tuning) && !found) {
+        if (!look(prepared_picture(grey, Preparation::likelier_polarity_unenlarged(light_on_dark), tuning))) return best;
         if (!found) {
-            const GreyImage other = prepared_picture(grey, c);
-            if (has_contrast(other)) {
+            const GreyImage other = prepared_picture(grey, c, tuning);
+            if (has_contrast(other, tuning)) {
                 if (!look(other)) return best;
                 if (found && !attempt_other_polarity(other)) return best;
             }
-            if (best.confidence < CONFIDENCE_FLOOR) best.words.clear();
+            if (best.confidence < tuning.confidence_floor) best.words.clear();
             return best;
         }
         // The layout of the enlarged picture misses some small lines (thin strokes blurred grey
         // over a busy scene behind a panel) that it finds at the capture's size. Its two looks
         // disagree, so only a sure reading is taken.
         if (!attempt(a, first)) return best;
-        if (!sure() && !attempt_other_polarity(prepared_picture(grey, c))) return best;
-        if (best.confidence < CONFIDENCE_GATE) best.words.clear();
+        if (!sure() && !attempt_other_polarity(prepared_picture(grey, c, tuning))) return best;
+        if (best.confidence < tuning.confidence_gate) best.words.clear();
         return best;
     }
-    const Preparation b{light_on_dark, true}, d{light_on_dark, false, true, true},
-        e{light_on_dark, false, true, false, true};
+    const Preparation b = Preparation::outlines_filled(light_on_dark), d = Preparation::darkest_class(light_on_dark),
+                      e = Preparation::softened_edges(light_on_dark);
     // Hard-edged glyphs mostly read surer softened: for them E comes first, and A, the same
     // picture unsoftened, replaces it when surer at all.
-    const bool hard_edged = few_greys(grey);
+    const bool hard_edged = few_greys(grey, tuning);
     if (!attempt(hard_edged ? e : a, hard_edged ? softened(first) : first)) return best;
     if (hard_edged && !sure() && !attempt(a, first, 0)) return best;
     if (!sure()) {
         // Only an unsure picture needs to know whether its letters look outlined.
         GreyImage chosen = grey;
         if (light_on_dark) invert(chosen);
-        const bool outlined = fill_outlined(chosen).enclosed_share > OUTLINED_SHARE;
+        const bool outlined = fill_outlined(chosen).enclosed_share > tuning.outlined_share;
         for (const Preparation& how : outlined ? std::vector{b, d} : std::vector{d}) {
             if (sure()) break;
-            if (!attempt(how, prepared_picture(grey, how))) return best;
+            if (!attempt(how, prepared_picture(grey, how, tuning))) return best;
         }
     }
-    if (best.confidence < CONFIDENCE_FLOOR && !attempt_other_polarity(prepared_picture(grey, c))) return best;
-    if (best.confidence < CONFIDENCE_FLOOR) best.words.clear();
+    if (best.confidence < tuning.confidence_floor && !attempt_other_polarity(prepared_picture(grey, c, tuning))) return best;
+    if (best.confidence < tuning.confidence_floor) best.words.clear();
     return best;
 }
 
-std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>& words, float floor, bool bar_is_i) {
+std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>& words, bool bar_is_i,
+                                              const ReaderTuning& tuning) {
     std::vector<std::string> lines;
     bool line_open = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -615,8 +653,8 @@ std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>&
             // ("Mira - wait") read with certainty stay; a panel's edge reads as a dash at a
             // line's end.
             const bool symbol = is_chat_symbol(word.text) || (between && is_dash(word.text));
-            if (!(symbol && word.confidence >= CONFIDENCE_GATE)) continue;
-        } else if (letters <= 2 && word.confidence < floor && !word.known) {
+            if (!(symbol && word.confidence >= tuning.confidence_gate)) continue;
+        } else if (letters <= 2 && word.confidence < tuning.word_confidence_floor && !word.known) {
             continue;
         }
         if (!line_open) {
