@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -250,6 +251,83 @@ void spread_ground_greys(GreyImage& image) {
         if (image.pixels[i] >= 170 && image.pixels[i] <= 250) image.pixels[i] = static_cast<std::uint8_t>(171 + i / 16 % 79);
     }
     ASSERT_FALSE(few_greys(image));
+}
+
+// A BGRA picture of lines of bars, each line on a ground of its own (a bubble: the picture's
+// `window` colour shows around it and between lines): {ground, ink, name_ink} per line, the name's
+// ink for its first bars (a coloured name). `ink` marks the bars at the capture's size.
+struct ColourLine {
+    std::array<std::uint8_t, 3> ground, ink, name_ink;
+};
+std::vector<std::uint8_t> colour_lines(const std::vector<ColourLine>& lines, std::array<std::uint8_t, 3> window,
+                                       std::uint32_t width, std::vector<bool>& ink) {
+    const std::uint32_t height = static_cast<std::uint32_t>(lines.size()) * 16;
+    std::vector<std::uint8_t> bgra(std::size_t{width} * height * 4);
+    ink.assign(std::size_t{width} * height, false);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const ColourLine& line = lines[y / 16];
+        const std::uint32_t row = y % 16;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const bool bubble = row >= 2 && row <= 14 && x >= 1 && x + 2 < width;
+            const bool bar = row >= 4 && row <= 11 && x >= 4 && x % 5 < 2 && x + 4 < width;
+            ink[std::size_t{y} * width + x] = bar;
+            const auto& c = bar ? (x < width / 3 ? line.name_ink : line.ink) : bubble ? line.ground : window;
+            std::uint8_t* p = &bgra[(std::size_t{y} * width + x) * 4];
+            p[0] = c[2], p[1] = c[1], p[2] = c[0], p[3] = 255;
+        }
+    }
+    return bgra;
+}
+
+TEST(ReadingRecipe, EachLineIsSeenAgainstItsOwnGround) {
+    constexpr std::uint32_t width = 60;
+    using Rgb = std::array<std::uint8_t, 3>;
+    const Rgb light{235, 235, 240}, dark{30, 60, 140}, black{20, 20, 20}, white{245, 245, 245};
+    const Rgb panel{200, 200, 200}, orange{235, 140, 30};  // as bright as the panel, near enough
+    const Rgb terminal{12, 12, 12}, grey{180, 180, 180}, red{190, 24, 24};
+    const struct {
+        const char* name;
+        std::vector<ColourLine> lines;
+        Rgb window;
+        bool mixed, hidden;
+    } cases[] = {
+        {"bubbles of both polarities", {{light, black, black}, {dark, white, white}, {light, black, black}}, white, true, false},
+        {"an orange name on a grey panel", {{panel, black, orange}, {panel, black, black}}, panel, false, true},
+        {"a red name on a black terminal", {{terminal, grey, red}}, terminal, false, true},
+        {"grey text on a panel", {{panel, black, black}, {panel, black, black}}, panel, false, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<bool> ink;
+        const std::vector<std::uint8_t> bgra = colour_lines(c.lines, c.window, width, ink);
+        const auto height = static_cast<std::uint32_t>(c.lines.size()) * 16;
+        const LineGrounds grounds = line_grounds(bgra.data(), width, height);
+        EXPECT_EQ(grounds.mixed_polarity, c.mixed) << c.name;
+        EXPECT_EQ(grounds.hidden_colour, c.hidden) << c.name;
+        // G shows every bar of every line dark, whatever the colours; a reader sure of it
+        // (here: as sure as it sees the bars) reads G first and takes it.
+        const GreyImage g = prepared_picture(grounds.picture, Preparation::by_line_grounds());
+        std::size_t lost = 0;
+        for (std::uint32_t y = 0; y < g.height; ++y) {
+            for (std::uint32_t x = 0; x < g.width; ++x) lost += ink[(y / 2) * width + x / 2] && g.pixels[y * g.width + x] >= 128;
+        }
+        EXPECT_LE(lost, std::count(ink.begin(), ink.end(), true) / 10) << c.name;
+        if (!c.mixed && !c.hidden) continue;
+        const auto sees_the_bars = [&](const GreyImage& picture) -> std::optional<std::vector<RecognizedWord>> {
+            std::size_t seen = 0, all = 0;
+            for (std::uint32_t y = 0; y < picture.height; ++y) {
+                for (std::uint32_t x = 0; x < picture.width; ++x) {
+                    const bool bar = ink[(y / 2) * width + x / 2];
+                    all += bar;
+                    seen += bar && picture.pixels[y * picture.width + x] < 128;
+                }
+            }
+            return std::vector<RecognizedWord>{{"word", 100.0f * static_cast<float>(seen) / static_cast<float>(all), true}};
+        };
+        const ChosenReading chosen = read_best(grey_from_bgra(bgra.data(), width, height), grounds, sees_the_bars);
+        EXPECT_EQ(chosen.preparation, Preparation::by_line_grounds()) << c.name;
+        EXPECT_GE(chosen.confidence, TUNING.confidence_gate) << c.name;
+        EXPECT_EQ(chosen.readings, 1) << c.name;
+    }
 }
 
 TEST(ReadingRecipe, ConfidenceChoosesThePreparation) {
@@ -540,6 +618,20 @@ TEST(ReadingRecipe, ShortRealWordsAndDashesBetweenWordsStay) {
     };
     EXPECT_EQ(keep_confident_words(bars, true), std::vector<std::string>{"Sam: I need healing"});
     EXPECT_EQ(keep_confident_words(bars, false), std::vector<std::string>{"Sam: need healing"});
+}
+
+TEST(ReadingRecipe, ChatSymbolsStayWhenSure) {
+    const struct {
+        std::vector<RecognizedWord> words;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {{{"*", 91, true}, {"Mira", 95, false}, {"waves", 96, false}}, {"* Mira waves"}},
+        {{{"Kaya:", 93, true}, {"+", 88, false}, {"1", 90, false, true}, {"#", 80, false}, {"?", 85, false}},
+         {"Kaya: + 1 # ?"}},
+        {{{"*", 60, true}, {"Mira", 95, false}, {"+", 40, false}}, {"Mira"}},  // unsure: a panel's marks
+        {{{"_", 95, true}, {"ok", 95, false}, {"|", 90, false}}, {"ok"}},  // not a chat symbol
+    };
+    for (const auto& c : cases) EXPECT_EQ(keep_confident_words(c.words), c.kept) << c.kept.front();
 }
 
 }  // namespace

@@ -103,6 +103,8 @@ GreyImage grey_from_bgra(const std::uint8_t* bgra, std::uint32_t width, std::uin
     return grey;
 }
 
+constexpr std::size_t MIN_LINE_ROWS = 5;
+
 LineGrounds line_grounds(const std::uint8_t* bgra, std::uint32_t width, std::uint32_t height,
                          const ReaderTuning& tuning) {
     const std::size_t w = width, h = height;
@@ -123,7 +125,7 @@ LineGrounds line_grounds(const std::uint8_t* bgra, std::uint32_t width, std::uin
         }
     }
     bool light_lines = false, dark_lines = false;
-    // Each row's ground colour (of its line, or, between lines, of the line above or else below).
+    // The ground colour of each row of a line.
     std::vector<std::array<double, 3>> row_ground(h);
     std::vector<bool> in_line(h, false);
     for (std::size_t top = 0; top < h;) {
@@ -179,7 +181,9 @@ LineGrounds line_grounds(const std::uint8_t* bgra, std::uint32_t width, std::uin
                 }
             }
         }
-        if (!ink.empty() && static_cast<double>(near) >= tuning.flat_ground_share * static_cast<double>(all)) {
+        // Where one ground meets another, a row or two of edges make no line of text.
+        const bool text_high = end - top >= MIN_LINE_ROWS;
+        if (text_high && !ink.empty() && static_cast<double>(near) >= tuning.flat_ground_share * static_cast<double>(all)) {
             (ink_luma / static_cast<double>(ink.size()) > ground_luma ? light_lines : dark_lines) = true;
             // The text's own distance in colour and in luma (the 90th percentiles); a smoothed edge
             // is as far along both as it is mixed, coloured ink much further in colour.
@@ -193,7 +197,7 @@ LineGrounds line_grounds(const std::uint8_t* bgra, std::uint32_t width, std::uin
             const double colour_far = high([](const auto& pair) { return pair.first; });
             const double luma_far = high([](const auto& pair) { return pair.second; });
             const auto hidden = std::count_if(ink.begin(), ink.end(), [&](const auto& pair) {
-                return pair.first >= colour_far / 2 && pair.second < luma_far / 2;
+                return pair.first / colour_far - pair.second / luma_far >= tuning.hidden_ink_lead;
             });
             if (static_cast<double>(hidden) >= tuning.hidden_ink_share * static_cast<double>(ink.size())) out.hidden_colour = true;
         }
@@ -201,7 +205,8 @@ LineGrounds line_grounds(const std::uint8_t* bgra, std::uint32_t width, std::uin
     }
     out.mixed_polarity = light_lines && dark_lines;
     // The whole width of every row by its ground: outside a bubble or panel, the other ground
-    // shows as a broad shape that the strokes-only step removes.
+    // shows as a broad shape that the strokes-only step removes. Rows between lines take the
+    // ground of the line above (of the first line, above it).
     const auto line_row = std::find(in_line.begin(), in_line.end(), true);
     if (line_row == in_line.end()) return out;
     std::size_t source = static_cast<std::size_t>(line_row - in_line.begin());
@@ -513,6 +518,7 @@ bool set_tuning(ReaderTuning& tuning, std::string_view assignments) {
         else if (name == "ground_distance_black") changed.ground_distance_black = std::max(1, as_int());
         else if (name == "flat_ground_share") changed.flat_ground_share = value;
         else if (name == "ground_near") changed.ground_near = as_int();
+        else if (name == "hidden_ink_lead") changed.hidden_ink_lead = value;
         else if (name == "hidden_ink_share") changed.hidden_ink_share = value;
         else return false;
     }

@@ -53,12 +53,15 @@ struct ReaderTuning {
     // The lines' grounds (see line_grounds): neighbours differing by `line_edge` in the sum of
     // their channels make an edge; a pixel `ground_distance_black` away from its line's ground
     // (Euclidean, in RGB) is black, nearer ones lighter; a line's ground is flat when
-    // `flat_ground_share` of its pixels lie within `ground_near` of its colour; a flat line
-    // hides coloured ink from luma when `hidden_ink_share` of its ink is hidden.
+    // `flat_ground_share` of its pixels lie within `ground_near` of its colour; ink is hidden
+    // when its share of the text's distance in colour exceeds its share in luma by
+    // `hidden_ink_lead`; a flat line hides coloured ink from luma when `hidden_ink_share` of its
+    // ink is hidden.
     int line_edge = 60;
     int ground_distance_black = 120;
     double flat_ground_share = 0.4;
     int ground_near = 24;
+    double hidden_ink_lead = 0.1;
     double hidden_ink_share = 0.04;
 };
 
@@ -77,9 +80,10 @@ GreyImage grey_from_bgra(const std::uint8_t* bgra, std::uint32_t width, std::uin
 // loses the name. Lines are the runs of rows holding an edge; each line's ground is the most
 // common colour over the columns its edges span, and each pixel of its rows (and of the rows
 // down to the next line) becomes its distance from that colour: text dark on white whatever its
-// polarity and hue. Ink (pixels at least half the black distance from the ground) at least half
-// as far from the ground in colour as the line's text but less than half as far in luma is hidden
-// from the luma: a threshold between text and ground puts it with the ground.
+// polarity and hue. Ink (pixels at least half the black distance from the ground) that is much
+// further along the way from ground to text in colour than in luma (a smoothed edge is as far
+// along both) is hidden from the luma: a threshold between text and ground puts it with the
+// ground.
 struct LineGrounds {
     GreyImage picture;            // dark text on white
     bool mixed_polarity = false;  // flat-grounded lines of both polarities
