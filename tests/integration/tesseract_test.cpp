@@ -117,6 +117,12 @@ TEST(TesseractPlatform, ReadsChatPicturesQuietly) {
         {"tiny.png", "en", "see you soon"},
         // Short real words: "I" (which Tesseract writes as a bar here), a percentage, a dash.
         {"short-words.png", "en", "Sam: I need healing, I am at B\nMira - wait 12% more"},
+        // A system line's star, a plus, a bracketed name, an underscore.
+        {"symbols-brackets.png", "en", "* Kaya_77 joins the party\n[Kaya]: + 2 for the raid"},
+        // Bubbles of both polarities, in their order on screen.
+        {"bubbles.png", "en", "Kaya: see you at the gate\nMira: on my way now"},
+        // Names and a tag in colours nearly as bright as the panel.
+        {"coloured-names.png", "en", "[Guild] Emre: wait for me\nLena99: ok"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();

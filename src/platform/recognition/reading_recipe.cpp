@@ -160,7 +160,9 @@ LineGrounds line_grounds(const std::uint8_t* bgra, std::uint32_t width, std::uin
         const double ground[3] = {sum[0] / counts[bin], sum[1] / counts[bin], sum[2] / counts[bin]};
         const double ground_luma = luma(static_cast<std::uint32_t>(ground[2]), static_cast<std::uint32_t>(ground[1]),
                                         static_cast<std::uint32_t>(ground[0]));
-        for (std::size_t y = top; y < end; ++y) {
+        // The first edge row lies just above the line (its edges are with the row below): it
+        // keeps the ground above.
+        for (std::size_t y = top + (top > 0 ? 1 : 0); y < end; ++y) {
             row_ground[y] = {ground[0], ground[1], ground[2]};
             in_line[y] = true;
         }
