@@ -310,7 +310,7 @@ TEST(ReadingRecipe, EachLineIsSeenAgainstItsOwnGround) {
         for (std::uint32_t y = 0; y < g.height; ++y) {
             for (std::uint32_t x = 0; x < g.width; ++x) lost += ink[(y / 2) * width + x / 2] && g.pixels[y * g.width + x] >= 128;
         }
-        EXPECT_LE(lost, std::count(ink.begin(), ink.end(), true) / 10) << c.name;
+        EXPECT_LE(lost, static_cast<std::size_t>(std::count(ink.begin(), ink.end(), true)) / 10) << c.name;
         if (!c.mixed && !c.hidden) continue;
         const auto sees_the_bars = [&](const GreyImage& picture) -> std::optional<std::vector<RecognizedWord>> {
             std::size_t seen = 0, all = 0;
