@@ -31,7 +31,7 @@
 #include <tesseract/resultiterator.h>
 
 #include "character_errors.hpp"
-#include "platform/ocr/reading_recipe.hpp"
+#include "platform/recognition/reading_recipe.hpp"
 
 namespace {
 
@@ -108,7 +108,7 @@ GreyImage clipped(GreyImage grey) {
 }
 
 GreyImage candidate(const GreyImage& grey, bool fill, bool darkest, bool soften) {
-    return prepared_picture(grey, Preparation{is_light_on_dark(grey), fill, true, darkest, soften});
+    return prepared_picture(grey, Preparation{.invert = is_light_on_dark(grey), .fill = fill, .darkest = darkest, .soften = soften});
 }
 
 GreyImage box(const GreyImage& image, int radius) {
@@ -176,7 +176,7 @@ Reading read_with(tesseract::TessBaseAPI& api, const GreyImage& picture, int res
     it.reset();
     api.Clear();
     Reading reading{{}, mean_confidence(words)};
-    for (const auto& line : keep_confident_words(words, WORD_CONFIDENCE_FLOOR, api.IsValidWord("I") != 0)) {
+    for (const auto& line : keep_confident_words(words, api.IsValidWord("I") != 0)) {
         reading.text += (reading.text.empty() ? "" : "\n") + line;
     }
     return reading;

@@ -5,8 +5,10 @@
 // BACKGROUND is "rrggbb", "rrggbbaa", "scene" (a busy picture behind a translucent dark panel),
 // "bright" (a busy bright picture, no panel), "panel:rrggbbaa" (a panel of that colour and
 // opacity over a busy picture), "gradient" or "noise". In the text, "{rrggbb}" switches the
-// colour of what follows; the text without these marks is written to OUT with the extension
-// ".txt". EFFECTS, separated by commas: "shadow" (a dark drop shadow), "outline" (a dark
+// colour of what follows, "{=rrggbb}" at the start of a line draws that line in a chat bubble of
+// that colour (lines in bubbles are spaced apart, every second one indented), and "{#rrggbb}"
+// draws a small icon of that colour (a disc or rounded square with a light mark inside) in
+// the text; the text without these marks is written to OUT with the extension ".txt". EFFECTS, separated by commas: "shadow" (a dark drop shadow), "outline" (a dark
 // outline), "mono" (unsmoothed glyphs, with dropout control), "frame" (a light frame around the
 // panel), "scale125" (the finished picture enlarged 1.25 times, bilinear, as a scaled desktop
 // shows it), "seed=N" (varies the busy pictures, gradients and noise), "q=N" (JPEG quality,
@@ -18,6 +20,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +50,9 @@ struct Glyph {
     char32_t code;
     Colour colour;
 };
+
+// The code of an icon among the glyphs.
+constexpr char32_t ICON = 0xE000;
 
 std::vector<char32_t> decode(const std::string& s) {
     std::vector<char32_t> out;
@@ -172,8 +178,9 @@ int main(int argc, char** argv) {
     stbtt_GetFontVMetrics(&font, &ascent, &descent, &gap);
     const int line_height = static_cast<int>(std::ceil((ascent - descent + gap) * scale));
 
-    // Lines of coloured glyphs, and the plain text.
+    // Lines of coloured glyphs, their bubbles, and the plain text.
     std::vector<std::vector<Glyph>> lines(1);
+    std::vector<std::optional<Colour>> bubbles(1);
     std::string plain;
     Colour colour{0.9f, 0.9f, 0.9f, 1.0f};
     for (std::size_t i = 0; i < markup.size();) {
@@ -182,12 +189,21 @@ int main(int argc, char** argv) {
             i += 8;
             continue;
         }
+        if (markup[i] == '{' && i + 8 < markup.size() && markup[i + 8] == '}' &&
+            (markup[i + 1] == '=' || markup[i + 1] == '#')) {
+            const Colour marked = parse_colour(markup.substr(i + 2, 6));
+            if (markup[i + 1] == '=') bubbles.back() = marked;
+            else lines.back().push_back({ICON, marked});
+            i += 9;
+            continue;
+        }
         const std::size_t next = std::min(markup.find('{', i + 1), markup.size());
         const std::string piece = markup.substr(i, next - i);
         plain += piece;
         for (char32_t c : decode(piece)) {
             if (c == U'\n') {
                 lines.emplace_back();
+                bubbles.emplace_back();
             } else {
                 lines.back().push_back({c, colour});
             }
@@ -195,22 +211,37 @@ int main(int argc, char** argv) {
         i = next;
     }
     while (!plain.empty() && plain.back() == '\n') plain.pop_back();
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+        bubbles.pop_back();
+    }
 
     const int pad = std::max(4, static_cast<int>(pixel_height / 2));
+    const int icon_size = std::max(6, static_cast<int>(std::lround(pixel_height * 0.8f)));
+    const bool in_bubbles = std::any_of(bubbles.begin(), bubbles.end(), [](const auto& b) { return b.has_value(); });
+    // Bubbles: each line its own, `pad` around the text, lines `pad` apart, every second indented.
+    const int pitch = in_bubbles ? line_height + 2 * pad : line_height;
+    const auto indent = [&](std::size_t row) { return in_bubbles ? pad + static_cast<int>(row % 2) * 3 * pad : 0; };
+    std::vector<int> line_widths;
     int width = 0;
-    for (const auto& line : lines) {
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        const auto& line = lines[row];
         float x = 0;
         for (std::size_t k = 0; k < line.size(); ++k) {
+            if (line[k].code == ICON) {
+                x += static_cast<float>(icon_size + pad / 2);
+                continue;
+            }
             int advance = 0, bearing = 0;
             stbtt_GetCodepointHMetrics(&font, static_cast<int>(line[k].code), &advance, &bearing);
             x += advance * scale;
             if (k + 1 < line.size()) x += scale * stbtt_GetCodepointKernAdvance(&font, static_cast<int>(line[k].code), static_cast<int>(line[k + 1].code));
         }
-        width = std::max(width, static_cast<int>(std::ceil(x)));
+        line_widths.push_back(static_cast<int>(std::ceil(x)));
+        width = std::max(width, line_widths.back() + indent(row) + (in_bubbles ? pad : 0));
     }
     width += 2 * pad;
-    int height = static_cast<int>(lines.size()) * line_height + 2 * pad;
+    int height = static_cast<int>(lines.size()) * pitch + 2 * pad;
     if (const std::size_t at = effects.find("size="); at != std::string::npos) {
         const std::string size = effects.substr(at + 5);
         width = std::max(width, std::stoi(size));
@@ -257,14 +288,53 @@ int main(int argc, char** argv) {
             }
         }
     }
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        if (!bubbles[row]) continue;
+        // A rounded rectangle `pad` around the line's text.
+        const int left = pad + indent(row) - pad, right = pad + indent(row) + line_widths[row] + pad;
+        const int top = pad + static_cast<int>(row) * pitch, bottom = top + line_height + 2 * pad - pad / 2;
+        const int radius = pad;
+        for (int y = std::max(0, top); y < std::min(height, bottom); ++y) {
+            for (int x = std::max(0, left); x < std::min(width, right); ++x) {
+                const int cx = std::clamp(x, left + radius, right - 1 - radius), cy = std::clamp(y, top + radius, bottom - 1 - radius);
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius) continue;
+                canvas[static_cast<std::size_t>(y) * width + x] = *bubbles[row];
+            }
+        }
+    }
     std::vector<unsigned char> coverage;
     // One pass over all glyphs, shifted by (dx, dy), in their own colours or in `ink`.
     auto draw_pass = [&](int dx, int dy, const Colour* ink) {
         for (std::size_t row = 0; row < lines.size(); ++row) {
             const auto& line = lines[row];
-            const int baseline = pad + static_cast<int>(row) * line_height + static_cast<int>(std::round(ascent * scale)) + dy;
-            float x = static_cast<float>(pad + dx);
+            const int baseline = pad + static_cast<int>(row) * pitch + (in_bubbles ? pad : 0) +
+                                 static_cast<int>(std::round(ascent * scale)) + dy;
+            float x = static_cast<float>(pad + indent(row) + dx);
             for (std::size_t k = 0; k < line.size(); ++k) {
+                if (line[k].code == ICON) {
+                    // A disc or rounded square (by the colour) with a light mark inside, its
+                    // bottom on the baseline; no shadow or outline.
+                    if (ink == nullptr) {
+                        const int left = static_cast<int>(std::floor(x)), top = baseline - icon_size;
+                        const bool disc = static_cast<int>(line[k].colour.r * 255) % 2 == 0;
+                        const float r = icon_size / 2.0f;
+                        for (int gy = 0; gy < icon_size; ++gy) {
+                            for (int gx = 0; gx < icon_size; ++gx) {
+                                const float dxc = gx + 0.5f - r, dyc = gy + 0.5f - r;
+                                const bool inside = disc ? dxc * dxc + dyc * dyc <= r * r
+                                                         : std::max(std::abs(dxc), std::abs(dyc)) <= r - 0.5f &&
+                                                               !(std::abs(dxc) > r - 1.5f && std::abs(dyc) > r - 1.5f);
+                                const int px = left + gx, py = top + gy;
+                                if (!inside || px < 0 || py < 0 || px >= width || py >= height) continue;
+                                const bool mark = std::abs(dxc) + std::abs(dyc) < r * 0.45f;
+                                canvas[static_cast<std::size_t>(py) * width + px] =
+                                    mark ? Colour{0.95f, 0.95f, 0.9f, 1} : line[k].colour;
+                            }
+                        }
+                    }
+                    x += static_cast<float>(icon_size + pad / 2);
+                    continue;
+                }
                 const int code = static_cast<int>(line[k].code);
                 int advance = 0, bearing = 0;
                 stbtt_GetCodepointHMetrics(&font, code, &advance, &bearing);

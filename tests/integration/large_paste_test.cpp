@@ -5,7 +5,7 @@
 
 #include "main/screen/recognition.hpp"
 #include "platform/picture/image_decode.hpp"
-#include "platform/ocr/tesseract_ocr.hpp"
+#include "platform/recognition/tesseract_ocr.hpp"
 #include "peak_memory.hpp"
 #include "png_writer.hpp"
 

@@ -14,7 +14,7 @@
 
 #include "character_errors.hpp"
 #include "main/screen/recognition.hpp"
-#include "platform/ocr/tesseract_ocr.hpp"
+#include "platform/recognition/tesseract_ocr.hpp"
 
 namespace glimtra {
 namespace {

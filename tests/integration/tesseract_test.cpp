@@ -1,4 +1,4 @@
-#include "platform/ocr/tesseract_ocr.hpp"
+#include "platform/recognition/tesseract_ocr.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "main/screen/recognition.hpp"
+#include "peak_memory.hpp"
 
 namespace glimtra {
 namespace {
@@ -116,6 +117,12 @@ TEST(TesseractPlatform, ReadsChatPicturesQuietly) {
         {"tiny.png", "en", "see you soon"},
         // Short real words: "I" (which Tesseract writes as a bar here), a percentage, a dash.
         {"short-words.png", "en", "Sam: I need healing, I am at B\nMira - wait 12% more"},
+        // A system line's star, a plus, a bracketed name, an underscore.
+        {"symbols-brackets.png", "en", "* Kaya_77 joins the party\n[Kaya]: + 2 for the raid"},
+        // Bubbles of both polarities, in their order on screen.
+        {"bubbles.png", "en", "Kaya: see you at the gate\nMira: on my way now"},
+        // Names and a tag in colours nearly as bright as the panel.
+        {"coloured-names.png", "en", "[Guild] Emre: wait for me\nLena99: ok"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
@@ -246,7 +253,9 @@ constexpr bool SANITIZED_BUILD = false;
 
 TEST(TesseractPlatform, ReadingStopsAtItsDeadlineOrWhenCancelled) {
     // Rows of letter-sized marks look like text to Tesseract's layout and keep it busy reading
-    // junk for seconds; each way of stopping ends the reading within a moment.
+    // junk for seconds; noise keeps its layout analysis, which cannot be stopped, busy for minutes
+    // at this size unless the picture it looks at is bounded. Each way of stopping ends the
+    // reading within a moment, and cancelled readings leave nothing behind.
     std::uint32_t seed = 12345;
     std::vector<bool> marked(400 * 80);
     for (auto&& cell : marked) {
@@ -262,28 +271,46 @@ TEST(TesseractPlatform, ReadingStopsAtItsDeadlineOrWhenCancelled) {
         const auto v = static_cast<std::uint8_t>(mark ? 40 : 235);
         return std::array<std::uint8_t, 4>{v, v, v, 255};
     });
+    const ScreenImage noise = filled(2600, 2600, [](std::uint32_t x, std::uint32_t y) {
+        std::uint32_t h = x * 73856093u ^ y * 19349663u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        const auto v = static_cast<std::uint8_t>(77 + (h >> 24) * 102 / 255);
+        return std::array<std::uint8_t, 4>{v, v, v, 255};
+    });
     const TesseractPlatform platform(SYSTEM_TESSDATA);
     using Clock = std::chrono::steady_clock;
-    // Tesseract asks its monitor only between words, not during its layout analysis, which on a
-    // loaded machine takes seconds here (more again with our own preparation under a sanitizer);
-    // read whole, this picture takes half a minute or more.
+    using std::chrono::milliseconds;
+    // Tesseract asks its monitor only between words, and the reader between its steps; its
+    // longest step (a layout look at a bounded picture) takes a few seconds on a loaded machine,
+    // more under a sanitizer.
     const auto slack = std::chrono::seconds(SANITIZED_BUILD ? 30 : 10);
+    for (const auto& [name, picture] : {std::pair{"marks", &marks}, std::pair{"noise", &noise}}) {
+        auto start = Clock::now();
+        auto result = recognize_text(*picture, "en", platform, nullptr, milliseconds(500));
+        EXPECT_LT(Clock::now() - start, milliseconds(500) + slack) << name;
+        EXPECT_EQ(std::get<Message>(result), (Message{"NoText", {}})) << name;
 
-    auto start = Clock::now();
-    auto result = recognize_text(marks, "en", platform, nullptr, std::chrono::milliseconds(500));
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500) + slack);
+        std::uint64_t memory_after_first = 0;
+        for (int round = 0; round < 3; ++round) {
+            std::atomic<bool> cancel{false};
+            start = Clock::now();
+            std::thread canceller([&cancel] {
+                std::this_thread::sleep_for(milliseconds(500));
+                cancel = true;
+            });
+            result = recognize_text(*picture, "en", platform, &cancel);
+            canceller.join();
+            EXPECT_LT(Clock::now() - start, milliseconds(500) + slack) << name;
+            EXPECT_EQ(std::get<Message>(result), (Message{"Changed", {}})) << name;
+            if (round == 0) memory_after_first = peak_memory();
+        }
+        EXPECT_LT(peak_memory(), memory_after_first + 64u * 1024 * 1024) << name << ": cancelled readings pile up";
+    }
+    // Read to its end, the noise stays within the reading's own time limit.
+    const auto start = Clock::now();
+    const auto result = recognize_text(noise, "en", platform);
+    EXPECT_LT(Clock::now() - start, READING_TIME_LIMIT + slack);
     EXPECT_EQ(std::get<Message>(result), (Message{"NoText", {}}));
-
-    std::atomic<bool> cancel{false};
-    start = Clock::now();
-    std::thread canceller([&cancel] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        cancel = true;
-    });
-    result = recognize_text(marks, "en", platform, &cancel);
-    canceller.join();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500) + slack);
-    EXPECT_EQ(std::get<Message>(result), (Message{"Changed", {}}));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-#include "platform/ocr/reading_recipe.hpp"
+#include "platform/recognition/reading_recipe.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +11,8 @@
 
 namespace glimtra::recipe {
 namespace {
+
+const ReaderTuning TUNING;
 
 // A ground of one grey with a few thin "strokes" of another: text covers the smaller part.
 GreyImage strokes(std::uint8_t ground, std::uint8_t ink, std::uint32_t width = 40, std::uint32_t height = 12) {
@@ -136,7 +139,7 @@ TEST(ReadingRecipe, GroundSpreadAndClipping) {
     for (std::uint32_t y = 4; y < 10; ++y) {
         for (std::uint32_t x = 5; x < 36; x += 5) shadowed.pixels[y * 40 + x] = 240;
     }
-    EXPECT_GT(ground_spread(shadowed), BUSY_GROUND_SPREAD);
+    EXPECT_GT(ground_spread(shadowed), TUNING.busy_ground_spread);
     clip_to_ground(shadowed);
     EXPECT_EQ(shadowed.pixels[0], 255);           // the ground is white
     EXPECT_EQ(shadowed.pixels[5 * 40 + 5], 255);  // so is the shadow
@@ -165,7 +168,7 @@ TEST(ReadingRecipe, ReadingPictureIsDarkTextOnWhiteTwiceTheSize) {
         const bool stroke = y >= 3 && y < 9 && x >= 4 && x < 36 && (x - 4) % 5 == 0;
         busy.pixels[i] = stroke ? 30 : static_cast<std::uint8_t>((x / 4 + y / 3) % 3 == 0 ? 140 : 170 + (x * 13 + y * 7) % 80);
     }
-    ASSERT_GE(ground_spread(busy), BUSY_GROUND_SPREAD);
+    ASSERT_GE(ground_spread(busy), TUNING.busy_ground_spread);
     const Case cases[] = {
         {"white text on black", strokes(0, 255)},
         {"dark text on a light panel", strokes(230, 60)},
@@ -250,6 +253,83 @@ void spread_ground_greys(GreyImage& image) {
     ASSERT_FALSE(few_greys(image));
 }
 
+// A BGRA picture of lines of bars, each line on a ground of its own (a bubble: the picture's
+// `window` colour shows around it and between lines): {ground, ink, name_ink} per line, the name's
+// ink for its first bars (a coloured name). `ink` marks the bars at the capture's size.
+struct ColourLine {
+    std::array<std::uint8_t, 3> ground, ink, name_ink;
+};
+std::vector<std::uint8_t> colour_lines(const std::vector<ColourLine>& lines, std::array<std::uint8_t, 3> window,
+                                       std::uint32_t width, std::vector<bool>& ink) {
+    const std::uint32_t height = static_cast<std::uint32_t>(lines.size()) * 16;
+    std::vector<std::uint8_t> bgra(std::size_t{width} * height * 4);
+    ink.assign(std::size_t{width} * height, false);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const ColourLine& line = lines[y / 16];
+        const std::uint32_t row = y % 16;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const bool bubble = row >= 2 && row <= 14 && x >= 1 && x + 2 < width;
+            const bool bar = row >= 4 && row <= 11 && x >= 4 && x % 5 < 2 && x + 4 < width;
+            ink[std::size_t{y} * width + x] = bar;
+            const auto& c = bar ? (x < width / 3 ? line.name_ink : line.ink) : bubble ? line.ground : window;
+            std::uint8_t* p = &bgra[(std::size_t{y} * width + x) * 4];
+            p[0] = c[2], p[1] = c[1], p[2] = c[0], p[3] = 255;
+        }
+    }
+    return bgra;
+}
+
+TEST(ReadingRecipe, EachLineIsSeenAgainstItsOwnGround) {
+    constexpr std::uint32_t width = 60;
+    using Rgb = std::array<std::uint8_t, 3>;
+    const Rgb light{235, 235, 240}, dark{30, 60, 140}, black{20, 20, 20}, white{245, 245, 245};
+    const Rgb panel{200, 200, 200}, orange{235, 140, 30};  // as bright as the panel, near enough
+    const Rgb terminal{12, 12, 12}, grey{180, 180, 180}, red{190, 24, 24};
+    const struct {
+        const char* name;
+        std::vector<ColourLine> lines;
+        Rgb window;
+        bool mixed, hidden;
+    } cases[] = {
+        {"bubbles of both polarities", {{light, black, black}, {dark, white, white}, {light, black, black}}, white, true, false},
+        {"an orange name on a grey panel", {{panel, black, orange}, {panel, black, black}}, panel, false, true},
+        {"a red name on a black terminal", {{terminal, grey, red}}, terminal, false, true},
+        {"grey text on a panel", {{panel, black, black}, {panel, black, black}}, panel, false, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<bool> ink;
+        const std::vector<std::uint8_t> bgra = colour_lines(c.lines, c.window, width, ink);
+        const auto height = static_cast<std::uint32_t>(c.lines.size()) * 16;
+        const LineGrounds grounds = line_grounds(bgra.data(), width, height);
+        EXPECT_EQ(grounds.mixed_polarity, c.mixed) << c.name;
+        EXPECT_EQ(grounds.hidden_colour, c.hidden) << c.name;
+        // G shows every bar of every line dark, whatever the colours; a reader sure of it
+        // (here: as sure as it sees the bars) reads G first and takes it.
+        const GreyImage g = prepared_picture(grounds.picture, Preparation::by_line_grounds());
+        std::size_t lost = 0;
+        for (std::uint32_t y = 0; y < g.height; ++y) {
+            for (std::uint32_t x = 0; x < g.width; ++x) lost += ink[(y / 2) * width + x / 2] && g.pixels[y * g.width + x] >= 128;
+        }
+        EXPECT_LE(lost, static_cast<std::size_t>(std::count(ink.begin(), ink.end(), true)) / 10) << c.name;
+        if (!c.mixed && !c.hidden) continue;
+        const auto sees_the_bars = [&](const GreyImage& picture) -> std::optional<std::vector<RecognizedWord>> {
+            std::size_t seen = 0, all = 0;
+            for (std::uint32_t y = 0; y < picture.height; ++y) {
+                for (std::uint32_t x = 0; x < picture.width; ++x) {
+                    const bool bar = ink[(y / 2) * width + x / 2];
+                    all += bar;
+                    seen += bar && picture.pixels[y * picture.width + x] < 128;
+                }
+            }
+            return std::vector<RecognizedWord>{{"word", 100.0f * static_cast<float>(seen) / static_cast<float>(all), true}};
+        };
+        const ChosenReading chosen = read_best(grey_from_bgra(bgra.data(), width, height), grounds, sees_the_bars);
+        EXPECT_EQ(chosen.preparation, Preparation::by_line_grounds()) << c.name;
+        EXPECT_GE(chosen.confidence, TUNING.confidence_gate) << c.name;
+        EXPECT_EQ(chosen.readings, 1) << c.name;
+    }
+}
+
 TEST(ReadingRecipe, ConfidenceChoosesThePreparation) {
     std::vector<bool> ink;
     {
@@ -258,7 +338,7 @@ TEST(ReadingRecipe, ConfidenceChoosesThePreparation) {
         const GreyImage thin = thin_rings(ink);
         GreyImage dark_on_light = thin;
         invert(dark_on_light);
-        ASSERT_GT(fill_outlined(dark_on_light).enclosed_share, OUTLINED_SHARE);
+        ASSERT_GT(fill_outlined(dark_on_light).enclosed_share, TUNING.outlined_share);
         ASSERT_TRUE(few_greys(thin));
         InkJudge judge{ink, W, {}};
         const ChosenReading chosen = read_best(thin, std::ref(judge));
@@ -266,7 +346,7 @@ TEST(ReadingRecipe, ConfidenceChoosesThePreparation) {
         EXPECT_TRUE(chosen.preparation.soften);  // hard-edged: E is read first
         EXPECT_FALSE(chosen.preparation.fill);
         EXPECT_TRUE(chosen.preparation.invert);
-        EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
+        EXPECT_GE(chosen.confidence, TUNING.confidence_gate);
         EXPECT_FALSE(chosen.words.empty());
     }
     {
@@ -292,12 +372,12 @@ TEST(ReadingRecipe, ConfidenceChoosesThePreparation) {
         ASSERT_FALSE(is_light_on_dark(busy));
         InkJudge judge{ink, W, {}};
         judge(prepared_picture(busy, {false, false}));
-        EXPECT_LT(judge.confidences.front(), CONFIDENCE_FLOOR);  // A shows hollow outlines
+        EXPECT_LT(judge.confidences.front(), TUNING.confidence_floor);  // A shows hollow outlines
         // The outlines enclose much: the filled preparation is read next.
         const ChosenReading chosen = read_best(busy, std::ref(judge));
         EXPECT_EQ(chosen.readings, 2);
         EXPECT_TRUE(chosen.preparation.fill);
-        EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
+        EXPECT_GE(chosen.confidence, TUNING.confidence_gate);
         // The chosen picture shows the letters dark on light.
         const GreyImage picture = prepared_picture(busy, chosen.preparation);
         std::size_t dark_letters = 0, light_ground = 0, letters = 0, ground = 0;
@@ -338,11 +418,11 @@ TEST(ReadingRecipe, DarkTextAmongLighterMarksKeepsOnlyTheText) {
     }
     InkJudge judge{ink, W, {}};
     judge(prepared_picture(marked, {false, false}));
-    EXPECT_LT(judge.confidences.front(), CONFIDENCE_GATE);  // A shows the marks as well
+    EXPECT_LT(judge.confidences.front(), TUNING.confidence_gate);  // A shows the marks as well
     const ChosenReading chosen = read_best(marked, std::ref(judge));
     EXPECT_EQ(chosen.readings, 2);
     EXPECT_TRUE(chosen.preparation.darkest);
-    EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
+    EXPECT_GE(chosen.confidence, TUNING.confidence_gate);
 }
 
 TEST(ReadingRecipe, SofteningRoundsHardEdgesAndKeepsTheGround) {
@@ -465,9 +545,9 @@ TEST(ReadingRecipe, TheOtherPolarityCountsOnlyWithASureWord) {
             return words;
         };
         const ChosenReading chosen = read_best(shadowed, read);
-        EXPECT_LT(*std::max_element(judge.confidences.begin(), judge.confidences.end() - 1), CONFIDENCE_FLOOR);
-        EXPECT_EQ(chosen.preparation, (Preparation{true, false, true, true}));
-        EXPECT_GE(chosen.confidence, CONFIDENCE_GATE);
+        EXPECT_LT(*std::max_element(judge.confidences.begin(), judge.confidences.end() - 1), TUNING.confidence_floor);
+        EXPECT_EQ(chosen.preparation, Preparation::other_polarity(false));
+        EXPECT_GE(chosen.confidence, TUNING.confidence_gate);
         EXPECT_FALSE(chosen.words.empty());
     }
     // What the other polarity must read to count, and when it is read at all.
@@ -514,7 +594,7 @@ TEST(ReadingRecipe, UnsureFragmentsAreDroppedUnsureWordsKept) {
         {"FY", 31, true},  // a line of junk only
         {"see", 88, true}, {"u", 90, false}, {"--", 95, false},
     };
-    EXPECT_EQ(keep_confident_words(words, 50), (std::vector<std::string>{"[Kaya]: firstiline here", "see u"}));
+    EXPECT_EQ(keep_confident_words(words, false, ReaderTuning{.word_confidence_floor = 50}), (std::vector<std::string>{"[Kaya]: firstiline here", "see u"}));
 
     EXPECT_TRUE(keep_confident_words({{"P|", 12, true}, {"_", 30, false}, {"ça", 29, false}}).empty());
     EXPECT_EQ(keep_confident_words({{"çaç", 12, true}}), std::vector<std::string>{"çaç"});
@@ -536,8 +616,22 @@ TEST(ReadingRecipe, ShortRealWordsAndDashesBetweenWordsStay) {
     const std::vector<RecognizedWord> bars = {
         {"Sam:", 95, true}, {"|", 85, false, true}, {"need", 95, false}, {"healing", 95, false}, {"|", 58, false, true},
     };
-    EXPECT_EQ(keep_confident_words(bars, WORD_CONFIDENCE_FLOOR, true), std::vector<std::string>{"Sam: I need healing"});
-    EXPECT_EQ(keep_confident_words(bars, WORD_CONFIDENCE_FLOOR, false), std::vector<std::string>{"Sam: need healing"});
+    EXPECT_EQ(keep_confident_words(bars, true), std::vector<std::string>{"Sam: I need healing"});
+    EXPECT_EQ(keep_confident_words(bars, false), std::vector<std::string>{"Sam: need healing"});
+}
+
+TEST(ReadingRecipe, ChatSymbolsStayWhenSure) {
+    const struct {
+        std::vector<RecognizedWord> words;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {{{"*", 91, true}, {"Mira", 95, false}, {"waves", 96, false}}, {"* Mira waves"}},
+        {{{"Kaya:", 93, true}, {"+", 88, false}, {"1", 90, false, true}, {"#", 80, false}, {"?", 85, false}},
+         {"Kaya: + 1 # ?"}},
+        {{{"*", 60, true}, {"Mira", 95, false}, {"+", 40, false}}, {"Mira"}},  // unsure: a panel's marks
+        {{{"_", 95, true}, {"ok", 95, false}, {"|", 90, false}}, {"ok"}},  // not a chat symbol
+    };
+    for (const auto& c : cases) EXPECT_EQ(keep_confident_words(c.words), c.kept) << c.kept.front();
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "main/settings/small_file.hpp"
 #include "platform/desktop.hpp"
 #include "platform/http/curl_http.hpp"
-#include "platform/ocr/tesseract_ocr.hpp"
+#include "platform/recognition/tesseract_ocr.hpp"
 #include "platform/shell/glfw_shell.hpp"
 #include "view/view.hpp"
 

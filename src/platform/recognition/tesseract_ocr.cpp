@@ -1,11 +1,10 @@
-#include "platform/ocr/tesseract_ocr.hpp"
+#include "platform/recognition/tesseract_ocr.hpp"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
-#include "platform/ocr/reading_recipe.hpp"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -15,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -169,12 +169,16 @@ private:
 
 namespace {
 
+bool stopped(const ReadingControl& control) {
+    return std::chrono::steady_clock::now() >= control.deadline || (control.cancel && control.cancel->load());
+}
+
 // One loaded language, lent by the platform's pool and given back to it when dropped.
 class TesseractEngine : public OcrEngine {
 public:
     TesseractEngine(std::shared_ptr<TesseractPlatform::ModelPool> pool, std::string language,
-                    std::unique_ptr<tesseract::TessBaseAPI> api)
-        : pool_(std::move(pool)), language_(std::move(language)), api_(std::move(api)) {}
+                    std::unique_ptr<tesseract::TessBaseAPI> api, const recipe::ReaderTuning& tuning)
+        : pool_(std::move(pool)), language_(std::move(language)), api_(std::move(api)), tuning_(tuning) {}
     ~TesseractEngine() override { pool_->give_back(language_, std::move(api_)); }
     TesseractEngine(const TesseractEngine&) = delete;
     TesseractEngine& operator=(const TesseractEngine&) = delete;
@@ -189,7 +193,7 @@ public:
         }
         read_on_this_thread_only();  // for every Tesseract call of this reading
         const recipe::GreyImage grey = recipe::grey_from_bgra(bgra.data(), width, height);
-        if (!recipe::has_edges(grey)) return EngineReading{{}, false, 0.0f};  // surely no text
+        if (!recipe::has_edges(grey, tuning_)) return EngineReading{{}, false, 0.0f};  // surely no text
         std::optional<PlatformError> error;
         const auto read = [&](const recipe::GreyImage& picture) -> std::optional<std::vector<recipe::RecognizedWord>> {
             const int resolution = SOURCE_RESOLUTION * static_cast<int>(picture.width / width);
@@ -200,17 +204,20 @@ public:
             }
             return std::get<std::optional<std::vector<recipe::RecognizedWord>>>(std::move(words));
         };
-        const auto finds_text = [&](const recipe::GreyImage& picture) {
-            return finds_text_blocks(picture, std::max(1, SOURCE_RESOLUTION * static_cast<int>(picture.width) /
-                                                              static_cast<int>(width)));
+        const auto finds_text = [&](const recipe::GreyImage& picture) -> std::optional<bool> {
+            if (stopped(control)) return std::nullopt;
+            const recipe::GreyImage looked = recipe::reduced_to(picture, tuning_.max_layout_pixels);
+            return finds_text_blocks(looked, std::max(1, SOURCE_RESOLUTION * static_cast<int>(looked.width) /
+                                                             static_cast<int>(width)));
         };
-        recipe::ChosenReading chosen = recipe::read_best(grey, read, finds_text);
+        const recipe::LineGrounds grounds = recipe::line_grounds(bgra.data(), width, height, tuning_);
+        recipe::ChosenReading chosen = recipe::read_best(grey, grounds, read, finds_text, tuning_);
         if (error) return std::move(*error);
         if (chosen.stopped) return EngineReading{{}, true, std::nullopt};
         // In most fonts "I" is one stroke, which Tesseract writes as "|" unless its word list
         // decides; languages without the word keep the bar (and drop it as no word).
         const bool bar_is_i = api_->IsValidWord("I") != 0;
-        return EngineReading{recipe::keep_confident_words(chosen.words, recipe::WORD_CONFIDENCE_FLOOR, bar_is_i), false,
+        return EngineReading{recipe::keep_confident_words(chosen.words, bar_is_i, tuning_), false,
                              chosen.confidence};
     }
 
@@ -247,8 +254,7 @@ private:
             monitor.cancel = [](void* flag, int) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
             monitor.cancel_this = const_cast<std::atomic<bool>*>(control.cancel);
         }
-        const auto stopped = [&] { return monitor.deadline_exceeded() || (control.cancel && control.cancel->load()); };
-        if (stopped()) return std::nullopt;
+        if (stopped(control)) return std::nullopt;
         // What Tesseract learnt from earlier pictures (its adapted shapes, the words of the
         // "document") would make a reading depend on what this model read before.
         api_->ClearAdaptiveClassifier();
@@ -256,7 +262,7 @@ private:
                        static_cast<int>(picture.width));
         api_->SetSourceResolution(resolution);
         const int status = api_->Recognize(&monitor);
-        if (stopped()) {
+        if (stopped(control)) {
             api_->Clear();
             return std::nullopt;
         }
@@ -282,6 +288,7 @@ private:
     std::shared_ptr<TesseractPlatform::ModelPool> pool_;
     std::string language_;
     std::unique_ptr<tesseract::TessBaseAPI> api_;
+    recipe::ReaderTuning tuning_;
 };
 
 // Loads one language; null when its data cannot be loaded. Tesseract reports a failed load on
@@ -314,8 +321,8 @@ std::string tesseract_language_tag(std::string_view name) {
     return tag + "-" + std::string(script);
 }
 
-TesseractPlatform::TesseractPlatform(std::optional<std::filesystem::path> tessdata)
-    : tessdata_(tessdata ? std::move(*tessdata) : default_tessdata()), pool_(std::make_shared<ModelPool>()) {}
+TesseractPlatform::TesseractPlatform(std::optional<std::filesystem::path> tessdata, const recipe::ReaderTuning& tuning)
+    : tessdata_(tessdata ? std::move(*tessdata) : default_tessdata()), tuning_(tuning), pool_(std::make_shared<ModelPool>()) {}
 
 std::uint32_t TesseractPlatform::max_image_dimension() const { return MAX_IMAGE_DIMENSION; }
 
@@ -344,7 +351,7 @@ std::unique_ptr<OcrEngine> TesseractPlatform::try_create(const std::string& tag)
     auto api = pool_->take(*name);
     if (!api) api = load_language(tessdata_.string(), *name);
     if (!api) return nullptr;
-    return std::make_unique<TesseractEngine>(pool_, *name, std::move(api));
+    return std::make_unique<TesseractEngine>(pool_, *name, std::move(api), tuning_);
 }
 
 std::string TesseractPlatform::language_package(std::string_view code) const {

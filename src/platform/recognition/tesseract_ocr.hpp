@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "main/screen/recognition.hpp"
+#include "platform/recognition/reading_recipe.hpp"
 
 namespace glimtra {
 
@@ -21,8 +22,10 @@ public:
     // memory grow with the area, and 10000 x 10000 BGRA already needs 400 MB.
     static constexpr std::uint32_t MAX_IMAGE_DIMENSION = 10000;
 
-    // Default folder: $TESSDATA_PREFIX when set, else the system's tessdata folder.
-    explicit TesseractPlatform(std::optional<std::filesystem::path> tessdata = std::nullopt);
+    // Default folder: $TESSDATA_PREFIX when set, else the system's tessdata folder. The engines
+    // read with `tuning` (the program uses the defaults; the bench tools vary them).
+    explicit TesseractPlatform(std::optional<std::filesystem::path> tessdata = std::nullopt,
+                               const recipe::ReaderTuning& tuning = {});
 
     const std::filesystem::path& tessdata() const { return tessdata_; }
 
@@ -39,6 +42,7 @@ public:
 
 private:
     std::filesystem::path tessdata_;
+    recipe::ReaderTuning tuning_;
     std::shared_ptr<ModelPool> pool_;
 };
 
