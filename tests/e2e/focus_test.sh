@@ -33,7 +33,7 @@ wait_for 5 is_active "$GAME" || fail "the game has no focus"
 # Long enough for openbox's 200 ms focus delay to act on anything it was told.
 sent_before=$(requests_sent)
 xdotool key ctrl+alt+c
-wait_for 5 bash -c "xwininfo -root -children | grep -q '\"Glimtra capture\"'" || fail "no overlay"
+wait_for 5 overlay_shown || fail "no overlay"
 sleep 0.5
 is_active "$GAME" || fail "the overlay took the game's focus: active $(active_window)"
 xdotool mousemove 610 255 mousedown 1

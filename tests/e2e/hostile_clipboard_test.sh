@@ -41,14 +41,18 @@ ping_for() {
   sed 's/[a-z_]*=//g' "$E2E_TMP/ping.out"
 }
 
+# The slowest answer of the idle window over 2 s, as IDLE_MS: on a loaded machine every answer is
+# slower. Measured again before each part of the test.
+measure_idle() {
+  local _
+  read -r IDLE_MS _ < <(ping_for 2)
+}
+
 # keeps_answering EXTRA_MS SECONDS COMMAND...: runs the command while pinging the window for
-# SECONDS; fails when a ping went unanswered or waited EXTRA_MS longer than the slowest answer of
-# the idle window just before, in four times its share of the machine: on a loaded machine every
-# answer is slower.
+# SECONDS; fails when a ping went unanswered or waited EXTRA_MS longer than four times IDLE_MS.
 keeps_answering() {
   local extra=$1 seconds=$2; shift 2
-  local idle _
-  read -r idle _ < <(ping_for 2)
+  local idle=$IDLE_MS
   local limit=$((extra + 4 * idle))
   "$BUILD_DIR/ping-probe" "$WIN" "$seconds" >"$E2E_TMP/ping.out" &
   local probe=$!
@@ -81,9 +85,12 @@ click_at "${MESSAGE_BOX[@]}"
 
 # Ctrl + V in the message box while the owner never answers: nothing pasted, the window alive;
 # the next Ctrl + V does not wait for that owner again.
+# The owner counts as silent for 5 s after the read that it left unanswered: the second paste
+# follows the first at once.
+measure_idle
 hostile_owner silent
-keeps_answering $HOSTILE_PING_EXTRA_MS 6 paste_key
-keeps_answering $OWN_PING_EXTRA_MS 3 paste_key
+keeps_answering $HOSTILE_PING_EXTRA_MS 4 paste_key
+keeps_answering $OWN_PING_EXTRA_MS 2 paste_key
 offer_text "plain words"
 paste_key
 xdotool key ctrl+Return
@@ -92,6 +99,7 @@ sent_message 'plain\+words' || fail "sent $(last_query)"
 pass "Ctrl + V with a silent owner, then text pastes again"
 
 # An owner that sends its text one byte every 1.9 s.
+measure_idle
 hostile_owner trickle UTF8_STRING 1900
 keeps_answering $HOSTILE_PING_EXTRA_MS 6 paste_key
 xdotool key ctrl+Return
@@ -100,12 +108,14 @@ sent_message 'plain\+words' || fail "a trickled paste changed the message: $(las
 pass "Ctrl + V with a trickling text owner"
 
 # An owner that offers a picture and sends it one byte every 1.9 s: the paste gives up.
+measure_idle
 hostile_owner trickle image/png 1900
 keeps_answering $HOSTILE_PING_EXTRA_MS 6 paste_key
 expect_status "held by another party"
 pass "Ctrl + V with a trickling picture owner"
 
 # The paste button while the owner never answers.
+measure_idle
 hostile_owner silent
 click_at "${SCREEN_MODE[@]}"
 keeps_answering $HOSTILE_PING_EXTRA_MS 5 click_at "${SCREEN_PASTE_BUTTON[@]}"
@@ -122,11 +132,13 @@ click_at "${REPLY_COPY[@]}"
 expect_status "Copied to clipboard"
 [[ $(clipboard_text) == "[tr|en] plain words" ]] || fail "other programs read '$(clipboard_text)'"
 click_at "${SCREEN_MODE[@]}"
+measure_idle
 keeps_answering $OWN_PING_EXTRA_MS 3 click_at "${SCREEN_PASTE_BUTTON[@]}"
 expect_status "No image on the clipboard"
 click_at "${REPLY_MODE[@]}"
 click_at "${CLEAR_BUTTON[@]}"
 click_at "${MESSAGE_BOX[@]}"
+measure_idle
 keeps_answering $OWN_PING_EXTRA_MS 3 paste_key
 xdotool key ctrl+Return
 expect_status "Translation complete"
@@ -182,6 +194,7 @@ pass "malformed UTF-8 and a NUL in a paste"
 python3 "$(dirname "$0")/write_png.py" --rgba16 "$E2E_TMP/huge.png" 16384
 click_at "${SCREEN_MODE[@]}"
 offer_clipboard image/png "$E2E_TMP/huge.png"
+measure_idle
 keeps_answering $OWN_PING_EXTRA_MS 8 paste_key
 expect_status "too large" 60  # some 4 s of decoding on an idle machine, far more on a busy one
 pass "a huge picture is decoded while the window keeps answering"

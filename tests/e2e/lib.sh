@@ -162,8 +162,9 @@ expect_status() {
 # 10-point cell after the bar's 18-point margin.
 status_dot() { python3 "$(dirname "${BASH_SOURCE[0]}")/window_text.py" --dot "$WIN" 23; }
 
-# Whether the capture overlay is up.
-overlay_shown() { xwininfo -root -children | grep -q '"Glimtra capture"'; }
+# Whether the capture overlay is up: mapped, which it is only once it holds the keyboard and the
+# pointer (it exists a moment before, unmapped, and keys sent then reach another window).
+overlay_shown() { xdotool search --onlyvisible --name '^Glimtra capture$' >/dev/null 2>&1; }
 overlay_gone() { ! overlay_shown; }
 
 clipboard_text() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }

@@ -38,7 +38,7 @@ click_at "${REPLY_COPY[@]}"
 pass "translate button"
 
 # Typing while a slow reply is on its way makes it stale. The letter follows the request at once
-# (the window takes them in order), long before the stand-in answers 8 s later, however busy the
+# (the window takes them in order), long before the stand-in answers 20 s later, however busy the
 # machine is.
 click_at "${CLEAR_BUTTON[@]}"
 xdotool type --delay 30 "SLOW reply"
@@ -84,7 +84,7 @@ pass "service error: a plain sentence, copied by a click"
 
 # Escape gives up on a hanging reply at once; the window takes the next request while the
 # stand-in still holds the first (a window still busy with it would refuse the request). Escape
-# follows the request at once, long before the stand-in answers 8 s later.
+# follows the request at once, long before the stand-in answers 20 s later.
 click_at "${CLEAR_BUTTON[@]}"
 xdotool type --delay 30 "SLOW to cancel"
 xdotool key ctrl+Return Escape

@@ -4,7 +4,7 @@
 //
 // Makes (or reuses) a throw-away CA and a certificate for 127.0.0.1 in DIR, listens on a free port
 // of 127.0.0.1 and prints "PORT CA_FILE" as its first line. Every request gets the reply
-// "[" + langpair + "] " + q after N ms; a q containing "SLOW" is answered after 8 s more, one
+// "[" + langpair + "] " + q after N ms; a q containing "SLOW" is answered after 20 s more, one
 // containing "FAIL503" with status 503. Each received query string is appended to FILE.
 // Runs until SIGINT or SIGTERM.
 #include <csignal>
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
             }
             reply.delay = std::chrono::milliseconds(delay_ms);
             // Long enough for a test on a busy machine to read the status line while it waits.
-            if (request.q.find("SLOW") != std::string::npos) reply.delay += std::chrono::seconds(8);
+            if (request.q.find("SLOW") != std::string::npos) reply.delay += std::chrono::seconds(20);
             return reply;
         });
         std::cout << service.port() << ' ' << certificates.ca_file.string() << std::endl;
