@@ -37,12 +37,12 @@ click_at "${REPLY_COPY[@]}"
 [[ $(clipboard_text) == "[tr|en] Good morning" ]] || fail "copied '$(clipboard_text)'"
 pass "translate button"
 
-# Typing while a slow reply is on its way makes it stale. The letter follows the request at once
-# (the window takes them in order), long before the stand-in answers 20 s later, however busy the
-# machine is.
+# Typing while a slow reply is on its way makes it stale (the stand-in holds it 20 s, time enough
+# to read the status line on a busy machine).
 click_at "${CLEAR_BUTTON[@]}"
 xdotool type --delay 30 "SLOW reply"
 xdotool key ctrl+Return
+expect_status "Translating text"
 xdotool type "x"
 expect_status "Text changed"
 sent=$(requests_sent)
@@ -83,11 +83,12 @@ expect_status "reported an error"
 pass "service error: a plain sentence, copied by a click"
 
 # Escape gives up on a hanging reply at once; the window takes the next request while the
-# stand-in still holds the first (a window still busy with it would refuse the request). Escape
-# follows the request at once, long before the stand-in answers 20 s later.
+# stand-in still holds the first (a window still busy with it would refuse the request).
 click_at "${CLEAR_BUTTON[@]}"
 xdotool type --delay 30 "SLOW to cancel"
-xdotool key ctrl+Return Escape
+xdotool key ctrl+Return
+expect_status "Translating text"
+xdotool key Escape
 expect_status "Cancelled"
 click_at "${CLEAR_BUTTON[@]}"
 xdotool type --delay 30 "after cancel"
