@@ -71,12 +71,9 @@ last_query() { tail -n 1 "$SERVICE_LOG"; }
 # a slow frame as a key repeat, more than once.
 sent_message() { [[ $(last_query) =~ ^q=($1)+\&langpair=tr%7Cen$ ]]; }
 
-# Ctrl + V held long enough for a frame to see it down: the toolkit reads key states per frame.
-paste_key() {
-  xdotool keydown ctrl+v
-  sleep 0.2
-  xdotool keyup ctrl+v
-}
+# Ctrl + V as a typist presses it; the window holds key events until a frame takes them. (Held
+# down instead, on a busy machine the key repeats after the Ctrl is up, typing a "v".)
+paste_key() { xdotool key ctrl+v; }
 
 start_service_and_app
 click_at "${EMPTY_TITLE_BAR[@]}"
