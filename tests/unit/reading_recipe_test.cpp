@@ -634,5 +634,18 @@ TEST(ReadingRecipe, ChatSymbolsStayWhenSure) {
     for (const auto& c : cases) EXPECT_EQ(keep_confident_words(c.words), c.kept) << c.kept.front();
 }
 
+TEST(ReadingRecipe, NamesGetTheirUnderscoreBack) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Noor 5: hi there", "Noor_5: hi there"},
+        {"\u00d6yk\u00fc, 42: ok", "\u00d6yk\u00fc_42: ok"},
+        {"[Guild] Jonas K: go", "[Guild] Jonas_K: go"},
+        {"Kaya: 42: left", "Kaya: 42: left"},   // the name ended before
+        {"[Raid] 12: go", "[Raid] 12: go"},     // no name word before the number
+        {"meet at 12: bridge", "meet at 12: bridge"},
+        {"Sam 42 is here", "Sam 42 is here"},   // no colon: no name prefix
+    };
+    for (const auto& [line, expected] : cases) EXPECT_EQ(with_name_underscore(line), expected) << line;
+}
+
 }  // namespace
 }  // namespace glimtra::recipe

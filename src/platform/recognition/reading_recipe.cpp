@@ -645,6 +645,35 @@ ChosenReading read_best(const GreyImage& grey, const LineGrounds& grounds, const
     return best;
 }
 
+std::string with_name_underscore(const std::string& line) {
+    // The speaker's name ends at the first of the line's first three words that ends with ':'.
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start <= line.size();) {
+        const std::size_t space = std::min(line.find(' ', start), line.size());
+        words.push_back(line.substr(start, space - start));
+        start = space + 1;
+    }
+    std::size_t end = 0;
+    while (end < words.size() && end < 3 && !(words[end].size() > 1 && words[end].back() == ':')) ++end;
+    if (end == 0 || end >= std::min<std::size_t>(words.size(), 3)) return line;
+    const std::string tail = words[end].substr(0, words[end].size() - 1);
+    const bool digits = std::all_of(tail.begin(), tail.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool capital = tail.size() == 1 && tail[0] >= 'A' && tail[0] <= 'Z';
+    if (!digits && !capital) return line;
+    std::string head = words[end - 1];
+    if (!head.empty() && head.back() == ',') head.pop_back();
+    const auto [letters, digit_count] = letters_of(head);
+    // Names start with a capital (or a letter beyond ASCII); "at 12:" is no name.
+    if (letters == 0 || (head[0] >= 'a' && head[0] <= 'z') || head.find_first_of("[]()<>{}*:") != std::string::npos) {
+        return line;
+    }
+    words[end - 1] = head + "_" + words[end];
+    words.erase(words.begin() + static_cast<std::ptrdiff_t>(end));
+    std::string joined;
+    for (const auto& word : words) joined += (joined.empty() ? "" : " ") + word;
+    return joined;
+}
+
 std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>& words, bool bar_is_i,
                                               const ReaderTuning& tuning) {
     std::vector<std::string> lines;
@@ -673,6 +702,7 @@ std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>&
         }
         lines.back() += word.text;
     }
+    for (auto& line : lines) line = with_name_underscore(line);
     return lines;
 }
 

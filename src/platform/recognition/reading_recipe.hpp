@@ -253,7 +253,15 @@ inline constexpr std::string_view CHAT_SYMBOLS = "*+#!?/%";
 // dropped. With `bar_is_i` (a language with the word "I"), a lone "|" between two words of a line
 // is read as "I": in most fonts the capital is that one stroke, and Tesseract writes it as a bar
 // when its word list does not decide.
+// Each line passes through with_name_underscore.
 std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>& words, bool bar_is_i = false,
                                               const ReaderTuning& tuning = {});
+
+// Tesseract reads the underscore of a name such as "Noor_5" or "Jonas_K" (low, thin, and no part
+// of its word lists) as a space, or a comma and a space: a name of one word (no brackets, not
+// starting with a small ASCII letter) followed by digits or one capital and ':' among a line's
+// first three words is joined again
+// ("Noor 5:" and "Öykü, 42:" become "Noor_5:" and "Öykü_42:"). Names hold no spaces in chats.
+std::string with_name_underscore(const std::string& line);
 
 }  // namespace glimtra::recipe
