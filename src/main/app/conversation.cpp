@@ -1,5 +1,6 @@
 #include "main/app/conversation.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "main/screen/chat_lines.hpp"
@@ -28,10 +29,18 @@ void Conversation::add_text(std::string_view original, std::string_view translat
     const auto originals = split_chat_lines(original);
     const auto translations = split_chat_lines(translation);
     if (originals.size() == translations.size()) {
-        for (std::size_t i = 0; i < originals.size(); ++i) add({translations[i], originals[i], own});
+        for (std::size_t i = 0; i < originals.size(); ++i) {
+            if (own || !holds(originals[i])) add({translations[i], originals[i], own});
+        }
         return;
     }
-    add({std::string(translation), std::string(original), own});
+    if (own || !holds(original)) add({std::string(translation), std::string(original), own});
+}
+
+bool Conversation::holds(std::string_view original) const {
+    return std::any_of(lines_.begin(), lines_.end(), [original](const ConversationLine& line) {
+        return !line.own && same_chat_line(line.original, original);
+    });
 }
 
 void Conversation::clear() {
