@@ -1352,6 +1352,23 @@ TEST(Conversation, KeepsTheLast500LinesAndPairsLinesWhereItCan) {
     EXPECT_TRUE(conversation.lines()[2].own);
 }
 
+// A message read from the screen is in the log as one entry, or as the lines a capture read it
+// in; the player's own replies are not messages of the chat. Lines read again are not added again.
+TEST(Conversation, HoldsAMessageAsOneEntryOrAsTheLinesItWasWrappedOnto) {
+    Conversation conversation;
+    conversation.add_text("[Kaya]: is the sword worth much at\nthe market?\n[Mira]: no", "T1\nT2\nT3", false);
+    conversation.add_text("[Tarik]: selam", "hello", true);
+    EXPECT_TRUE(conversation.holds("[Mira]: no"));
+    EXPECT_TRUE(conversation.holds("[Kaya]: is the sword worth much at the market?"));
+    EXPECT_FALSE(conversation.holds("[Kaya]: is the sword worth much at the market? [Mira]: no, never"));
+    EXPECT_FALSE(conversation.holds("[Tarik]: selam"));
+    EXPECT_FALSE(conversation.holds("[Mira]: no 2"));
+
+    conversation.add_text("[Mira]: no\n[Ilya]: yes", "T3\nT4", false);
+    ASSERT_EQ(conversation.lines().size(), 5u);
+    EXPECT_EQ(conversation.lines().back().original, "[Ilya]: yes");
+}
+
 // The log's lines hold at most a mebibyte of text together, the oldest going first; the newest
 // line stays however long it is.
 TEST(Conversation, KeepsAMebibyteOfTextAtMostButAlwaysTheNewestLine) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "main/screen/chat_lines.hpp"
+#include "main/screen/cursor_block.hpp"
 #include "main/screen/new_rows.hpp"
 #include "main/screen/settled_change.hpp"
 
@@ -195,6 +196,48 @@ TEST(ChatLines, WrappedLinesJoinIntoTheirMessage) {
         if (!c.shaped) shapes.clear();
         EXPECT_EQ(chat_messages(text, shapes), c.messages) << c.what;
     }
+}
+
+// A picture of '.' (the ground) and letters, each letter a colour; one character a pixel.
+ScreenImage drawn(const std::vector<std::string>& rows) {
+    ScreenImage image{static_cast<std::uint32_t>(rows[0].size()), static_cast<std::uint32_t>(rows.size()), {}};
+    for (const std::string& row : rows) {
+        for (const char c : row) {
+            const auto v = static_cast<std::uint8_t>(c == '.' ? 20 : c);
+            image.pixels.insert(image.pixels.end(), {v, v, v, 255});
+        }
+    }
+    return image;
+}
+
+TEST(CursorBlock, PaintsOverACursorsBlockOrOutlineAndNothingElse) {
+    // A block (x) and an outline (o) of a character cell, each standing alone; a block that
+    // touches more of its colour (w: a glyph's stroke), one too small (s), a bar (b) and an
+    // outline around something of its own colour (o within O's colour) stay.
+    const std::vector<std::string> rows = {
+        "....................................",
+        ".xxxx..oooo..wwww.....ss..b.........",
+        ".xxxx..o..o..wwww.....ss..b.........",
+        ".xxxx..o..o..wwww.....ss..b.........",
+        ".xxxx..o..o..wwww.....ss..b.........",
+        ".xxxx..o..o..wwww.....ss..b.........",
+        ".xxxx..o..o..wwww.....ss..b.........",
+        ".xxxx..o..o..wwwww....ss..b.........",
+        ".xxxx..oooo..wwww.....ss..b.........",
+        "....................................",
+    };
+    ScreenImage image = drawn(rows);
+    EXPECT_EQ(erase_cursor_blocks(image), 2);
+    std::vector<std::string> kept = rows;
+    for (std::string& row : kept) {
+        for (char& c : row) {
+            if (c == 'x' || c == 'o') c = '.';
+        }
+    }
+    EXPECT_EQ(image.pixels, drawn(kept).pixels);
+
+    ScreenImage none{0, 0, {}};
+    EXPECT_EQ(erase_cursor_blocks(none), 0);
 }
 
 TEST(SettledChange, AChangeIsReadOnceItStayedForOneMoreGrab) {

@@ -38,9 +38,17 @@ void Conversation::add_text(std::string_view original, std::string_view translat
 }
 
 bool Conversation::holds(std::string_view original) const {
-    return std::any_of(lines_.begin(), lines_.end(), [original](const ConversationLine& line) {
-        return !line.own && same_chat_line(line.original, original);
-    });
+    // A message may be in the log as the lines it was wrapped onto, read by a capture.
+    constexpr std::size_t MOST_WRAPPED_LINES = 4;
+    for (std::size_t first = 0; first < lines_.size(); ++first) {
+        std::string joined;
+        for (std::size_t at = first; at < lines_.size() && at < first + MOST_WRAPPED_LINES && !lines_[at].own; ++at) {
+            joined += (joined.empty() ? "" : " ") + lines_[at].original;
+            if (joined.size() > original.size() + original.size() / 4 + 4) break;
+            if (same_chat_line(joined, original)) return true;
+        }
+    }
+    return false;
 }
 
 void Conversation::clear() {

@@ -27,7 +27,8 @@ public:
     // read from the screen (not `own`) that the log holds already are not added again.
     void add_text(std::string_view original, std::string_view translation, bool own);
     void clear();
-    // Whether a line of a chat read from the screen is in the log already (same_chat_line).
+    // Whether a message of a chat read from the screen is in the log already (same_chat_line), as
+    // one entry or as the lines a capture read it in (up to four entries in a row).
     bool holds(std::string_view original) const;
 
     const std::deque<ConversationLine>& lines() const { return lines_; }

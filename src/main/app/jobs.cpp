@@ -10,6 +10,7 @@
 #include "main/app/app.hpp"
 #include "main/app/follow.hpp"
 #include "main/screen/chat_lines.hpp"
+#include "main/screen/cursor_block.hpp"
 #include "main/screen/new_rows.hpp"
 #include "main/text/catalogue.hpp"
 #include "main/text/unicode_text.hpp"
@@ -85,6 +86,7 @@ std::optional<FollowOutcome> read_new_rows(const FollowJob& job, std::uint32_t n
 
 JobOutcome run_follow_job(FollowJob& job, const JobServices& services) {
     std::vector<std::uint64_t> rows = row_signatures(job.image);
+    erase_cursor_blocks(job.image);  // a terminal's cursor under the newest line would cost its first word
     std::optional<FollowOutcome> read;
     if (const auto new_from = first_new_row(job.seen_rows, rows)) read = read_new_rows(job, *new_from, services);
     if (!read) read = follow_reading(recognize_text(job.image, job.source, *services.ocr, job.cancel.get()));
