@@ -3,8 +3,8 @@
 //
 //   bench_follow_rows [WIDTH HEIGHT]      (3400 x 2200 unless given)
 //
-// The region's rows change colour between the two looks, as a game's chat over a moving scene
-// does, and a band of rows stays alike (a plain panel), the worst case for the search.
+// The lowest tenth of the region's rows changes colour between the two looks and the rest is a
+// plain panel: the worst case for the search, which tries every shift over the unchanged rows.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     const std::uint32_t height = argc == 3 ? static_cast<std::uint32_t>(std::atoi(argv[2])) : 2200;
     glimtra::ScreenImage before{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 40)};
     glimtra::ScreenImage after = before;
-    for (std::uint32_t y = 0; y < height / 2; ++y) {  // the upper half changed colour
+    for (std::uint32_t y = height - height / 10; y < height; ++y) {
         std::fill_n(after.pixels.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * width * 4), width * 4,
                     static_cast<std::uint8_t>(60 + y % 100));
     }
