@@ -1049,10 +1049,17 @@ struct FollowFixture : CaptureFixture {
     // and take the translation of its new lines in.
     void chat_shows(std::vector<std::string> lines, std::vector<LineShape> shapes = {}) {
         ocr->replies["en"].push_back(EngineReading{std::move(lines), false, std::nullopt, std::move(shapes)});
-        capture->report.settled = region_of({10, 20, 300, 100}).image;
+        capture->report.settled = another_look();
         frame();
         frame();
         frame();
+    }
+
+    // The followed box as it looks after a change: each look differs from the one before.
+    ScreenImage another_look() {
+        ScreenImage image = region_of({10, 20, 300, 100}).image;
+        image.pixels[0] = static_cast<std::uint8_t>(++looks);
+        return image;
     }
 
     std::vector<std::string> log() const {
@@ -1064,6 +1071,7 @@ struct FollowFixture : CaptureFixture {
     std::shared_ptr<std::vector<std::string>> urls = std::make_shared<std::vector<std::string>>();
     bool quota_finished = false;
     std::vector<DailyUsage> stored;
+    int looks = 0;
 };
 
 TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
@@ -1076,7 +1084,7 @@ TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
 
     // A reading of the followed chat runs quietly: no spinner, and no frames kept coming for it.
     ocr->replies["en"].push_back(EngineReading{{"a: hello there", "b: general"}});
-    capture->report.settled = region_of({10, 20, 300, 100}).image;
+    capture->report.settled = another_look();
     frame();
     EXPECT_TRUE(app->busy());
     EXPECT_FALSE(app->shows_progress());
@@ -1096,6 +1104,13 @@ TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
 
     // Nothing new, or an empty box: no request, the log stays.
     chat_shows({"b: general", "c: kenobi"});
+    // The box settled again as it looked at the last reading (a cursor blinked): not read again.
+    const std::size_t readings = ocr->calls.size();
+    capture->report.settled = region_of({10, 20, 300, 100}).image;
+    capture->report.settled->pixels[0] = static_cast<std::uint8_t>(looks);
+    frame();
+    frame();
+    EXPECT_EQ(ocr->calls.size(), readings);
     chat_shows({});
     EXPECT_EQ(urls->size(), 2u);
     EXPECT_EQ(app->status().key.name(), "Following");
@@ -1116,10 +1131,10 @@ TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
 TEST_F(FollowFixture, ABoxThatOnlyGainedRowsBelowIsReadFromAFewOldRowsOn) {
     // 300 rows: grey 40 with 30-row "lines" of other greys; the second look scrolled up by 30.
     const auto box = [](int first_line) {
-        ScreenImage image{4, 300, {}};
+        ScreenImage image{64, 300, {}};
         for (int y = 0; y < 300; ++y) {
             const auto value = static_cast<std::uint8_t>(50 + (first_line + y / 30) % 200);
-            for (int x = 0; x < 4; ++x) image.pixels.insert(image.pixels.end(), {value, value, value, 255});
+            for (int x = 0; x < 64; ++x) image.pixels.insert(image.pixels.end(), {value, value, value, 255});
         }
         return image;
     };
@@ -1188,7 +1203,7 @@ TEST_F(FollowFixture, TheChatIsReadOnWhileTheServiceIsSlow) {
     app->toggle_following();
     const auto settles = [&](std::vector<std::string> lines) {
         ocr->replies["en"].push_back(EngineReading{std::move(lines)});
-        capture->report.settled = region_of({10, 20, 300, 100}).image;
+        capture->report.settled = another_look();
         frame();  // the reading starts
         workers.back()();
         frame();  // and is taken in
@@ -1360,7 +1375,7 @@ TEST(Conversation, HoldsAMessageAsOneEntryOrAsTheLinesItWasWrappedOnto) {
     conversation.add_text("[Tarik]: selam", "hello", true);
     EXPECT_TRUE(conversation.holds("[Mira]: no"));
     EXPECT_TRUE(conversation.holds("[Kaya]: is the sword worth much at the market?"));
-    EXPECT_FALSE(conversation.holds("[Kaya]: is the sword worth much at the market? [Mira]: no, never"));
+    EXPECT_FALSE(conversation.holds("[Kaya]: is the sword worth much at the market? [Mira]: no, keep it for the boss"));
     EXPECT_FALSE(conversation.holds("[Tarik]: selam"));
     EXPECT_FALSE(conversation.holds("[Mira]: no 2"));
 

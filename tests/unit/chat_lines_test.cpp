@@ -236,6 +236,12 @@ TEST(CursorBlock, PaintsOverACursorsBlockOrOutlineAndNothingElse) {
     }
     EXPECT_EQ(image.pixels, drawn(kept).pixels);
 
+    // A letter's stroke drawn without smoothing, as narrow for its height as "I" is, stays.
+    std::vector<std::string> letter(15, "....IIII....");
+    letter.front() = letter.back() = "............";
+    ScreenImage stroke = drawn(letter);
+    EXPECT_EQ(erase_cursor_blocks(stroke), 0);
+
     ScreenImage none{0, 0, {}};
     EXPECT_EQ(erase_cursor_blocks(none), 0);
 }

@@ -80,6 +80,7 @@ void App::follow_step(WindowShell& shell) {
 }
 
 const std::string* App::apply_outcome(FollowOutcome outcome) {
+    if (outcome.unchanged) return nullptr;
     if (const auto* failure = std::get_if<Message>(&outcome.recognition)) {
         // An empty chat box reads as no text; following goes on quietly.
         if (failure->key != "NoText") set_status(*failure);

@@ -85,8 +85,15 @@ std::optional<FollowOutcome> read_new_rows(const FollowJob& job, std::uint32_t n
 }
 
 JobOutcome run_follow_job(FollowJob& job, const JobServices& services) {
+    // A terminal's cursor under the newest line would cost that line its first word; painted over
+    // before the rows are compared, its blinking is no change either.
+    erase_cursor_blocks(job.image);
     std::vector<std::uint64_t> rows = row_signatures(job.image);
-    erase_cursor_blocks(job.image);  // a terminal's cursor under the newest line would cost its first word
+    if (!job.seen_lines.empty() && rows == job.seen_rows) {
+        FollowOutcome same{Message{"NoText", {}}, {}, {}, {}, {}};
+        same.unchanged = true;
+        return same;
+    }
     std::optional<FollowOutcome> read;
     if (const auto new_from = first_new_row(job.seen_rows, rows)) read = read_new_rows(job, *new_from, services);
     if (!read) read = follow_reading(recognize_text(job.image, job.source, *services.ocr, job.cancel.get()));

@@ -91,6 +91,7 @@ struct FollowOutcome {
     std::vector<std::string> fresh;  // those not in the last reading, in order
     std::vector<std::uint64_t> rows;  // the signatures of the rows read
     ServiceUse use;  // none: a reading costs nothing at the service
+    bool unchanged = false;  // the box looks as it did at the last reading: it was not read again
 };
 
 struct FollowTranslationOutcome {

@@ -63,7 +63,10 @@ std::optional<Block> block_at(const Pixels& pixels, std::uint32_t x, std::uint32
     if (width < CURSOR_MIN_WIDTH || width > CURSOR_MAX_WIDTH) return std::nullopt;
     std::uint32_t height = 0;
     while (y + height < pixels.height() && height <= CURSOR_MAX_HEIGHT && pixels.at(x, y + height) == c) ++height;
-    if (height < CURSOR_MIN_HEIGHT || height > CURSOR_MAX_HEIGHT || height < width) return std::nullopt;
+    // A cell's shape: no wider than high, and not as narrow as a letter's stroke ("I", "l").
+    if (height < CURSOR_MIN_HEIGHT || height > CURSOR_MAX_HEIGHT || height < width || width * 20 < height * 7) {
+        return std::nullopt;
+    }
     const std::uint32_t right = x + width - 1, bottom = y + height - 1;
     // The outline: the bottom row and the right column of the colour too.
     for (std::uint32_t k = 0; k < width; ++k) {
