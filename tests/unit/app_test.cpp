@@ -1286,6 +1286,7 @@ TEST_F(FollowFixture, CaptureKeysWhileAJobRunsOpenTheOverlayOrSayWhyNot) {
     std::vector<std::packaged_task<void()>> workers;  // run when the test says
     start_thread = [&workers](std::packaged_task<void()> work) { workers.push_back(std::move(work)); };
     app->toggle_following();
+    capture->reads.clear();  // following looked at its region once, to see that a screen shows it
     ocr->replies["en"].push_back(EngineReading{{"a: hello"}});
     capture->report.settled = region_of({10, 20, 300, 100}).image;
     frame();
