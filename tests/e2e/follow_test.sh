@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Following the chat: a chat box on the root window gains lines one by one and then scrolls; with
-# Ctrl + Alt + F on, the stand-in service receives each new line exactly once and the log shows
-# them in order; our window moved over the box pauses following; Ctrl + Alt + F again stops.
+# Following the chat: a chat box on the root window gains lines one by one and then scrolls; read
+# once with Ctrl + Alt + R and then followed with Ctrl + Alt + F, the stand-in service receives each
+# new line exactly once and the log shows them in order, none twice; our window moved over the box
+# pauses following; Ctrl + Alt + F again stops. A chat whose long line wraps sends that line as
+# one message, in one request, and shows it as one entry.
 source "$(dirname "$0")/lib.sh"
 CHAT="$(dirname "$0")/pictures/follow-chat.png"
 mapfile -t LINES <"$(dirname "$0")/pictures/follow-chat.txt"
@@ -36,11 +38,22 @@ chat_holds 1
 start_e2e_app
 expect_status "Ready"
 
+# The first line, read once just before following starts.
+xdotool key ctrl+alt+r
+wait_for 30 sent_at_least_once "${LINES[0]}" || fail "the capture sent nothing: $(cat "$SERVICE_LOG")"
+expect_status "Translation complete"
+
 xdotool key ctrl+alt+f
 expect_status "Following the chat"
-for ((n = 1; n <= ${#LINES[@]}; n++)); do
-  ((n == 1)) || chat_holds "$n"
+for ((n = 2; n <= ${#LINES[@]}; n++)); do
+  chat_holds "$n"
   wait_for 30 sent_at_least_once "${LINES[n - 1]}" || fail "line $n was not sent: $(cat "$SERVICE_LOG")"
+  if ((n == 2)); then
+    # The line read before following shows once in the log: its translation and its original.
+    log_text=$(window_band 480 -80)
+    castles=$(grep -o "castle" <<<"$log_text" | wc -l)
+    ((castles >= 1 && castles <= 2)) || fail "the first line shows $castles times: $log_text"
+  fi
 done
 sleep 1  # a late reading would send a line twice
 for ((n = 1; n <= ${#LINES[@]}; n++)); do
@@ -48,7 +61,7 @@ for ((n = 1; n <= ${#LINES[@]}; n++)); do
 done
 (($(requests_sent) == ${#LINES[@]})) || fail "$(requests_sent) requests for ${#LINES[@]} lines: $(cat "$SERVICE_LOG")"
 expect_status "Following the chat"
-pass "each new line of the followed chat is sent once"
+pass "each new line of the followed chat is sent once, also the line read just before following"
 
 # The log's last entries, oldest first: the translations of the last lines, in order.
 log_text=$(window_band 480 -80)
@@ -71,6 +84,24 @@ chat_holds 3
 sleep 1.5
 (($(requests_sent) == ${#LINES[@]})) || fail "a change after stopping sent a request"
 pass "Ctrl + Alt + F again stops following"
+
+# A chat whose long line wraps: one request, the line in it whole, and one entry in the log.
+# The picture is as large as the followed box.
+"$BUILD_DIR/glimtra-root-picture" "$(dirname "$0")/pictures/wrapped-chat.png" "${BOX_AT[@]}"
+before=$(requests_sent)
+xdotool key ctrl+alt+f
+expect_status "Following the chat"
+wait_for 30 bash -c "(( \$(wc -l <'$SERVICE_LOG') > $before ))" || fail "the wrapped chat sent nothing"
+sleep 1  # a late reading would send a part again
+(($(requests_sent) == before + 1)) || fail "the wrapped chat took $(($(requests_sent) - before)) requests: $(tail -n 3 "$SERVICE_LOG")"
+query=$(last_query)
+[[ $query == *"worth much at the market, or should we keep it?"* ]] || fail "the wrapped line was not sent whole: $query"
+(($(wc -l <<<"$query") == 3)) || fail "three messages were not three lines: $query"
+log_text=$(window_band 480 -80)
+[[ $log_text == *"at the market"* ]] || fail "the wrapped line is not one entry in the log: $log_text"
+pass "a wrapped chat line is one request and one log entry"
+xdotool key ctrl+alt+f
+expect_status "Stopped following the chat"
 
 close_with_button
 wait_app_exit

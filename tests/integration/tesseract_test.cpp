@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "main/screen/chat_lines.hpp"
+#include "main/screen/cursor_block.hpp"
 #include "main/screen/recognition.hpp"
 #include "peak_memory.hpp"
 
@@ -133,6 +135,34 @@ TEST(TesseractPlatform, ReadsChatPicturesQuietly) {
         EXPECT_FALSE(std::get<RecognitionResult>(result).fallback_language) << c.file;
     }
     EXPECT_EQ(std::get<Message>(recognize_text(load("empty.png"), "en", platform)), (Message{"NoText", {}}));
+}
+
+// A terminal's chat with its block cursor under the newest line, whose speaker Tesseract loses
+// to the block: with the cursor painted over the line reads whole. Each line comes with where it
+// lies, one below the other from the left margin, and the reader is sure of each.
+TEST(TesseractPlatform, ATerminalsCursorPaintedOverLeavesTheNewestLineWhole) {
+    const TesseractPlatform platform;
+    ScreenImage image = load("terminal-cursor.png");
+    EXPECT_EQ(erase_cursor_blocks(image), 1);
+    const auto result = recognize_text(image, "en", platform);
+    ASSERT_TRUE(std::holds_alternative<RecognitionResult>(result));
+    const auto& read = std::get<RecognitionResult>(result);
+    const auto lines = split_chat_lines(read.text);
+    ASSERT_EQ(lines.size(), 6u) << read.text;
+    EXPECT_EQ(lines.front(), "Dennis: are you coming to the castle tonight?");
+    EXPECT_EQ(lines.back(), "Dennis: meet at the market after the raid");
+    ASSERT_EQ(read.shapes.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const LineShape& shape = read.shapes[i];
+        EXPECT_TRUE(shape.sure) << lines[i];
+        EXPECT_LE(shape.left, 6) << lines[i];
+        EXPECT_GT(shape.right, 200) << lines[i];
+        EXPECT_LE(shape.right, 480) << lines[i];
+        if (i > 0) {
+            EXPECT_GE(shape.top, read.shapes[i - 1].bottom) << lines[i];
+        }
+    }
+    EXPECT_EQ(chat_messages(read.text, read.shapes), lines) << "each line a message of its own";
 }
 
 TEST(TesseractEngine, GivesLinesInReadingOrder) {

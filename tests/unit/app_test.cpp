@@ -1045,12 +1045,21 @@ struct FollowFixture : CaptureFixture {
         app = make_app();
     }
 
-    // The chat box shows `lines` and has settled: the next frames read it and take the outcome in.
-    void chat_shows(std::vector<std::string> lines) {
-        ocr->replies["en"].push_back(EngineReading{std::move(lines)});
-        capture->report.settled = region_of({10, 20, 300, 100}).image;
+    // The chat box shows `lines` and has settled: the next frames read it, take the reading in,
+    // and take the translation of its new lines in.
+    void chat_shows(std::vector<std::string> lines, std::vector<LineShape> shapes = {}) {
+        ocr->replies["en"].push_back(EngineReading{std::move(lines), false, std::nullopt, std::move(shapes)});
+        capture->report.settled = another_look();
         frame();
         frame();
+        frame();
+    }
+
+    // The followed box as it looks after a change: each look differs from the one before.
+    ScreenImage another_look() {
+        ScreenImage image = region_of({10, 20, 300, 100}).image;
+        image.pixels[0] = static_cast<std::uint8_t>(++looks);
+        return image;
     }
 
     std::vector<std::string> log() const {
@@ -1062,6 +1071,7 @@ struct FollowFixture : CaptureFixture {
     std::shared_ptr<std::vector<std::string>> urls = std::make_shared<std::vector<std::string>>();
     bool quota_finished = false;
     std::vector<DailyUsage> stored;
+    int looks = 0;
 };
 
 TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
@@ -1074,11 +1084,12 @@ TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
 
     // A reading of the followed chat runs quietly: no spinner, and no frames kept coming for it.
     ocr->replies["en"].push_back(EngineReading{{"a: hello there", "b: general"}});
-    capture->report.settled = region_of({10, 20, 300, 100}).image;
+    capture->report.settled = another_look();
     frame();
     EXPECT_TRUE(app->busy());
     EXPECT_FALSE(app->shows_progress());
     EXPECT_FALSE(drawer.last_busy);
+    frame();
     frame();
     EXPECT_EQ(urls->size(), 1u);  // both lines in one request
     EXPECT_EQ(log(), (std::vector<std::string>{"a: hello there => T1", "b: general => T2"}));
@@ -1093,6 +1104,13 @@ TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
 
     // Nothing new, or an empty box: no request, the log stays.
     chat_shows({"b: general", "c: kenobi"});
+    // The box settled again as it looked at the last reading (a cursor blinked): not read again.
+    const std::size_t readings = ocr->calls.size();
+    capture->report.settled = region_of({10, 20, 300, 100}).image;
+    capture->report.settled->pixels[0] = static_cast<std::uint8_t>(looks);
+    frame();
+    frame();
+    EXPECT_EQ(ocr->calls.size(), readings);
     chat_shows({});
     EXPECT_EQ(urls->size(), 2u);
     EXPECT_EQ(app->status().key.name(), "Following");
@@ -1113,10 +1131,10 @@ TEST_F(FollowFixture, NewLinesOfTheFollowedRegionAreTranslatedOnceAndLogged) {
 TEST_F(FollowFixture, ABoxThatOnlyGainedRowsBelowIsReadFromAFewOldRowsOn) {
     // 300 rows: grey 40 with 30-row "lines" of other greys; the second look scrolled up by 30.
     const auto box = [](int first_line) {
-        ScreenImage image{4, 300, {}};
+        ScreenImage image{64, 300, {}};
         for (int y = 0; y < 300; ++y) {
             const auto value = static_cast<std::uint8_t>(50 + (first_line + y / 30) % 200);
-            for (int x = 0; x < 4; ++x) image.pixels.insert(image.pixels.end(), {value, value, value, 255});
+            for (int x = 0; x < 64; ++x) image.pixels.insert(image.pixels.end(), {value, value, value, 255});
         }
         return image;
     };
@@ -1125,8 +1143,10 @@ TEST_F(FollowFixture, ABoxThatOnlyGainedRowsBelowIsReadFromAFewOldRowsOn) {
     capture->report.settled = box(0);
     frame();
     frame();
+    frame();
     ocr->replies["en"].push_back(EngineReading{{"c: three", "d: four"}});
     capture->report.settled = box(1);
+    frame();
     frame();
     frame();
     ASSERT_EQ(ocr->calls.size(), 2u);
@@ -1141,9 +1161,94 @@ TEST_F(FollowFixture, ABoxThatOnlyGainedRowsBelowIsReadFromAFewOldRowsOn) {
     capture->report.settled = box(2);
     frame();
     frame();
+    frame();
     ASSERT_EQ(ocr->calls.size(), 4u);
     EXPECT_EQ(ocr->calls[3].height, 300u);
     EXPECT_EQ(log().back(), "e: five => T1");
+}
+
+// A message already in the log is not added again: the region read just before following, the
+// same region read again, lines that flicker between two sets. Lines that differ only in their
+// numbers are other lines.
+TEST_F(FollowFixture, AMessageAlreadyInTheLogIsNotAddedAgain) {
+    capture->live = region_of({10, 20, 300, 100});
+    for (int i = 0; i < 2; ++i) {
+        ocr->replies["en"].push_back(EngineReading{{"a: hello there", "b: general"}});
+        capture->request = CaptureRequest::ReadLastRegion;
+        frame();
+        frame();
+    }
+    EXPECT_EQ(log(), (std::vector<std::string>{"a: hello there => T1", "b: general => T2"}));
+
+    app->toggle_following();
+    chat_shows({"a: hello there", "b: general"});
+    EXPECT_EQ(log().size(), 2u);
+    chat_shows({"c: kenobi", "d: you are a bold one"});
+    chat_shows({"a: hello there", "b: genera1"});
+    chat_shows({"c: kenobi", "d: you are a bold one"});
+    EXPECT_EQ(log().size(), 4u);
+    EXPECT_EQ(urls->size(), 2u) << "the flicker sent nothing";
+
+    chat_shows({"bot: wave 11 cleared"});
+    chat_shows({"bot: wave 12 cleared"});
+    EXPECT_EQ(log().size(), 6u);
+}
+
+// While the service is slow to answer, the chat is read on and its new messages wait; they reach
+// the log in order once it answers.
+TEST_F(FollowFixture, TheChatIsReadOnWhileTheServiceIsSlow) {
+    std::vector<std::packaged_task<void()>> workers;
+    start_thread = [&workers](std::packaged_task<void()> work) { workers.push_back(std::move(work)); };
+    app = make_app();
+    app->toggle_following();
+    const auto settles = [&](std::vector<std::string> lines) {
+        ocr->replies["en"].push_back(EngineReading{std::move(lines)});
+        capture->report.settled = another_look();
+        frame();  // the reading starts
+        workers.back()();
+        frame();  // and is taken in
+    };
+    settles({"a: one", "b: two"});
+    ASSERT_EQ(workers.size(), 2u);  // the reading, and the translation that hangs
+    settles({"b: two", "c: three"});
+    settles({"c: three", "d: four"});
+    EXPECT_EQ(workers.size(), 4u) << "no second translation while one is on its way";
+    EXPECT_TRUE(log().empty());
+
+    workers[1]();
+    frame();
+    ASSERT_EQ(workers.size(), 5u);
+    workers[4]();
+    frame();
+    EXPECT_EQ(log(), (std::vector<std::string>{"a: one => T1", "b: two => T2", "c: three => T1", "d: four => T2"}));
+    EXPECT_EQ(urls->size(), 2u);
+}
+
+// The lines of a message that the chat wrapped go as one message, on one line; lines the reader is
+// unsure of (a border, the ground's patterns) are not sent.
+TEST_F(FollowFixture, WrappedLinesGoAsOneMessageAndUnsureLinesNotAtAll) {
+    app->toggle_following();
+    chat_shows({"x——", "[Kaya]: is the sword worth much", "at the market?", "a a EZ", "[Mira]: no"},
+               {{0, 0, 40, 16, false}, {9, 18, 290, 34}, {9, 36, 130, 52}, {9, 54, 60, 70, false}, {9, 72, 90, 88}});
+    ASSERT_EQ(urls->size(), 1u);
+    EXPECT_NE(urls->back().find("q=%5BKaya%5D%3A+is+the+sword+worth+much+at+the+market%3F%0A%5BMira%5D%3A+no&"),
+              std::string::npos)
+        << urls->back();
+    EXPECT_EQ(log(), (std::vector<std::string>{"[Kaya]: is the sword worth much at the market? => T1",
+                                               "[Mira]: no => T2"}));
+}
+
+// A remembered region that no screen shows any more is chosen anew, as for a capture.
+TEST_F(FollowFixture, ARegionOffTheScreensIsChosenAnew) {
+    capture->live = CapturedRegion{ScreenRegion{3000, 20, 0, 0}, {}};
+    app->toggle_following();
+    EXPECT_EQ(capture->selections, 1);
+    EXPECT_FALSE(app->follow().active);
+
+    capture->selection = region_of({5, 6, 200, 80});
+    app->toggle_following();
+    EXPECT_TRUE(app->follow().active);
+    EXPECT_EQ(capture->watched, (ScreenRegion{5, 6, 200, 80}));
 }
 
 TEST_F(FollowFixture, WithoutARegionOneIsSelectedFirst) {
@@ -1181,6 +1286,7 @@ TEST_F(FollowFixture, CaptureKeysWhileAJobRunsOpenTheOverlayOrSayWhyNot) {
     std::vector<std::packaged_task<void()>> workers;  // run when the test says
     start_thread = [&workers](std::packaged_task<void()> work) { workers.push_back(std::move(work)); };
     app->toggle_following();
+    capture->reads.clear();  // following looked at its region once, to see that a screen shows it
     ocr->replies["en"].push_back(EngineReading{{"a: hello"}});
     capture->report.settled = region_of({10, 20, 300, 100}).image;
     frame();
@@ -1260,6 +1366,23 @@ TEST(Conversation, KeepsTheLast500LinesAndPairsLinesWhereItCan) {
     EXPECT_EQ(conversation.lines()[1].translation, "B");
     EXPECT_EQ(conversation.lines()[2].original, "a\nb");
     EXPECT_TRUE(conversation.lines()[2].own);
+}
+
+// A message read from the screen is in the log as one entry, or as the lines a capture read it
+// in; the player's own replies are not messages of the chat. Lines read again are not added again.
+TEST(Conversation, HoldsAMessageAsOneEntryOrAsTheLinesItWasWrappedOnto) {
+    Conversation conversation;
+    conversation.add_text("[Kaya]: is the sword worth much at\nthe market?\n[Mira]: no", "T1\nT2\nT3", false);
+    conversation.add_text("[Tarik]: selam", "hello", true);
+    EXPECT_TRUE(conversation.holds("[Mira]: no"));
+    EXPECT_TRUE(conversation.holds("[Kaya]: is the sword worth much at the market?"));
+    EXPECT_FALSE(conversation.holds("[Kaya]: is the sword worth much at the market? [Mira]: no, keep it for the boss"));
+    EXPECT_FALSE(conversation.holds("[Tarik]: selam"));
+    EXPECT_FALSE(conversation.holds("[Mira]: no 2"));
+
+    conversation.add_text("[Mira]: no\n[Ilya]: yes", "T3\nT4", false);
+    ASSERT_EQ(conversation.lines().size(), 5u);
+    EXPECT_EQ(conversation.lines().back().original, "[Ilya]: yes");
 }
 
 // The log's lines hold at most a mebibyte of text together, the oldest going first; the newest

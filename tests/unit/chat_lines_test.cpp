@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "main/screen/chat_lines.hpp"
+#include "main/screen/cursor_block.hpp"
 #include "main/screen/new_rows.hpp"
 #include "main/screen/settled_change.hpp"
 
@@ -35,6 +36,12 @@ TEST(ChatLines, SameLineAllowsAFewMisreadCharacters) {
         {"güle güle, yarın görüşürüz", "gule güle, yarın görüşürüz", true},
         {"", "", true},
         {"a", "", false},
+        // A line is old only when it is the same line: numbers are never taken for misreadings.
+        {"m: line 11, meet me by the river", "m: line 12, meet me by the river", false},
+        {"[12:30] Kaya: see you at the gate", "[12:31] Kaya: see you at the gate", false},
+        {"Kaya: we need 3 potions for the boss", "Kaya: we need 30 potions for the boss", false},
+        {"Kaya: we need 3 potions for the boss", "Kaya: we need 3 potlons for the b0ss", true},
+        {"[Kaya]: are you coming tonight?", "[Kaya]: are you com1ng tonight?", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(same_chat_line(c.a, c.b), c.same) << c.a << " / " << c.b;
@@ -102,8 +109,141 @@ TEST(ChatLines, NewLinesOfScrolledAndJitteredReadings) {
          {"m: line 12, meet me by the river", "m: line 13, meet me by the river", "m: line 14, meet me by the river"},
          {"m: line 14, meet me by the river"}},
         {"the chat was emptied", {"a: line one"}, {}, {}},
+        {"lines that differ only in their numbers, seen after a pause",
+         {"bot: wave 11 cleared", "bot: wave 12 cleared"},
+         {"bot: wave 18 cleared", "bot: wave 19 cleared"},
+         {"bot: wave 18 cleared", "bot: wave 19 cleared"}},
     };
     for (const Case& c : cases) EXPECT_EQ(new_chat_lines(c.previous, c.current), c.fresh) << c.what;
+}
+
+TEST(ChatLines, SpeakerPrefixes) {
+    for (const char* line : {"[Kaya]: hi", "<Mira> hello", "(12:30) Tarik: ok", "Kaya: hi", "Mira Stone: hi",
+                             "12:30 Kaya: hi", "[Guild][Kaya] hi"}) {
+        EXPECT_TRUE(has_speaker_prefix(line)) << line;
+    }
+    for (const char* line : {"e al mercato?", "", "[", "so we went there and then: no",
+                             "[] empty"}) {
+        EXPECT_FALSE(has_speaker_prefix(line)) << line;
+    }
+}
+
+// The messages of a reading. Shapes: left and right of each line (the tops follow each other);
+// a line read unsurely is marked.
+TEST(ChatLines, WrappedLinesJoinIntoTheirMessage) {
+    struct Line {
+        const char* text;
+        int left = 0;
+        int right = 0;
+        bool sure = true;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;
+        bool shaped;
+        Lines messages;
+    };
+    const Case cases[] = {
+        {"prefixed chat, no shapes: a line without a prefix continues the message",
+         {{"[Kaya]: is the sword worth much"}, {"at the market?"}, {"[Mira]: no"}},
+         false,
+         {"[Kaya]: is the sword worth much at the market?", "[Mira]: no"}},
+        {"prefixed chat wrapped at a space, flush with the margin",
+         {{"[Kaya]: we went to the old tower and", 9, 380}, {"farmed it twice", 9, 160}, {"[Mira]: nice", 9, 120}},
+         true,
+         {"[Kaya]: we went to the old tower and farmed it twice", "[Mira]: nice"}},
+        {"prefixed chat wrapped with a hanging indent",
+         {{"Kaya: we went to the old tower and", 9, 300}, {"farmed it twice", 40, 190}, {"Mira: nice", 9, 110}},
+         true,
+         {"Kaya: we went to the old tower and farmed it twice", "Mira: nice"}},
+        {"a short line without a prefix is a line of its own: nothing was wrapped",
+         {{"[Kaya]: are you coming tonight? we need a healer", 9, 380}, {"[Mira]: yes", 9, 100},
+          {"Server restarts soon", 9, 180}, {"[Kaya]: ok", 9, 90}},
+         true,
+         {"[Kaya]: are you coming tonight? we need a healer", "[Mira]: yes", "Server restarts soon", "[Kaya]: ok"}},
+        // A terminal of 20 columns, 10 pixels each.
+        {"a terminal cut a word at the edge: joined without a space",
+         {{"[Luca]: e quanto val", 0, 200}, {"e al mercato?", 0, 130}, {"[Mira]: twice yester", 0, 200},
+          {"day", 0, 30}, {"[Kaya]: ok, see you.", 0, 200}},
+         true,
+         {"[Luca]: e quanto vale al mercato?", "[Mira]: twice yesterday", "[Kaya]: ok, see you."}},
+        {"a terminal cut at a space, at the end of the line or at the start of the next",
+         {{"[Tarik]: so we went", 0, 190}, {"farmed it twice", 0, 150}, {"[Tarik]: we all went", 0, 200},
+          {"back to town", 10, 130}},
+         true,
+         {"[Tarik]: so we went farmed it twice", "[Tarik]: we all went back to town"}},
+        {"no prefixes: joined where the line before reached the edge and did not end a sentence",
+         {{"we went to the old tower and then", 9, 380}, {"farmed it twice", 9, 160}, {"Nice.", 9, 50},
+          {"See you at the gate.", 9, 200}, {"Bring potions", 9, 130}},
+         true,
+         {"we went to the old tower and then farmed it twice", "Nice.", "See you at the gate.", "Bring potions"}},
+        {"no prefixes and no shapes: every line is a message", {{"one line"}, {"another line"}}, false,
+         {"one line", "another line"}},
+        {"lines the reader is unsure of are no messages",
+         {{"x——", 0, 40, false}, {"[Kaya]: hello there", 9, 200}, {"a a EZ", 9, 60, false}, {"[Mira]: hi", 9, 100}},
+         true,
+         {"[Kaya]: hello there", "[Mira]: hi"}},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        std::vector<LineShape> shapes;
+        int top = 0;
+        for (const Line& line : c.lines) {
+            text += std::string(line.text) + "\n";
+            shapes.push_back({line.left, top, line.right, top + 16, line.sure});
+            top += 18;
+        }
+        if (!c.shaped) shapes.clear();
+        EXPECT_EQ(chat_messages(text, shapes), c.messages) << c.what;
+    }
+}
+
+// A picture of '.' (the ground) and letters, each letter a colour; one character a pixel.
+ScreenImage drawn(const std::vector<std::string>& rows) {
+    ScreenImage image{static_cast<std::uint32_t>(rows[0].size()), static_cast<std::uint32_t>(rows.size()), {}};
+    for (const std::string& row : rows) {
+        for (const char c : row) {
+            const auto v = static_cast<std::uint8_t>(c == '.' ? 20 : c);
+            image.pixels.insert(image.pixels.end(), {v, v, v, 255});
+        }
+    }
+    return image;
+}
+
+TEST(CursorBlock, PaintsOverACursorsBlockOrOutlineAndNothingElse) {
+    // A block (x) and an outline (o) of a character cell, each standing alone; a block that
+    // touches more of its colour (w: a glyph's stroke), one too small (s), a bar (b) and an
+    // outline around something of its own colour (o within O's colour) stay.
+    const std::vector<std::string> rows = {
+        "....................................",
+        ".xxxx..oooo..wwww.....ss..b.........",
+        ".xxxx..o..o..wwww.....ss..b.........",
+        ".xxxx..o..o..wwww.....ss..b.........",
+        ".xxxx..o..o..wwww.....ss..b.........",
+        ".xxxx..o..o..wwww.....ss..b.........",
+        ".xxxx..o..o..wwww.....ss..b.........",
+        ".xxxx..o..o..wwwww....ss..b.........",
+        ".xxxx..oooo..wwww.....ss..b.........",
+        "....................................",
+    };
+    ScreenImage image = drawn(rows);
+    EXPECT_EQ(erase_cursor_blocks(image), 2);
+    std::vector<std::string> kept = rows;
+    for (std::string& row : kept) {
+        for (char& c : row) {
+            if (c == 'x' || c == 'o') c = '.';
+        }
+    }
+    EXPECT_EQ(image.pixels, drawn(kept).pixels);
+
+    // A letter's stroke drawn without smoothing, as narrow for its height as "I" is, stays.
+    std::vector<std::string> letter(15, "....IIII....");
+    letter.front() = letter.back() = "............";
+    ScreenImage stroke = drawn(letter);
+    EXPECT_EQ(erase_cursor_blocks(stroke), 0);
+
+    ScreenImage none{0, 0, {}};
+    EXPECT_EQ(erase_cursor_blocks(none), 0);
 }
 
 TEST(SettledChange, AChangeIsReadOnceItStayedForOneMoreGrab) {
@@ -144,7 +284,17 @@ TEST(NewRows, FindsWhereTheRowsTheLastReadingDidNotSeeStart) {
         {"changed at the top only", {1, 2, 3, 4}, {9, 2, 3, 4}, std::nullopt},
         {"another size", {1, 2, 3}, {1, 2, 3, 4}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(first_new_row(column(c.before), column(c.after)), c.first_new) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(first_new_row(row_signatures(column(c.before)), row_signatures(column(c.after))), c.first_new) << c.what;
+    }
+    EXPECT_EQ(row_signatures(ScreenImage{2, 2, {1, 2, 3}}), std::vector<std::uint64_t>{}) << "a short buffer";
+
+    // A large box (3400 x 2200) whose rows are all alike but for a band: its signatures are
+    // compared, not its pixels, so the search for a shift stays cheap.
+    ScreenImage large{3400, 2200, std::vector<std::uint8_t>(std::size_t{3400} * 2200 * 4, 40)};
+    const auto before = row_signatures(large);
+    for (std::size_t at = std::size_t{2100} * 3400 * 4; at < large.pixels.size(); ++at) large.pixels[at] = 200;
+    EXPECT_EQ(first_new_row(before, row_signatures(large)), 2100u);
 
     const ScreenImage cut = rows_from(column({1, 2, 3, 4}), 2);
     EXPECT_EQ(cut.height, 2u);

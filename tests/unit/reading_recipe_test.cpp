@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -645,6 +647,30 @@ TEST(ReadingRecipe, NamesGetTheirUnderscoreBack) {
         {"Sam 42 is here", "Sam 42 is here"},   // no colon: no name prefix
     };
     for (const auto& [line, expected] : cases) EXPECT_EQ(with_name_underscore(line), expected) << line;
+}
+
+// The kept lines with where all their words lie, and whether the reading is sure of them: a
+// panel's border and a pattern of the ground read unsurely and without a known word are not.
+TEST(ReadingRecipe, KeptLinesCarryTheirBoxAndWhetherTheyAreSure) {
+    const std::vector<RecognizedWord> words = {
+        {"x——", 52, true, false, 2, 0, 40, 14},
+        {"[Kaya]:", 91, true, false, 9, 20, 70, 36}, {"hello", 95, false, true, 76, 21, 120, 36},
+        {"a", 40, true, true, 9, 40, 15, 52}, {"a", 38, false, true, 20, 40, 26, 52}, {"EZ", 66, false, false, 31, 39, 50, 52},
+        {"gg", 80, true, false, 9, 60, 30, 74},
+        {"Mira:", 60, true, false, 9, 80, 50, 96}, {"coming", 62, false, true, 56, 80, 110, 96},
+        {"P|", 12, true, false, 0, 100, 9, 112},
+    };
+    const auto lines = keep_confident_lines(words);
+    std::vector<std::string> texts;
+    for (const KeptLine& line : lines) texts.push_back(line.text);
+    EXPECT_EQ(texts, keep_confident_words(words));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_FALSE(lines[0].sure);
+    EXPECT_TRUE(lines[1].sure);
+    EXPECT_EQ((std::array{lines[1].left, lines[1].top, lines[1].right, lines[1].bottom}), (std::array{9, 20, 120, 36}));
+    EXPECT_FALSE(lines[2].sure) << "known words of one letter only, and unsure";
+    EXPECT_TRUE(lines[3].sure) << "no known word, but read at the gate";
+    EXPECT_TRUE(lines[4].sure) << "unsure, with a known word";
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ struct JobServices;
 struct ScreenOutcome;
 struct ReplyOutcome;
 struct FollowOutcome;
+struct FollowTranslationOutcome;
 struct RecognizedTextOutcome;
 struct ServiceUse;  // main/translation/translation_cache.hpp
 
@@ -244,12 +245,15 @@ private:
     void spawn_job(Job job, bool copy_when_done);
     void start_screen_job(std::shared_ptr<const ScreenImage> image, std::optional<PicturePart> part);
     void start_picture_decode(ClipboardPicture picture);
-    void start_follow_job(ScreenImage image, std::optional<std::uint32_t> new_from_row);
+    void start_follow_job(ScreenImage image);
+    // Sends the followed chat's waiting messages to the service, unless some are on their way.
+    void start_follow_translation();
     // Each answers the translation it filled in, or nothing.
     const std::string* apply_outcome(ReplyOutcome outcome);
     const std::string* apply_outcome(RecognizedTextOutcome outcome);
     const std::string* apply_outcome(ScreenOutcome outcome);
     const std::string* apply_outcome(FollowOutcome outcome);
+    const std::string* apply_outcome(FollowTranslationOutcome outcome);
     // Puts a finished translation of `original` into `shown` and the conversation, or its failure
     // into the status; answers the translation shown, or nothing.
     const std::string* show_translation(Result<std::string> translation, bool same_language,

@@ -23,9 +23,13 @@ public:
     static constexpr std::size_t MAX_BYTES = std::size_t{1} << 20;
 
     void add(ConversationLine line);
-    // A whole translated text: line by line when both have as many lines, else as one entry.
+    // A whole translated text: line by line when both have as many lines, else as one entry. Lines
+    // read from the screen (not `own`) that the log holds already are not added again.
     void add_text(std::string_view original, std::string_view translation, bool own);
     void clear();
+    // Whether a message of a chat read from the screen is in the log already (same_chat_line), as
+    // one entry or as the lines a capture read it in (up to four entries in a row).
+    bool holds(std::string_view original) const;
 
     const std::deque<ConversationLine>& lines() const { return lines_; }
     // Grows with every line added, so a view can tell that something arrived.

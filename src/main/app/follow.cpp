@@ -1,10 +1,11 @@
 #include "main/app/follow.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "main/app/app.hpp"
 #include "main/app/jobs.hpp"
-#include "main/screen/new_rows.hpp"
+#include "main/screen/chat_lines.hpp"
 #include "main/screen/preview.hpp"
 #include "main/settings/last_region.hpp"
 
@@ -19,6 +20,13 @@ void App::toggle_following() {
     }
     if (!screen_capture_) return;
     std::optional<ScreenRegion> region = last_region_;
+    if (region) {
+        // A region that the screens no longer show (a monitor unplugged, the resolution lowered)
+        // is chosen anew.
+        auto visible = screen_capture_->read_region(*region);
+        const auto* read = std::get_if<std::optional<CapturedRegion>>(&visible);
+        if (read && *read && !region_is_usable((*read)->region)) region.reset();
+    }
     Result<> unsaved = Done{};
     if (!region) {
         auto selected = screen_capture_->select_region(std::string(interface_texts().text("OverlayHint")));
@@ -34,7 +42,7 @@ void App::toggle_following() {
     }
     if (follow_.region != *region) {
         follow_.seen_lines.clear();
-        follow_.last_read.reset();
+        follow_.seen_rows.clear();
     }
     follow_.region = *region;
     follow_.active = true;
@@ -68,20 +76,37 @@ void App::follow_step(WindowShell& shell) {
     ScreenImage image = std::move(*follow_.pending);
     follow_.pending.reset();
     if (image.width != 0 && image.height != 0) show_preview(shell, make_preview(image));
-    std::optional<std::uint32_t> new_from;
-    if (follow_.last_read) new_from = first_new_row(*follow_.last_read, image);
-    follow_.last_read = image;
-    start_follow_job(std::move(image), new_from);
+    start_follow_job(std::move(image));
 }
 
 const std::string* App::apply_outcome(FollowOutcome outcome) {
+    if (outcome.unchanged) return nullptr;
     if (const auto* failure = std::get_if<Message>(&outcome.recognition)) {
         // An empty chat box reads as no text; following goes on quietly.
         if (failure->key != "NoText") set_status(*failure);
         return nullptr;
     }
     recognized_text_ = std::move(std::get<RecognitionResult>(outcome.recognition).text);
-    if (follow_.active) follow_.seen_lines = std::move(outcome.lines);
+    if (follow_.active) {
+        follow_.seen_lines = std::move(outcome.lines);
+        follow_.seen_rows = std::move(outcome.rows);
+    }
+    // A message already in the log, or on its way there, is not added again: a region read
+    // just before, lines that flicker, a chat drawn anew at another size.
+    const auto known = [&](const std::string& line) {
+        const auto same = [&line](const std::string& other) { return same_chat_line(line, other); };
+        return conversation_.holds(line) || std::any_of(follow_.waiting.begin(), follow_.waiting.end(), same) ||
+               std::any_of(follow_.sending.begin(), follow_.sending.end(), same);
+    };
+    for (std::string& line : outcome.fresh) {
+        if (!known(line)) follow_.waiting.push_back(std::move(line));
+    }
+    start_follow_translation();
+    return nullptr;  // nothing to copy: the lines go to the conversation
+}
+
+const std::string* App::apply_outcome(FollowTranslationOutcome outcome) {
+    follow_.sending.clear();
     if (!outcome.added.empty()) {
         std::string translations;
         for (TranslatedLine& line : outcome.added) {
@@ -95,6 +120,7 @@ const std::string* App::apply_outcome(FollowOutcome outcome) {
     } else if (follow_.active) {
         show_following();
     }
+    start_follow_translation();
     return nullptr;  // nothing to copy: the lines are in the conversation
 }
 

@@ -10,6 +10,7 @@
 #include "main/app/app.hpp"
 #include "main/app/follow.hpp"
 #include "main/screen/chat_lines.hpp"
+#include "main/screen/cursor_block.hpp"
 #include "main/screen/new_rows.hpp"
 #include "main/text/catalogue.hpp"
 #include "main/text/unicode_text.hpp"
@@ -62,39 +63,54 @@ Result<std::string> translate_for_job(std::string_view text, std::string_view so
     return translate_cached(text, source, target, services.translation, *services.translations, &use);
 }
 
+FollowOutcome follow_reading(Result<RecognitionResult> recognition) {
+    FollowOutcome outcome{std::move(recognition), {}, {}, {}, {}};
+    if (const auto* recognized = std::get_if<RecognitionResult>(&outcome.recognition)) {
+        outcome.lines = chat_messages(recognized->text, recognized->shapes);
+    }
+    return outcome;
+}
+
 // Reads only the rows below `new_from` and a band of old rows above them. Kept only when it holds
 // a line of the last reading, so that it is known where the new lines start; otherwise nothing.
 std::optional<FollowOutcome> read_new_rows(const FollowJob& job, std::uint32_t new_from, const JobServices& services) {
     // A band of a third of the box (at least 60 rows) above the new rows: a few old lines.
     const std::uint32_t band = std::max<std::uint32_t>(60, job.image.height / 3);
     if (new_from <= band || job.seen_lines.empty()) return std::nullopt;
-    FollowOutcome outcome{recognize_text(rows_from(job.image, new_from - band), job.source, *services.ocr,
-                                         job.cancel.get()),
-                          {}, {}, std::nullopt, {}};
-    const auto* recognized = std::get_if<RecognitionResult>(&outcome.recognition);
-    if (recognized == nullptr) return std::nullopt;
-    outcome.lines = split_chat_lines(recognized->text);
+    FollowOutcome outcome = follow_reading(
+        recognize_text(rows_from(job.image, new_from - band), job.source, *services.ocr, job.cancel.get()));
+    if (!std::holds_alternative<RecognitionResult>(outcome.recognition)) return std::nullopt;
     if (new_chat_lines(job.seen_lines, outcome.lines).size() == outcome.lines.size()) return std::nullopt;
     return outcome;
 }
 
 JobOutcome run_follow_job(FollowJob& job, const JobServices& services) {
+    // A terminal's cursor under the newest line would cost that line its first word; painted over
+    // before the rows are compared, its blinking is no change either.
+    erase_cursor_blocks(job.image);
+    std::vector<std::uint64_t> rows = row_signatures(job.image);
+    if (!job.seen_lines.empty() && rows == job.seen_rows) {
+        FollowOutcome same{Message{"NoText", {}}, {}, {}, {}, {}};
+        same.unchanged = true;
+        return same;
+    }
     std::optional<FollowOutcome> read;
-    if (job.new_from_row) read = read_new_rows(job, *job.new_from_row, services);
-    if (!read) read = FollowOutcome{recognize_text(job.image, job.source, *services.ocr, job.cancel.get()), {}, {}, std::nullopt, {}};
-    FollowOutcome& outcome = *read;
+    if (const auto new_from = first_new_row(job.seen_rows, rows)) read = read_new_rows(job, *new_from, services);
+    if (!read) read = follow_reading(recognize_text(job.image, job.source, *services.ocr, job.cancel.get()));
     job.image = {};
-    const auto* recognized = std::get_if<RecognitionResult>(&outcome.recognition);
-    if (recognized == nullptr) return outcome;
-    if (outcome.lines.empty()) outcome.lines = split_chat_lines(recognized->text);
-    const auto fresh = new_chat_lines(job.seen_lines, outcome.lines);
-    if (fresh.empty()) return outcome;
+    read->rows = std::move(rows);
+    if (std::holds_alternative<RecognitionResult>(read->recognition)) read->fresh = new_chat_lines(job.seen_lines, read->lines);
+    return std::move(*read);
+}
+
+JobOutcome run_follow_translation(const FollowTranslationJob& job, const JobServices& services) {
+    FollowTranslationOutcome outcome;
     TranslationCache scratch(0, 0);  // remembers nothing: for a program without a shared cache
     TranslationCache& cache = services.translations ? *services.translations : scratch;
-    auto translated = translate_lines(fresh, job.source, job.target, services.translation, cache, &outcome.use);
+    auto translated = translate_lines(job.lines, job.source, job.target, services.translation, cache, &outcome.use);
     outcome.added = std::move(translated.lines);
     outcome.translation_failure = std::move(translated.failure);
-    return std::move(outcome);
+    return outcome;
 }
 
 }  // namespace
@@ -106,6 +122,7 @@ JobOutcome run_job(Job job, const JobServices& services) {
         return ReplyOutcome{std::move(translation), reply->request_id, reply->source == reply->target, use};
     }
     if (auto* follow = std::get_if<FollowJob>(&job)) return run_follow_job(*follow, services);
+    if (auto* lines = std::get_if<FollowTranslationJob>(&job)) return run_follow_translation(*lines, services);
     if (auto* picture = std::get_if<PictureJob>(&job)) return PictureOutcome{picture->picture.decode()};
     if (auto* recognized = std::get_if<RecognizedTextJob>(&job)) {
         ServiceUse use;
@@ -132,7 +149,8 @@ JobOutcome run_job(Job job, const JobServices& services) {
 // it, ends as a stopped worker.
 template <typename AnyJob>
 void App::spawn_job(AnyJob job, bool copy_when_done) {
-    JobInFlight flight{++jobs_->started, nullptr, copy_when_done, std::is_same_v<AnyJob, FollowJob>};
+    constexpr bool following = std::is_same_v<AnyJob, FollowJob> || std::is_same_v<AnyJob, FollowTranslationJob>;
+    JobInFlight flight{++jobs_->started, nullptr, copy_when_done, following};
     if constexpr (requires { job.cancel; }) flight.cancel = job.cancel;
     std::packaged_task<void()> work([sender = OutcomeSender(jobs_->outcomes, flight.id), job = Job(std::move(job)),
                                      services = jobs_->services]() mutable {
@@ -149,7 +167,7 @@ void App::spawn_job(AnyJob job, bool copy_when_done) {
         set_status(failed(error.code().message()));
         return;
     }
-    jobs_->running = std::move(flight);
+    (std::is_same_v<AnyJob, FollowTranslationJob> ? jobs_->translating : jobs_->running) = std::move(flight);
 }
 
 const std::string* App::apply_outcome(ReplyOutcome outcome) {
@@ -249,10 +267,19 @@ void App::cancel_reading() {
     if (jobs_->running && jobs_->running->cancel) jobs_->running->cancel->store(true);
 }
 
-void App::start_follow_job(ScreenImage image, std::optional<std::uint32_t> new_from_row) {
-    spawn_job(FollowJob{std::move(image), settings_.image_source, settings_.image_target, follow_.seen_lines,
-                        std::make_shared<std::atomic<bool>>(false), new_from_row},
+void App::start_follow_job(ScreenImage image) {
+    spawn_job(FollowJob{std::move(image), settings_.image_source, follow_.seen_lines, follow_.seen_rows,
+                        std::make_shared<std::atomic<bool>>(false)},
               false);
+}
+
+void App::start_follow_translation() {
+    if (jobs_->translating || follow_.waiting.empty()) return;
+    follow_.sending = std::exchange(follow_.waiting, {});
+    spawn_job(FollowTranslationJob{follow_.sending, settings_.image_source, settings_.image_target}, false);
+    if (!jobs_->translating) {  // no thread: the lines wait for the next try
+        follow_.waiting = std::exchange(follow_.sending, {});
+    }
 }
 
 void App::cancel_job() {
@@ -265,10 +292,17 @@ void App::cancel_job() {
 void App::take_job_outcome(WindowShell& shell) {
     jobs_->outcomes->queue.run_pending();
     for (FinishedJob& finished : std::exchange(jobs_->outcomes->arrived, {})) {
-        if (!jobs_->running || jobs_->running->id != finished.id) continue;  // given up on
-        const bool copy = std::exchange(jobs_->running, std::nullopt)->copy_when_done;
+        std::optional<JobInFlight>* slot = nullptr;
+        for (auto* flight : {&jobs_->running, &jobs_->translating}) {
+            if (*flight && (*flight)->id == finished.id) slot = flight;
+        }
+        if (slot == nullptr) continue;  // given up on
+        const bool copy = std::exchange(*slot, std::nullopt)->copy_when_done;
         if (!finished.outcome) {
             set_status(failed("Worker stopped"));
+            if (slot == &jobs_->translating) {  // the lines are kept, untranslated
+                for (std::string& line : std::exchange(follow_.sending, {})) conversation_.add({{}, std::move(line), false});
+            }
             continue;
         }
         std::visit(

@@ -39,16 +39,21 @@ struct ReplyJob {
     std::uint64_t request_id = 0;
 };
 
-// One settled look at the followed chat box, and the lines its last reading held.
+// One settled look at the followed chat box, and what its last reading held: its messages, and
+// its rows' signatures (row_signatures). Reads the messages; translates nothing.
 struct FollowJob {
     ScreenImage image;
     std::string source;
-    std::string target;
     std::vector<std::string> seen_lines;
+    std::vector<std::uint64_t> seen_rows;
     std::shared_ptr<std::atomic<bool>> cancel;  // as for a screen job
-    // Where the rows that the last reading did not see start, when the box only gained rows below
-    // (scrolled or not): those rows, with some of the old ones above, are read first.
-    std::optional<std::uint32_t> new_from_row;
+};
+
+// New messages of the followed chat, translated while the chat is read on.
+struct FollowTranslationJob {
+    std::vector<std::string> lines;
+    std::string source;
+    std::string target;
 };
 
 // The recognized text as the user corrected it, translated again with the screen mode's languages.
@@ -63,7 +68,7 @@ struct PictureJob {
     ClipboardPicture picture;
 };
 
-using Job = std::variant<ScreenJob, ReplyJob, FollowJob, RecognizedTextJob, PictureJob>;
+using Job = std::variant<ScreenJob, ReplyJob, FollowJob, FollowTranslationJob, RecognizedTextJob, PictureJob>;
 
 struct ScreenOutcome {
     std::string source;
@@ -82,8 +87,15 @@ struct ReplyOutcome {
 
 struct FollowOutcome {
     Result<RecognitionResult> recognition;
-    std::vector<std::string> lines;    // of this reading: what the next one is matched against
-    std::vector<TranslatedLine> added;  // the new lines, in order
+    std::vector<std::string> lines;  // the messages of this reading: what the next one is matched against
+    std::vector<std::string> fresh;  // those not in the last reading, in order
+    std::vector<std::uint64_t> rows;  // the signatures of the rows read
+    ServiceUse use;  // none: a reading costs nothing at the service
+    bool unchanged = false;  // the box looks as it did at the last reading: it was not read again
+};
+
+struct FollowTranslationOutcome {
+    std::vector<TranslatedLine> added;  // the lines, in order
     std::optional<Message> translation_failure;  // the lines from the failed one on have no translation
     ServiceUse use;
 };
@@ -98,7 +110,8 @@ struct PictureOutcome {
     PlatformResult<ClipboardImage> picture;
 };
 
-using JobOutcome = std::variant<ScreenOutcome, ReplyOutcome, FollowOutcome, RecognizedTextOutcome, PictureOutcome>;
+using JobOutcome = std::variant<ScreenOutcome, ReplyOutcome, FollowOutcome, FollowTranslationOutcome,
+                                RecognizedTextOutcome, PictureOutcome>;
 
 // Starts `work` on a new thread; throws std::system_error when no thread can be started.
 using ThreadStarter = std::function<void(std::packaged_task<void()> work)>;
@@ -145,6 +158,9 @@ struct AppJobs {
     JobServices services;
     std::shared_ptr<JobOutcomes> outcomes;
     std::optional<JobInFlight> running;
+    // The followed chat's new messages on their way to the service: beside the job in flight, so
+    // that the chat is read on while the service is slow to answer.
+    std::optional<JobInFlight> translating;
     std::uint64_t started = 0;  // jobs started so far; the last one's id
 };
 

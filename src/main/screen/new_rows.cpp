@@ -5,25 +5,37 @@
 
 namespace glimtra {
 
-std::optional<std::uint32_t> first_new_row(const ScreenImage& before, const ScreenImage& after) {
-    const std::uint32_t height = after.height;
-    const std::size_t row_bytes = std::size_t{after.width} * 4;
-    if (before.width != after.width || before.height != height || height == 0 ||
-        !holds_pixels(before.pixels.size(), before.width, height) ||
-        !holds_pixels(after.pixels.size(), after.width, height)) {
-        return std::nullopt;
-    }
-    const auto row = [row_bytes](const ScreenImage& image, std::uint32_t y) { return image.pixels.data() + y * row_bytes; };
-    const auto same_rows = [&](std::uint32_t after_top, std::uint32_t before_top, std::uint32_t count) {
-        for (std::uint32_t k = 0; k < count; ++k) {
-            if (std::memcmp(row(after, after_top + k), row(before, before_top + k), row_bytes) != 0) return false;
+std::vector<std::uint64_t> row_signatures(const ScreenImage& image) {
+    if (!holds_pixels(image.pixels.size(), image.width, image.height)) return {};
+    const std::size_t row_bytes = std::size_t{image.width} * 4;
+    std::vector<std::uint64_t> rows(image.height);
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        // FNV-1a over the row's bytes, eight at a time.
+        std::uint64_t hash = 0xcbf29ce484222325u;
+        const std::uint8_t* row = image.pixels.data() + y * row_bytes;
+        std::size_t at = 0;
+        for (; at + 8 <= row_bytes; at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, row + at, 8);
+            hash = (hash ^ word) * 0x100000001b3u;
+            hash ^= hash >> 29;
         }
-        return true;
+        for (; at < row_bytes; ++at) hash = (hash ^ row[at]) * 0x100000001b3u;
+        rows[y] = hash;
+    }
+    return rows;
+}
+
+std::optional<std::uint32_t> first_new_row(std::span<const std::uint64_t> before, std::span<const std::uint64_t> after) {
+    const auto height = static_cast<std::uint32_t>(after.size());
+    if (before.size() != after.size() || height == 0) return std::nullopt;
+    const auto same_rows = [&](std::uint32_t after_top, std::uint32_t before_top, std::uint32_t count) {
+        return std::equal(after.begin() + after_top, after.begin() + after_top + count, before.begin() + before_top);
     };
 
     // Unmoved: the rows above the first one that differs.
     std::uint32_t unmoved = 0;
-    while (unmoved < height && same_rows(unmoved, unmoved, 1)) ++unmoved;
+    while (unmoved < height && after[unmoved] == before[unmoved]) ++unmoved;
     if (unmoved == height) return std::nullopt;
     // Moved up by `shift` rows: the least shift wins, it leaves the fewest new rows.
     for (std::uint32_t shift = 1; shift < height - unmoved; ++shift) {

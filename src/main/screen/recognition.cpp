@@ -20,6 +20,7 @@ struct Best {
     std::string text;
     std::string_view code;
     std::optional<float> confidence;
+    std::vector<LineShape> shapes;
 };
 
 // Whether a new text beats the best so far: by the engines' own confidence when both readings
@@ -50,7 +51,7 @@ int order_key(std::string_view code, std::string_view source) {
 // candidates that read nothing without judging their reading (no confidence) are listed there.
 Result<bool> read_all(const std::vector<const EngineCandidate*>& candidates, const ScreenImage& image,
                       const ReadingControl& control, std::optional<Best>& best,
-                      std::vector<const EngineCandidate*>* undecided = nullptr) {
+                      std::vector<const EngineCandidate*>* undecided = nullptr, bool keep_shapes = true) {
     for (const EngineCandidate* candidate : candidates) {
         auto read = read_with_engine(*candidate->engine, image, control);
         if (auto* error = std::get_if<PlatformError>(&read)) return failed(std::move(error->detail));
@@ -61,7 +62,8 @@ Result<bool> read_all(const std::vector<const EngineCandidate*>& candidates, con
             continue;
         }
         if (!best || better(reading->text, reading->confidence, *best)) {
-            best = Best{std::move(reading->text), candidate->code, reading->confidence};
+            if (!keep_shapes) reading->shapes.clear();
+            best = Best{std::move(reading->text), candidate->code, reading->confidence, std::move(reading->shapes)};
         }
     }
     return true;
@@ -78,12 +80,16 @@ PlatformResult<EngineText> read_with_engine(OcrEngine& engine, const ScreenImage
     if (read.stopped) return EngineText{};
     std::string text;
     bool first = true;
-    for (const auto& line : read.lines) {
+    std::vector<LineShape> shapes;
+    const bool shaped = read.shapes.size() == read.lines.size();
+    for (std::size_t i = 0; i < read.lines.size(); ++i) {
         if (!first) text += '\n';
-        text += line;
+        text += read.lines[i];
         first = false;
+        // Shapes go with the text's non-blank lines, the ones a chat is made of.
+        if (shaped && !is_blank(read.lines[i])) shapes.push_back(read.shapes[i]);
     }
-    return EngineText{{std::move(text), read.confidence}};
+    return EngineText{{std::move(text), read.confidence, std::move(shapes)}};
 }
 
 Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_view source,
@@ -137,14 +143,15 @@ Result<RecognitionResult> recognize_text(const ScreenImage& image, std::string_v
         for (const auto& threshold : PREPARATION_VARIANTS) {
             if (!going()) break;
             const ScreenImage prepared = prepare_variant(image, max_dimension, threshold);
-            read = read_all(undecided, prepared, control, best);
+            // The variants are scaled and bordered: where their lines lie says nothing of the picture.
+            read = read_all(undecided, prepared, control, best, nullptr, false);
         }
     }
     if (is_failure(read)) return std::get<Message>(std::move(read));
     if (cancel != nullptr && cancel->load()) return Message{"Changed", {}};
     if (!best) return Message{"NoText", {}};
 
-    RecognitionResult result{std::move(best->text), std::nullopt, {}};
+    RecognitionResult result{std::move(best->text), std::nullopt, {}, std::move(best->shapes)};
     if (best->code != source) {
         result.fallback_language = std::string(display_name(best->code));
         result.source_package = platform.language_package(source);

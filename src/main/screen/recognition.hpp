@@ -26,6 +26,19 @@ struct ReadingControl {
     const std::atomic<bool>* cancel = nullptr;
 };
 
+// Where a line of a reading lies in the picture read (its pixels; right and bottom exclusive),
+// and whether the engine is sure of it: a line it is unsure of is mostly a border, a pattern of
+// the ground or a glyph it could not make out ("x——", "a a EZ").
+struct LineShape {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    bool sure = true;
+
+    friend bool operator==(const LineShape&, const LineShape&) = default;
+};
+
 // What one reading gave.
 struct EngineReading {
     std::vector<std::string> lines;  // in reading order
@@ -34,6 +47,7 @@ struct EngineReading {
     // No lines with a confidence is that engine's finding that the picture holds no text: the
     // prepared variants are not read with it.
     std::optional<float> confidence{};
+    std::vector<LineShape> shapes{};  // one for each line, from an engine that tells; else none
 };
 
 // One initialised recognizer for one language.
@@ -64,11 +78,14 @@ struct RecognitionResult {
     std::string text;                              // lines joined with "\n", never blank
     std::optional<std::string> fallback_language;  // display name, when another language read it
     std::string source_package{};                  // then: what holds the source language's data
+    // One for each line of `text` when the engine told where its lines lie; else none.
+    std::vector<LineShape> shapes{};
 };
 
 struct ReadText {
     std::string text;
     std::optional<float> confidence{};  // the engine's, when it gives one
+    std::vector<LineShape> shapes{};    // one for each line of `text`, when the engine gives them
 };
 // nullopt when the reading was stopped.
 using EngineText = std::optional<ReadText>;

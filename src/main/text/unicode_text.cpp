@@ -39,6 +39,8 @@ bool is_white_space(char32_t c) { return uc_is_property_white_space(c); }
 
 bool is_alphabetic(char32_t c) { return uc_is_property_alphabetic(c); }
 
+bool is_uppercase(char32_t c) { return uc_is_property_uppercase(c); }
+
 bool is_line_break(char32_t c) {
     return c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
 }

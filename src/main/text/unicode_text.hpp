@@ -30,6 +30,8 @@ void append_utf8(std::string& out, char32_t c);
 // The Unicode White_Space and Alphabetic properties.
 bool is_white_space(char32_t c);
 bool is_alphabetic(char32_t c);
+// The Unicode Uppercase property.
+bool is_uppercase(char32_t c);
 
 inline bool is_white_space(const Utf8Char& c) { return c.value && is_white_space(*c.value); }
 

@@ -706,4 +706,33 @@ std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>&
     return lines;
 }
 
+std::vector<KeptLine> keep_confident_lines(const std::vector<RecognizedWord>& words, bool bar_is_i,
+                                           const ReaderTuning& tuning) {
+    std::vector<KeptLine> lines;
+    for (std::size_t first = 0; first < words.size();) {
+        std::size_t end = first + 1;
+        while (end < words.size() && !words[end].starts_line) ++end;
+        const std::vector<RecognizedWord> line(words.begin() + static_cast<std::ptrdiff_t>(first),
+                                               words.begin() + static_cast<std::ptrdiff_t>(end));
+        first = end;
+        auto kept = keep_confident_words(line, bar_is_i, tuning);
+        if (kept.empty()) continue;
+        KeptLine out{std::move(kept.front()), line.front().left, line.front().top, line.front().right,
+                     line.front().bottom, false};
+        bool known_word = false;
+        for (const RecognizedWord& word : line) {
+            out.left = std::min(out.left, word.left);
+            out.top = std::min(out.top, word.top);
+            out.right = std::max(out.right, word.right);
+            out.bottom = std::max(out.bottom, word.bottom);
+            const auto [alphabetic, digits] = letters_of(word.text);
+            known_word = known_word || (word.known && alphabetic + digits >= 2);
+        }
+        const float confidence = mean_confidence(line);
+        out.sure = confidence >= tuning.confidence_floor && (confidence >= tuning.confidence_gate || known_word);
+        lines.push_back(std::move(out));
+    }
+    return lines;
+}
+
 }  // namespace glimtra::recipe

@@ -197,6 +197,8 @@ struct RecognizedWord {
     float confidence = 0;  // 0 to 100
     bool starts_line = false;
     bool known = false;  // in the language's word list, or a number
+    // Where the word lies in the capture's pixels (right and bottom exclusive).
+    int left = 0, top = 0, right = 0, bottom = 0;
 };
 
 // Mean confidence of the words (all of them, before any is dropped); 0 without words.
@@ -263,5 +265,17 @@ std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>&
 // first three words is joined again
 // ("Noor 5:" and "Öykü, 42:" become "Noor_5:" and "Öykü_42:"). Names hold no spaces in chats.
 std::string with_name_underscore(const std::string& line);
+
+// A line of keep_confident_words, with where its words lie (all of them, kept or not) and whether
+// the reading is sure of it: the mean confidence of its words at least the tuning's confidence
+// floor, and the confidence gate or a known word of two letters or more. What Tesseract makes of
+// a panel's border or a pattern of the ground ("x——", "a a EZ") has neither.
+struct KeptLine {
+    std::string text;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool sure = true;
+};
+std::vector<KeptLine> keep_confident_lines(const std::vector<RecognizedWord>& words, bool bar_is_i = false,
+                                           const ReaderTuning& tuning = {});
 
 }  // namespace glimtra::recipe

@@ -196,13 +196,22 @@ public:
         if (!recipe::has_edges(grey, tuning_)) return EngineReading{{}, false, 0.0f};  // surely no text
         std::optional<PlatformError> error;
         const auto read = [&](const recipe::GreyImage& picture) -> std::optional<std::vector<recipe::RecognizedWord>> {
-            const int resolution = SOURCE_RESOLUTION * static_cast<int>(picture.width / width);
-            auto words = read_words(picture, resolution, control);
+            const int scale = std::max(1, static_cast<int>(picture.width / width));
+            auto words = read_words(picture, SOURCE_RESOLUTION * scale, control);
             if (auto* failure = std::get_if<PlatformError>(&words)) {
                 error = std::move(*failure);
                 return std::nullopt;
             }
-            return std::get<std::optional<std::vector<recipe::RecognizedWord>>>(std::move(words));
+            auto found = std::get<std::optional<std::vector<recipe::RecognizedWord>>>(std::move(words));
+            if (found) {
+                for (recipe::RecognizedWord& word : *found) {  // in the capture's pixels
+                    word.left /= scale;
+                    word.top /= scale;
+                    word.right = (word.right + scale - 1) / scale;
+                    word.bottom = (word.bottom + scale - 1) / scale;
+                }
+            }
+            return found;
         };
         const auto finds_text = [&](const recipe::GreyImage& picture) -> std::optional<bool> {
             if (stopped(control)) return std::nullopt;
@@ -217,8 +226,12 @@ public:
         // In most fonts "I" is one stroke, which Tesseract writes as "|" unless its word list
         // decides; languages without the word keep the bar (and drop it as no word).
         const bool bar_is_i = api_->IsValidWord("I") != 0;
-        return EngineReading{recipe::keep_confident_words(chosen.words, bar_is_i, tuning_), false,
-                             chosen.confidence};
+        EngineReading reading{{}, false, chosen.confidence};
+        for (auto& line : recipe::keep_confident_lines(chosen.words, bar_is_i, tuning_)) {
+            reading.lines.push_back(std::move(line.text));
+            reading.shapes.push_back({line.left, line.top, line.right, line.bottom, line.sure});
+        }
+        return reading;
     }
 
 private:
@@ -275,9 +288,12 @@ private:
         if (it && !it->Empty(tesseract::RIL_WORD)) {
             do {
                 std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
-                words.push_back({text ? std::string(text.get()) : std::string(), it->Confidence(tesseract::RIL_WORD),
-                                 it->IsAtBeginningOf(tesseract::RIL_TEXTLINE),
-                                 it->WordIsFromDictionary() || it->WordIsNumeric()});
+                recipe::RecognizedWord word{text ? std::string(text.get()) : std::string(),
+                                            it->Confidence(tesseract::RIL_WORD),
+                                            it->IsAtBeginningOf(tesseract::RIL_TEXTLINE),
+                                            it->WordIsFromDictionary() || it->WordIsNumeric()};
+                it->BoundingBox(tesseract::RIL_WORD, &word.left, &word.top, &word.right, &word.bottom);
+                words.push_back(std::move(word));
             } while (it->Next(tesseract::RIL_WORD));
         }
         it.reset();
