@@ -23,7 +23,7 @@ constexpr float INDICATOR_HEIGHT = 21.0f;
 constexpr float DOT_RADIUS = 3.5f;
 constexpr float SPINNER_SIZE = 21.0f;
 constexpr float CANCEL_WIDTH = 96.0f;
-constexpr float CANCEL_HEIGHT = 26.0f;
+constexpr float CANCEL_HEIGHT = INDICATOR_HEIGHT;  // the bar keeps its height while a job runs
 
 void draw_spinner(ImDrawList* draw_list, ImVec2 centre, float radius) {
     constexpr float SWEEP = 1.5f * std::numbers::pi_v<float>;
@@ -59,8 +59,8 @@ StatusLayout lay_out_status(const std::string& message, const std::optional<std:
     if (note) layout.note = fit_lines(*note, TEXT_SIZE.status_note, text_width, 1, &note_cut);
     layout.cut = message_cut || note_cut;
 
-    const float first_row = std::max(busy ? std::max(INDICATOR_HEIGHT, CANCEL_HEIGHT) : INDICATOR_HEIGHT,
-                                     static_cast<float>(layout.message.size()) * TEXT_SIZE.status_message);
+    const float first_row =
+        std::max(INDICATOR_HEIGHT, static_cast<float>(layout.message.size()) * TEXT_SIZE.status_message);
     const float note_height =
         note ? ImGui::GetStyle().ItemSpacing.y + static_cast<float>(layout.note.size()) * TEXT_SIZE.status_note : 0.0f;
     layout.height = std::ceil(first_row + note_height + 2.0f * PADDING_Y);

@@ -100,7 +100,7 @@ E2E_PIDS+=($!)
 wait_for 10 bash -c 'xdotool search --class xlogo >/dev/null' || fail "xlogo did not start"
 xdotool windowactivate --sync "$(xdotool search --class xlogo | tail -n 1)"
 [[ $(xdotool getactivewindow) != "$WIN" ]] || fail "our window kept the focus"
-# The button: 96 x 26 at the status bar's right end, 18 points in, centred on the spinner's row.
+# The button: 96 x 21 at the status bar's right end, 18 points in, on the spinner's row.
 read -r X Y W H < <(window_geometry)
 click_at $((W - 18 - 48)) $((H - 28))
 expect_status "Cancelled" 4
