@@ -1249,7 +1249,7 @@ TEST_F(FollowFixture, CaptureKeysWhileAJobRunsOpenTheOverlayOrSayWhyNot) {
     EXPECT_EQ(app->status().key.name(), "Following") << "a cancelled capture leaves following's message";
 
     app->edit_reply("Merhaba");
-    app->request_reply_translation();
+    app->request_translation(TextToTranslate::Reply);
     capture->request = CaptureRequest::SelectRegion;
     frame();
     EXPECT_EQ(app->status().key.name(), "Busy");

@@ -25,7 +25,8 @@ void App::capture_screen(WindowShell& shell, CaptureRequest request) {
     }
     auto& captured = std::get<std::optional<CapturedRegion>>(*result);
     if (!captured || !region_is_usable(captured->region)) {  // cancelled, or a mere click
-        set_status("CaptureCancelled");
+        // The overlay's cancel is said, unless following's own message stands.
+        if (selected && !follow_.active) set_status("CaptureCancelled");
         return;
     }
     Result<> unsaved = Done{};
