@@ -20,6 +20,7 @@ constexpr std::string_view ARROW = "⇄";
 constexpr float SWAP_RADIUS = 8.0f;
 constexpr float MIDDLE_WIDTH = 30.0f;
 const ImVec2 COPY_BUTTON(94.0f, 32.0f);
+constexpr const char* LOG_BELOW = "log-below";
 
 bool language_column(const char* heading, const std::string& id, std::string& code, float width) {
     ImGui::BeginGroup();
@@ -109,6 +110,16 @@ void draw_language_row(App& app, bool busy, const LocaleTexts& texts) {
 
 namespace {
 
+constexpr float MIN_LOG_HEIGHT = 180.0f;
+
+// The log takes the height the scrolling area has left, at least MIN_LOG_HEIGHT: the area's
+// height less what stands above the log and what the last frame drew below it.
+float log_height() {
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float below = ImGui::GetStateStorage()->GetFloat(ImGui::GetID(LOG_BELOW), 0.0f);
+    return std::max(MIN_LOG_HEIGHT, IM_FLOOR(window->InnerRect.GetHeight() - ImGui::GetCursorPosY() - below));
+}
+
 // True in the frame in which a new translation is first shown in the current mode.
 bool translation_arrived(Mode mode, const std::string& translation) {
     ImGuiStorage* storage = ImGui::GetStateStorage();
@@ -146,10 +157,16 @@ void draw_translation_output(App& app, const LocaleTexts& texts) {
             const float spacing = ImGui::GetStyle().ItemSpacing.x;
             right -= spacing + COPY_BUTTON.x;
             row.place(right, COPY_BUTTON.y);
-            DisabledScope disabled(app.conversation().lines().empty());
-            const std::string clear_label = std::string(texts.text("ClearLog")) + "##clear-log";
+            // Once cleared, the same button brings the log back until a new entry arrives.
+            const bool undo = app.can_undo_clear();
+            DisabledScope disabled(!undo && app.conversation().lines().empty());
+            const std::string clear_label = std::string(texts.text(undo ? TextKey("UndoClear") : TextKey("ClearLog"))) + "##clear-log";
             if (styled_button(clear_label.c_str(), ButtonStyle::Secondary, COPY_BUTTON.x, COPY_BUTTON.y)) {
-                app.clear_conversation();
+                if (undo) {
+                    app.undo_clear_conversation();
+                } else {
+                    app.clear_conversation();
+                }
             }
         }
         if (screen && app.follow().active) {
@@ -163,7 +180,11 @@ void draw_translation_output(App& app, const LocaleTexts& texts) {
         }
     }
     if (screen) {
-        draw_conversation(app, texts, 180.0f);
+        // Ctrl + Z that no text field took undoes Clear.
+        if (app.can_undo_clear() && ImGui::GetIO().KeyCtrl && focus::take_key(ImGuiKey_Z, false)) {
+            app.undo_clear_conversation();
+        }
+        draw_conversation(app, texts, log_height());
     } else {
         read_only_text_box(translation, texts.text("OutputHint"), 112.0f, "translation-output");
     }
@@ -172,8 +193,19 @@ void draw_translation_output(App& app, const LocaleTexts& texts) {
         ImGui::ScrollToRect(ImGui::GetCurrentWindow(), ImRect(top, ImGui::GetItemRectMax()),
                             ImGuiScrollFlags_KeepVisibleEdgeY);
     }
+    const float output_bottom = ImGui::GetItemRectMax().y;
     gap(7.0f);
     label(screen ? "Ctrl + V" : "Ctrl + Enter", TEXT_SIZE.key_hint, palette::SECONDARY_TEXT);
+    if (screen) ImGui::GetStateStorage()->SetFloat(ImGui::GetID("log-bottom"), output_bottom);
+}
+
+void note_room_below_log() {
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const float log_bottom = storage->GetFloat(ImGui::GetID("log-bottom"), -1.0f);
+    if (log_bottom < 0.0f) return;
+    storage->SetFloat(ImGui::GetID("log-bottom"), -1.0f);
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    storage->SetFloat(ImGui::GetID(LOG_BELOW), std::max(0.0f, window->DC.CursorMaxPos.y - log_bottom));
 }
 
 }  // namespace glimtra::view

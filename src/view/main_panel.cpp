@@ -136,6 +136,7 @@ void draw_card(App& app, WindowShell& shell, bool busy, const LocaleTexts& texts
         }
         draw_translation_output(app, texts);
     }
+    note_room_below_log();
     ImGui::EndChild();
 }
 

@@ -60,7 +60,7 @@ void draw_reply_panel(App& app, bool busy, const LocaleTexts& texts) {
         const std::string translate = replace_all(texts.text("Translate"), "→", "›") + "##translate";
         if (styled_button(translate.c_str(), ButtonStyle::Primary, ImGui::GetContentRegionAvail().x,
                           TRANSLATE_HEIGHT)) {
-            app.request_reply_translation();
+            app.request_translation(TextToTranslate::Reply);
         }
         hover_text(texts.text("TranslateCopyHint"));
     }

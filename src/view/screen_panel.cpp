@@ -143,7 +143,7 @@ void draw_recognized_text(App& app, bool busy, const LocaleTexts& texts) {
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x - width);
     DisabledScope disabled(busy || is_blank(app.recognized_text()));
     if (styled_button(again.c_str(), ButtonStyle::Secondary, width, AGAIN_BUTTON_HEIGHT)) {
-        app.request_recognized_text_translation();
+        app.request_translation(TextToTranslate::Recognized);
     }
     hover_text("Ctrl + Enter");
 }

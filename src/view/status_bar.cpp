@@ -22,6 +22,8 @@ constexpr float INDICATOR_WIDTH = 10.0f;
 constexpr float INDICATOR_HEIGHT = 21.0f;
 constexpr float DOT_RADIUS = 3.5f;
 constexpr float SPINNER_SIZE = 21.0f;
+constexpr float CANCEL_WIDTH = 96.0f;
+constexpr float CANCEL_HEIGHT = INDICATOR_HEIGHT;  // the bar keeps its height while a job runs
 
 void draw_spinner(ImDrawList* draw_list, ImVec2 centre, float radius) {
     constexpr float SWEEP = 1.5f * std::numbers::pi_v<float>;
@@ -31,21 +33,13 @@ void draw_spinner(ImDrawList* draw_list, ImVec2 centre, float radius) {
     draw_list->PathStroke(to_u32(palette::ACCENT), 0, 2.5f);
 }
 
-// The spinner is also the cancel control: pointed at, it shows a cross; a click gives the job up.
-void draw_cancel_control(App& app, const LocaleTexts& texts, ImVec2 corner) {
-    ImGui::SetCursorScreenPos(corner);
-    const bool clicked = ImGui::InvisibleButton("##cancel-job", ImVec2(SPINNER_SIZE, SPINNER_SIZE));
-    if (ImGui::IsItemHovered()) {
-        const float arm = SPINNER_SIZE * 0.18f;
-        const ImVec2 centre(corner.x + SPINNER_SIZE * 0.5f, corner.y + SPINNER_SIZE * 0.5f);
-        ImDrawList* draw_list = ImGui::GetWindowDrawList();
-        draw_list->AddLine(ImVec2(centre.x - arm, centre.y - arm), ImVec2(centre.x + arm, centre.y + arm),
-                           to_u32(palette::TEXT), 2.0f);
-        draw_list->AddLine(ImVec2(centre.x - arm, centre.y + arm), ImVec2(centre.x + arm, centre.y - arm),
-                           to_u32(palette::TEXT), 2.0f);
-    }
+// While a job runs, a button at the bar's right end gives it up (as Esc does when the window has
+// the keyboard); a click works whether or not the window has it.
+void draw_cancel_button(App& app, const LocaleTexts& texts, ImVec2 top_right) {
+    ImGui::SetCursorScreenPos(ImVec2(top_right.x - CANCEL_WIDTH, top_right.y + (INDICATOR_HEIGHT - CANCEL_HEIGHT) * 0.5f));
+    const std::string label = std::string(texts.text("CancelButton")) + "##cancel-job";
+    if (styled_button(label.c_str(), ButtonStyle::Secondary, CANCEL_WIDTH, CANCEL_HEIGHT)) app.cancel_job();
     hover_text(texts.text("CancelJob"));
-    if (clicked) app.cancel_job();
 }
 
 }  // namespace
@@ -54,7 +48,9 @@ StatusLayout lay_out_status(const std::string& message, const std::optional<std:
                             bool busy) {
     const float indicator_width = busy ? SPINNER_SIZE : INDICATOR_WIDTH;
     const float text_width = std::max(width - 2.0f * PADDING_X, 1.0f);
-    const float message_width = std::max(text_width - indicator_width - ImGui::GetStyle().ItemSpacing.x, 1.0f);
+    const float cancel_width = busy ? CANCEL_WIDTH + ImGui::GetStyle().ItemSpacing.x : 0.0f;
+    const float message_width =
+        std::max(text_width - indicator_width - ImGui::GetStyle().ItemSpacing.x - cancel_width, 1.0f);
     StatusLayout layout;
     bool message_cut = false;
     bool note_cut = false;
@@ -105,7 +101,7 @@ void draw_status_bar(App& app, bool busy, const LocaleTexts& texts) {
                                   origin.y + INDICATOR_HEIGHT * 0.5f);
     if (busy) {
         draw_spinner(draw_list, indicator_centre, SPINNER_SIZE * 0.5f - 2.0f);
-        draw_cancel_control(app, texts, ImVec2(origin.x, origin.y + (INDICATOR_HEIGHT - SPINNER_SIZE) * 0.5f));
+        draw_cancel_button(app, texts, ImVec2(pos.x + width - PADDING_X, origin.y));
     } else {
         const Rgba dot = is_error_key(app.status().key) ? palette::ERROR_DOT : palette::ACCENT;
         draw_list->AddCircleFilled(indicator_centre, DOT_RADIUS, to_u32(dot), 16);
@@ -131,10 +127,10 @@ void draw_status_bar(App& app, bool busy, const LocaleTexts& texts) {
     // install command, a failure to report). The status itself stays as it is.
     std::string whole = message;
     if (note) whole += "\n" + *note;
-    // While a job runs the spinner is the cancel control: the copy area starts after it.
-    const float copy_x = busy ? message_x : 0.0f;
-    ImGui::SetCursorScreenPos(ImVec2(origin.x + copy_x, origin.y));
-    ImGui::InvisibleButton("status-copy", ImVec2(std::max(width - 2.0f * PADDING_X - copy_x, 1.0f),
+    // While a job runs the copy area leaves the cancel button out.
+    const float copy_end = busy ? CANCEL_WIDTH + ImGui::GetStyle().ItemSpacing.x : 0.0f;
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::InvisibleButton("status-copy", ImVec2(std::max(width - 2.0f * PADDING_X - copy_end, 1.0f),
                                                  std::max(height - 2.0f * PADDING_Y, 1.0f)));
     if (ImGui::IsItemClicked()) ImGui::SetClipboardText(whole.c_str());
     if (ImGui::IsItemHovered() && (layout.cut || note || is_error_key(app.status().key))) {

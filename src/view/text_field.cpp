@@ -192,7 +192,11 @@ void Field::replace_selection(std::string_view with, EditKind kind) {
         cut_ = true;
     }
     if (!has_selection() && with.empty()) return;
-    if (kind != EditKind::Typing || state.last_edit != EditKind::Typing) {
+    // A run of typing is one undo step; it ends with anything else (a selection, a move, a paste)
+    // and where a new word starts.
+    const bool word_starts = !with.empty() && is_white_space(decode_utf8_at(with, 0)) && state.caret.offset > 0 &&
+                             !is_white_space(decode_utf8_at(*editable_, previous_grapheme(*editable_, state.caret.offset)));
+    if (kind != EditKind::Typing || state.last_edit != EditKind::Typing || has_selection() || word_starts) {
         remember_step(state.undo, {*editable_, state.caret.offset});
     }
     state.redo.clear();
@@ -238,6 +242,7 @@ void Field::handle_mouse(bool hovered) {
             const auto [first, second] = word_segment(text(), hit.offset);
             state.anchor = first;
             state.caret = {second, false};
+            state.last_edit = EditKind::None;
         } else {
             move_to(hit, io.KeyShift);
         }
@@ -301,6 +306,7 @@ void Field::handle_keys() {
     } else if (io.KeyCtrl && focus::take_key(ImGuiKey_A, false)) {
         state.anchor = 0;
         state.caret = {t.size(), false};
+        state.last_edit = EditKind::None;
     } else if (io.KeyCtrl && focus::take_key(ImGuiKey_C, false)) {
         copy_selection();
     } else if (io.KeyCtrl && focus::take_key(ImGuiKey_X, false)) {

@@ -85,6 +85,7 @@ region_before=$(cat "$REGION_FILE")
 start_selection
 xdotool key Escape
 wait_for 5 overlay_gone || fail "Escape left the overlay"
+expect_status "Screen capture cancelled" 5
 start_selection
 xdotool mousemove 300 300 click 3
 wait_for 5 overlay_gone || fail "a right click left the overlay"
@@ -92,7 +93,7 @@ start_selection
 drag_screen 400 400 3 3
 wait_for 5 overlay_gone || fail "a tiny selection left the overlay"
 window_settled
-expect_status "Copied to clipboard" 3
+expect_status "Screen capture cancelled" 3
 (( $(requests_sent) == sent_before )) || fail "a cancelled capture sent a request"
 [[ $(cat "$REGION_FILE") == "$region_before" ]] || fail "a cancelled capture changed the region"
 pass "Escape, a right click and a 3 x 3 selection cancel"

@@ -83,3 +83,25 @@ read -r X Y W H < <(window_geometry)
 [[ "$W $H" == "1200 1000" ]] || fail "opened at $W x $H in a work area 1000 pixels high"
 close_at_scale 2
 pass "fits a work area smaller than its smallest size"
+
+# A screen 1080 pixels high: at 192 dpi the window is cut to it and can be made smaller still;
+# back at 96 dpi it has the size and place it had before, and that size is what is remembered.
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, 2400, 1080"
+dpi 96
+echo '{"AppLanguage": "en", "Pin": false, "Left": 100, "Top": 100, "Width": 520, "Height": 880}' >"$SETTINGS_FILE"
+start_app "$APP"
+geometry_is() { [[ $(window_geometry) == "$1" ]]; }
+dpi 192
+wait_for 10 bash -c "read -r x y w h < <(xdotool getwindowgeometry --shell $WIN | grep -E '^(X|Y|WIDTH|HEIGHT)=' | cut -d= -f2 | tr '\n' ' '); ((w == 1040 && h <= 1080 && y >= 0 && y + h <= 1080))" ||
+  fail "at 192 dpi on a 1080-pixel screen the window is $(window_geometry)"
+dpi 96
+wait_for 10 geometry_is "100 100 520 880" || fail "back at 96 dpi the window is $(window_geometry), not 100 100 520 880"
+close_at_scale 1
+[[ $(settings_value Height) == "880.0" ]] || fail "remembered a height of $(settings_value Height) points"
+dpi 192
+start_app "$APP"
+xdotool windowsize --sync "$WIN" 1040 700
+wait_for 10 bash -c "[[ \$(xdotool getwindowgeometry --shell $WIN | grep HEIGHT) == HEIGHT=700 ]]" ||
+  fail "at 192 dpi the window cannot be made smaller than the screen: $(window_geometry)"
+close_at_scale 2
+pass "at 200 % on a 1080-pixel screen it fits and shrinks, and back at 100 % it has its size and place again"

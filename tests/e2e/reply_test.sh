@@ -82,6 +82,30 @@ wait_for 5 bash -c "[[ \$(timeout 2 xclip -selection clipboard -o 2>/dev/null) =
 expect_status "reported an error"
 pass "service error: a plain sentence, copied by a click"
 
+# Too many requests at once: the program's own sentence, not the service's words.
+click_at "${CLEAR_BUTTON[@]}"
+xdotool type --delay 30 "FAIL429 now"
+xdotool key ctrl+Return
+expect_status "Too many requests to the translation service"
+grep -q "TOO MANY" <<<"$(status_text)" && fail "the status shows the service's words: $(status_text)"
+pass "HTTP 429: wait a minute"
+
+# The visible Cancel button gives up on a hanging reply, also while another window has the focus.
+xlogo -geometry 200x100+900+700 2>/dev/null &
+E2E_PIDS+=($!)
+wait_for 10 bash -c 'xdotool search --class xlogo >/dev/null' || fail "xlogo did not start"
+click_at "${CLEAR_BUTTON[@]}"
+xdotool type --delay 30 "SLOW for the button"
+xdotool key ctrl+Return
+wait_for 10 grep -q 'SLOW+for+the+button' "$SERVICE_LOG" || fail "the request did not go out"
+xdotool windowactivate --sync "$(xdotool search --class xlogo | tail -n 1)"
+[[ $(xdotool getactivewindow) != "$WIN" ]] || fail "our window kept the focus"
+# The button: 96 x 21 at the status bar's right end, 18 points in, on the spinner's row.
+read -r X Y W H < <(window_geometry)
+click_at $((W - 18 - 48)) $((H - 28))
+expect_status "Cancelled" 20   # the stand-in holds the reply for 8 s: a late one would say "complete"
+pass "the Cancel button"
+
 # Escape gives up on a hanging reply at once; the window takes the next request while the
 # stand-in still holds the first (a window still busy with it would refuse the request).
 click_at "${CLEAR_BUTTON[@]}"

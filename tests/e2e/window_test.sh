@@ -114,6 +114,25 @@ pass "unusable settings start with defaults"
 [[ -z $(ls -A "$E2E_TMP/cwd") ]] || fail "files written in the working folder: $(ls -A "$E2E_TMP/cwd")"
 pass "no files of the toolkit's own"
 
+# The log takes the room there is: a taller window, a taller log, and the same band below it.
+# Its box is filled with 14, 24, 38; column 40 lies inside it, left of its text.
+write_settings '"Width": 520, "Height": 880'
+start_app "$APP"
+log_box() { python3 "$(dirname "$0")/window_text.py" --run "$WIN" 40 14 24 38; }
+read -r TOP1 BOTTOM1 < <(log_box)
+xdotool windowsize --sync "$WIN" 600 1000
+wait_for 10 bash -c "[[ \$(xdotool getwindowgeometry '$WIN' | grep -o '[0-9]*x[0-9]*') == 600x1000 ]]" ||
+  fail "the window did not grow: $(window_geometry)"
+wait_for 10 bash -c "read -r t b < <(python3 '$(dirname "$0")/window_text.py' --run '$WIN' 40 14 24 38); ((b > $BOTTOM1 + 100))" ||
+  fail "the log stayed at rows $(log_box) (was $TOP1 $BOTTOM1) in a window 120 points taller"
+read -r TOP2 BOTTOM2 < <(log_box)
+((TOP2 == TOP1)) || fail "the log moved from row $TOP1 to $TOP2"
+(( (1000 - BOTTOM2) - (880 - BOTTOM1) <= 2 && (880 - BOTTOM1) - (1000 - BOTTOM2) <= 2 )) ||
+  fail "below the log: $((880 - BOTTOM1)) rows, then $((1000 - BOTTOM2))"
+close_with_button
+wait_app_exit
+pass "the log grows with the window"
+
 # Without a display the window cannot open: one "Error: " line and exit status 1.
 status=0
 DISPLAY= "$APP" 2>"$E2E_TMP/no-display.err" || status=$?

@@ -6,6 +6,8 @@ enlarges and inverts them, and hands them to the tesseract command.
     window_text.py WINDOW_ID TOP BOTTOM
     window_text.py --dot WINDOW_ID X         the colour of the status dot in column X: "teal",
                                              "orange" or "none"
+    window_text.py --run WINDOW_ID X R G B   the first and last row of the lowest of the longest
+                                             runs of the colour R G B in column X
 """
 import struct
 import subprocess
@@ -38,6 +40,19 @@ def main():
         colours = {(115, 219, 202): "teal", (255, 178, 135): "orange"}
         found = [colours[row[x]] for row in rows[-250:] if row[x] in colours]
         print(found[0] if found else "none")
+        return
+    if sys.argv[1] == "--run":
+        rows = capture(sys.argv[2])
+        x = int(sys.argv[3])
+        colour = tuple(int(value) for value in sys.argv[4:7])
+        best, start = (0, -1, -1), None
+        for y, row in enumerate(rows + [None]):
+            if row is not None and row[x] == colour:
+                start = y if start is None else start
+            elif start is not None:
+                best = max(best, (y - start, start, y - 1))
+                start = None
+        print(best[1], best[2])
         return
     window_id, top, bottom = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     rows = capture(window_id)

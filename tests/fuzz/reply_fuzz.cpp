@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }};
     const auto result = glimtra::translate("hello", "en", "tr", service);
     // A reply can only give the failures that a reply's content can cause.
-    constexpr glimtra::TextKey REPLY_FAILURES[] = {"UnreadableReply", "ServiceRefused", "EmptyResponse", "LimitSays",
+    constexpr glimtra::TextKey REPLY_FAILURES[] = {"UnreadableReply", "ServiceRefused", "EmptyResponse", "DailyLimitAgain",
                                                    "DailyLimit",      "TooManyRequests", "ServiceError"};
     if (const auto* failure = std::get_if<glimtra::Message>(&result)) {
         if (std::ranges::find(REPLY_FAILURES, failure->key) == std::end(REPLY_FAILURES)) std::abort();

@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
                 reply.content_type = "text/html";
                 reply.body = "<html><body>Service Unavailable</body></html>";
             }
+            if (request.q.find("FAIL429") != std::string::npos) {
+                reply.status = 429;
+                reply.body = R"({"responseStatus":429,"responseDetails":"TOO MANY REQUESTS","responseData":null})";
+            }
             reply.delay = std::chrono::milliseconds(delay_ms);
             // Long enough for a test on a busy machine to read the status line while it waits.
             if (request.q.find("SLOW") != std::string::npos) reply.delay += std::chrono::seconds(20);

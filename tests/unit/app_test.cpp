@@ -218,15 +218,15 @@ struct AppFixture : ::testing::Test {
 
 TEST_F(AppFixture, ReplyRequestIsRefusedWhileBusyOrEmpty) {
     app->edit_reply(" \n\t\u00a0");
-    app->request_reply_translation();
+    app->request_translation(TextToTranslate::Reply);
     EXPECT_EQ(app->status().key.name(), "EmptyInput");
     EXPECT_FALSE(app->busy());
 
     app->edit_reply("Merhaba");
-    app->request_reply_translation();
+    app->request_translation(TextToTranslate::Reply);
     EXPECT_EQ(app->status().key.name(), "Translating");
     EXPECT_TRUE(app->busy());
-    app->request_reply_translation();
+    app->request_translation(TextToTranslate::Reply);
     EXPECT_EQ(app->status().key.name(), "Busy");
 
     app->take_job_outcome(shell);
@@ -241,7 +241,7 @@ TEST_F(AppFixture, SameLanguageReturnsTheTextUntouchedWithoutARequest) {
     settings.text_source = settings.text_target = "en";
     app = make_app(settings);
     app->edit_reply("  keep\tthis  ");
-    app->request_reply_translation();
+    app->request_translation(TextToTranslate::Reply);
     app->take_job_outcome(shell);
     EXPECT_EQ(app->reply_translation(), "  keep\tthis  ");
     EXPECT_EQ(app->status().key.name(), "SameLanguage");
@@ -250,13 +250,13 @@ TEST_F(AppFixture, SameLanguageReturnsTheTextUntouchedWithoutARequest) {
 
 TEST_F(AppFixture, ReplyEditedWhileTranslatingIsDiscarded) {
     app->edit_reply("Merhaba");
-    app->request_reply_translation();
+    app->request_translation(TextToTranslate::Reply);
     app->edit_reply("Merhaba!");  // the user typed while the job ran
     app->take_job_outcome(shell);
     EXPECT_EQ(app->status().key.name(), "Changed");
     EXPECT_TRUE(app->reply_translation().empty());
 
-    app->request_reply_translation();  // idle again in the same frame
+    app->request_translation(TextToTranslate::Reply);  // idle again in the same frame
     app->take_job_outcome(shell);
     EXPECT_EQ(app->status().key.name(), "Done");
 }
@@ -274,7 +274,7 @@ TEST_F(AppFixture, CancelFreesTheWindowAtOnceAndDropsWhatTheWorkerBringsLate) {
     EXPECT_EQ(app->status().key.name(), "Cancelled");
     EXPECT_TRUE(app->workers_running());
 
-    app->request_reply_translation();  // the window is free for the next job
+    app->request_translation(TextToTranslate::Reply);  // the window is free for the next job
     EXPECT_EQ(app->status().key.name(), "Translating");
     workers[0]();  // the given-up worker ends late
     ASSERT_FALSE(ocr->calls.empty());
@@ -318,12 +318,12 @@ TEST_F(AppFixture, ThreadFailuresEndOnTheStatusLine) {
     start_thread = [](std::packaged_task<void()>) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
-    app->request_reply_translation();
+    app->request_translation(TextToTranslate::Reply);
     EXPECT_FALSE(app->busy());
     EXPECT_EQ(app->status(), (Message{"Failed", {std::make_error_code(std::errc::resource_unavailable_try_again).message()}}));
 
     start_thread = [](std::packaged_task<void()>) {};  // the worker dies without answering
-    app->request_reply_translation();
+    app->request_translation(TextToTranslate::Reply);
     EXPECT_TRUE(app->busy());
     app->take_job_outcome(shell);
     EXPECT_FALSE(app->busy());
@@ -342,7 +342,7 @@ TEST_F(AppFixture, WorkerRunsOnItsOwnNamedThreadAndWakesTheWindow) {
         return std::make_unique<ScriptedHttp>(requests);
     };
     app->edit_reply("Merhaba");
-    app->request_reply_translation();
+    app->request_translation(TextToTranslate::Reply);
     EXPECT_EQ(worker_name.get_future().get(), "glimtra-work");
     ASSERT_EQ(repainted.get_future().wait_for(5s), std::future_status::ready);
     app->take_job_outcome(shell);  // the outcome is sent before the repaint
@@ -439,7 +439,7 @@ TEST_F(AppFixture, RefusedPastesChangeOnlyTheStatus) {
 
 TEST_F(AppFixture, PasteWhileBusyDoesNothingAtAll) {
     app->edit_reply("Merhaba");
-    app->request_reply_translation();
+    app->request_translation(TextToTranslate::Reply);
     clipboard->image = picture(10, 10);
     app->take_clipboard_image(shell);
     EXPECT_EQ(app->status().key.name(), "Translating");
@@ -489,7 +489,7 @@ TEST_F(AppFixture, LanguageChangesEmptyWhatNoLongerMatches) {
         settings.image_source = "de";  // read with English: the status gets a note
         app = make_app(settings);
         app->edit_reply("Merhaba");
-        app->request_reply_translation();
+        app->request_translation(TextToTranslate::Reply);
         app->take_job_outcome(shell);
         clipboard->image = picture(20, 20);
         app->take_clipboard_image(shell);
@@ -504,15 +504,23 @@ TEST_F(AppFixture, LanguageChangesEmptyWhatNoLongerMatches) {
         std::string source = screen ? app->settings().image_source : app->settings().text_source;
         std::string target = screen ? app->settings().image_target : app->settings().text_target;
         (c.source_changed ? source : target) = "it";
+        const std::size_t readings = ocr->calls.size();
         app->choose_languages(source, target);
         EXPECT_EQ(!app->recognized_text().empty(), c.recognized_kept);
         EXPECT_EQ(!app->screen_translation().empty(), c.screen_translation_kept);
         EXPECT_EQ(!app->reply_translation().empty(), c.reply_translation_kept);
-        EXPECT_EQ(app->status().key.name(), "Ready");
+        // A new source language for the screen reads the kept picture again in it.
+        const bool reread = screen && c.source_changed;
+        EXPECT_EQ(app->status().key.name(), reread ? "Reading" : "Ready");
         EXPECT_FALSE(app->status_note());
+        app->take_job_outcome(shell);
+        if (reread) {
+            EXPECT_FALSE(app->recognized_text().empty());
+            EXPECT_GT(ocr->calls.size(), readings);
+        }
 
         // A reply on its way when the languages change again.
-        app->request_reply_translation();
+        app->request_translation(TextToTranslate::Reply);
         (c.source_changed ? source : target) = "pt";
         app->choose_languages(source, target);
         app->take_job_outcome(shell);
@@ -523,7 +531,7 @@ TEST_F(AppFixture, LanguageChangesEmptyWhatNoLongerMatches) {
 TEST_F(AppFixture, ReplyForOldLanguagesIsDiscarded) {
     app->set_mode(Mode::Reply);
     app->edit_reply("Merhaba");
-    app->request_reply_translation();
+    app->request_translation(TextToTranslate::Reply);
     app->choose_languages(app->settings().text_source, "de");
     app->take_job_outcome(shell);
     EXPECT_EQ(app->status().key.name(), "Changed");
@@ -572,11 +580,12 @@ TEST_F(AppFixture, SwapExchangesTheCurrentModesLanguagesAsTheMenusWould) {
     EXPECT_EQ(app->settings().text_source, "tr") << "the other mode keeps its pair";
     EXPECT_TRUE(app->recognized_text().empty());
     EXPECT_TRUE(app->screen_translation().empty());
-    EXPECT_EQ(app->status().key.name(), "Ready");
+    EXPECT_EQ(app->status().key.name(), "Reading") << "the picture is read again in the new language";
+    app->take_job_outcome(shell);
 
     app->set_mode(Mode::Reply);
     app->edit_reply("Merhaba");
-    app->request_reply_translation();  // on its way while the languages are swapped: stale
+    app->request_translation(TextToTranslate::Reply);  // on its way while the languages are swapped: stale
     app->set_status("Copied");
     app->swap_languages();
     EXPECT_EQ(app->status().key.name(), "Busy") << "the menus are shut while a job runs";
@@ -587,10 +596,50 @@ TEST_F(AppFixture, SwapExchangesTheCurrentModesLanguagesAsTheMenusWould) {
     EXPECT_EQ(app->settings().text_target, "tr");
     EXPECT_TRUE(app->reply_translation().empty());
 
+    // A translation hidden by a swap comes back with its languages, unless the message changed.
+    app->request_translation(TextToTranslate::Reply);
+    app->take_job_outcome(shell);
+    const std::string translation = app->reply_translation();
+    ASSERT_FALSE(translation.empty());
+    app->swap_languages();
+    EXPECT_TRUE(app->reply_translation().empty());
+    app->swap_languages();
+    EXPECT_EQ(app->reply_translation(), translation);
+    app->swap_languages();
+    app->edit_reply("Merhaba!");
+    app->swap_languages();
+    EXPECT_TRUE(app->reply_translation().empty());
+
     app->choose_languages("en", "en");
     app->set_status("Done");
     app->swap_languages();
     EXPECT_EQ(app->status().key.name(), "Done") << "equal languages: nothing to exchange";
+}
+
+// Clear takes the log and the translation that Copy would copy; undo brings both back until a new
+// entry arrives.
+TEST_F(AppFixture, ClearingTheLogCanBeUndone) {
+    clipboard->image = picture(10, 10);
+    app->take_clipboard_image(shell);
+    app->take_job_outcome(shell);
+    const std::string translation = app->screen_translation();
+    ASSERT_FALSE(translation.empty());
+    const std::size_t entries = app->conversation().lines().size();
+
+    app->clear_conversation();
+    EXPECT_TRUE(app->conversation().lines().empty());
+    EXPECT_TRUE(app->screen_translation().empty()) << "Copy has nothing that is not shown";
+    EXPECT_EQ(app->status().key.name(), "LogCleared");
+    ASSERT_TRUE(app->can_undo_clear());
+    app->undo_clear_conversation();
+    EXPECT_EQ(app->conversation().lines().size(), entries);
+    EXPECT_EQ(app->screen_translation(), translation);
+    EXPECT_FALSE(app->can_undo_clear());
+
+    app->clear_conversation();
+    app->take_clipboard_image(shell);
+    app->take_job_outcome(shell);
+    EXPECT_FALSE(app->can_undo_clear()) << "a new entry makes the old log stale";
 }
 
 TEST_F(AppFixture, CtrlShiftEnterTranslatesAndCopiesWhatArrives) {
@@ -650,7 +699,7 @@ TEST_F(AppFixture, CorrectedRecognizedTextIsTranslatedWithTheScreenLanguages) {
     EXPECT_EQ(*requests, 2);
 
     app->edit_recognized_text(" \n");
-    app->request_recognized_text_translation();
+    app->request_translation(TextToTranslate::Recognized);
     EXPECT_EQ(app->status().key.name(), "EmptyInput");
 
     // Elsewhere it is the reply's shortcut, as before.
@@ -834,7 +883,7 @@ TEST_F(CaptureFixture, CancelledTinyOrBusyCapturesChangeNothing) {
     for (const Case& c : cases) {
         capture->selection = c.selection;
         app->capture_screen(shell, CaptureRequest::SelectRegion);
-        EXPECT_EQ(app->status(), (Message{"Ready", {}})) << c.what;
+        EXPECT_EQ(app->status(), (Message{"CaptureCancelled", {}})) << c.what;
         EXPECT_EQ(app->mode(), Mode::Reply) << c.what;
         EXPECT_EQ(app->recognized_text(), "kept") << c.what;
         EXPECT_FALSE(app->preview_texture()) << c.what;
@@ -844,7 +893,7 @@ TEST_F(CaptureFixture, CancelledTinyOrBusyCapturesChangeNothing) {
     EXPECT_FALSE(std::filesystem::exists(last_region_path()));
 
     app->edit_reply("Merhaba");
-    app->request_reply_translation();
+    app->request_translation(TextToTranslate::Reply);
     capture->selection = region_of({10, 10, 50, 50});
     app->capture_screen(shell, CaptureRequest::SelectRegion);
     EXPECT_EQ(capture->selections, static_cast<int>(std::size(cases))) << "no overlay while a job runs";
@@ -988,9 +1037,10 @@ TEST(Startup, WindowOptionsAndFitting) {
     };
     using Sizes = std::pair<std::pair<float, float>, std::pair<float, float>>;
     EXPECT_EQ(fit({1280, 1400}, std::pair{1024.0f, 768.0f}), (Sizes{{1024, 768}, {480, 600}}));
-    // 1920 x 1080 at 200 % with a 30-pixel panel: 960 x 525 points; the minimum gives way.
-    EXPECT_EQ(fit({520, 880}, std::pair{960.0f, 525.0f}), (Sizes{{520, 525}, {480, 525}}));
-    EXPECT_EQ(fit({520, 300}, std::pair{400.0f, 525.0f}), (Sizes{{400, 525}, {400, 525}}));
+    // 1920 x 1080 at 200 % with a 30-pixel panel: 960 x 525 points; the window fits the screen and
+    // can be made smaller than it.
+    EXPECT_EQ(fit({520, 880}, std::pair{960.0f, 525.0f}), (Sizes{{520, 525}, {480, 262.5f}}));
+    EXPECT_EQ(fit({520, 300}, std::pair{400.0f, 525.0f}), (Sizes{{400, 300}, {200, 262.5f}}));
     EXPECT_EQ(fit({520, 880}, std::nullopt), (Sizes{{520, 880}, {480, 600}}));
 }
 
@@ -1016,7 +1066,7 @@ public:
     PlatformResult<HttpReply> get(const std::string& url) override {
         urls_->push_back(url);
         if (quota_finished_) {
-            return HttpReply{200, R"({"responseStatus":"429","responseDetails":"NO MORE TODAY","quotaFinished":true})"};
+            return HttpReply{200, R"({"responseStatus":"429","responseDetails":"NEXT AVAILABLE IN 3 HOURS 5 MINUTES","quotaFinished":true})"};
         }
         std::string lines = "T1";
         for (std::size_t at = url.find("%0A"), n = 2; at != std::string::npos; at = url.find("%0A", at + 1), ++n) {
@@ -1305,7 +1355,7 @@ TEST_F(FollowFixture, CaptureKeysWhileAJobRunsOpenTheOverlayOrSayWhyNot) {
     EXPECT_EQ(app->status().key.name(), "Following") << "a cancelled capture leaves following's message";
 
     app->edit_reply("Merhaba");
-    app->request_reply_translation();
+    app->request_translation(TextToTranslate::Reply);
     capture->request = CaptureRequest::SelectRegion;
     frame();
     EXPECT_EQ(app->status().key.name(), "Busy");
@@ -1321,7 +1371,7 @@ TEST_F(FollowFixture, AFinishedQuotaStopsFollowingWithTheServiceMessage) {
     chat_shows({"a: hello"});
     EXPECT_FALSE(app->follow().active);
     EXPECT_EQ(capture->watched, std::nullopt);
-    EXPECT_EQ(app->status(), (Message{"LimitSays", {"NO MORE TODAY"}}));
+    EXPECT_EQ(app->status(), (Message{"DailyLimitAgain", {"3", "5"}}));
     ASSERT_EQ(app->conversation().lines().size(), 1u);
     EXPECT_EQ(app->conversation().lines()[0].original, "a: hello");  // kept, untranslated
 }
@@ -1334,7 +1384,7 @@ TEST_F(FollowFixture, EveryJobSharesTheCacheAndAddsToTheLog) {
     app = make_app(settings);
     app->edit_reply("selam");
     for (int i = 0; i < 2; ++i) {
-        app->request_reply_translation();
+        app->request_translation(TextToTranslate::Reply);
         app->take_job_outcome(shell);
     }
     EXPECT_EQ(urls->size(), 1u);
@@ -1418,7 +1468,7 @@ TEST_F(CaptureFixture, CopiesCountTodaysCharactersTogetherAndLoseNone) {
     auto b = make_app(settings);
     const auto send = [this](App& copy, const std::string& text) {
         copy.edit_reply(text);
-        copy.request_reply_translation();
+        copy.request_translation(TextToTranslate::Reply);
         copy.take_job_outcome(shell);
     };
     send(*a, "abcdefghi");

@@ -12,7 +12,7 @@ namespace glimtra {
 namespace {
 
 // Events written as words: "+A" press, "*A" repeat, "-A" release, "'a" the character a; keys are letters or
-// ENTER, CTRL, SPACE, BS.
+// ENTER, CTRL, SPACE, BS, and M is the left mouse button.
 int key_code(const std::string& name) {
     if (name == "ENTER") return GLFW_KEY_ENTER;
     if (name == "CTRL") return GLFW_KEY_LEFT_CONTROL;
@@ -23,6 +23,7 @@ int key_code(const std::string& name) {
 
 std::string word(const KeyEvent& event) {
     if (event.kind == KeyEvent::Kind::Character) return "'" + std::string(1, static_cast<char>(event.codepoint));
+    if (event.kind == KeyEvent::Kind::MouseButton) return event.action == GLFW_RELEASE ? "-M" : "+M";
     std::string name;
     switch (event.key) {
     case GLFW_KEY_ENTER: name = "ENTER"; break;
@@ -40,6 +41,7 @@ std::string frames_of(const std::string& events) {
     std::istringstream in(events);
     for (std::string w; in >> w;) {
         if (w[0] == '\'') queue.push_character(static_cast<unsigned char>(w[1]));
+        else if (w.substr(1) == "M") queue.push_mouse_button(GLFW_MOUSE_BUTTON_LEFT, w[0] == '+' ? GLFW_PRESS : GLFW_RELEASE, 0, 0);
         else queue.push_key(key_code(w.substr(1)), 0, w[0] == '+' ? GLFW_PRESS : w[0] == '*' ? GLFW_REPEAT : GLFW_RELEASE, 0);
     }
     std::string frames;
@@ -74,6 +76,12 @@ TEST(KeyQueue, EachFrameTakesOnlyWhatItCanSee) {
         {"+SPACE 'x -SPACE", "[+SPACE] ['x -SPACE]"},
         {"+A 'a -A +SPACE 'x -SPACE", "[+A 'a -A] [+SPACE] ['x -SPACE]"},
         {"+BS -BS +BS -BS +A 'a", "[+BS] [-BS] [+BS] [-BS +A 'a]"},
+        // A click (which may move the focus) between keys: what came before it acts where the
+        // focus was, what follows where the click put it, however slow the frame that gathered
+        // them all.
+        {"+M -M +CTRL +A -A -CTRL +BS -BS", "[+M] [-M] [+CTRL +A] [-A -CTRL +BS] [-BS]"},
+        {"+A 'a -A +M -M +B 'b", "[+A 'a -A] [+M] [-M] [+B 'b]"},
+        {"+CTRL +M -M -CTRL", "[+CTRL +M] [-M] [-CTRL]"},
     };
     for (const auto& c : cases) EXPECT_EQ(frames_of(c.events), c.frames) << c.events;
 }

@@ -83,7 +83,7 @@ TEST(TranslationCache, FailuresAreNotRememberedAndAFinishedQuotaIsNoted) {
     service.reply = HttpReply{200, R"({"responseStatus":429,"responseDetails":"USED ALL AVAILABLE FREE TRANSLATIONS",)"
                                    R"("quotaFinished":true,"responseData":null})"};
     EXPECT_EQ(translate_cached("hello", "en", "tr", service.access(), cache, &use),
-              (Result<std::string>{Message{"LimitSays", {"USED ALL AVAILABLE FREE TRANSLATIONS"}}}));
+              (Result<std::string>{Message{"DailyLimit", {}}}));
     EXPECT_TRUE(use.quota_finished);
     EXPECT_EQ(use.characters, 5u);
 

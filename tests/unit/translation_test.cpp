@@ -240,12 +240,17 @@ TEST(Translate, ReadsTheReplyStrictly) {
         {R"({"responseStatus":403,"responseDetails":"  BAD\r\n\tPAIR \u0007 x  "})", failure("ServiceRefused", {"BAD PAIR x"})},
         {R"({"responseStatus":403,"responseDetails":")" + std::string(400, 'w') + R"("})",
          failure("ServiceRefused", {std::string(300, 'w') + "…"})},
-        // The quota, whatever the status, and the status 429 are the service's limits.
+        // The quota, whatever the status, is the day's limit, with the time until it is available
+        // again when the service says it; the status 429 alone is too many requests at once.
         {R"({"responseStatus":200,"quotaFinished":true,"responseDetails":"QUOTA USED","responseData":{"translatedText":"a"}})",
-         failure("LimitSays", {"QUOTA USED"})},
+         failure("DailyLimit")},
         {R"({"responseStatus":429,"quotaFinished":true,"responseDetails":""})", failure("DailyLimit")},
-        {R"({"responseStatus":"429","responseDetails":"NEXT AVAILABLE IN 10 HOURS"})",
-         failure("LimitSays", {"NEXT AVAILABLE IN 10 HOURS"})},
+        {R"({"responseStatus":403,"quotaFinished":true,"responseDetails":"MYMEMORY WARNING: YOU USED ALL AVAILABLE )"
+         R"(FREE TRANSLATIONS FOR TODAY. NEXT AVAILABLE IN  10 HOURS 20 MINUTES 30 SECONDS VISIT HTTPS://EXAMPLE.NET"})",
+         failure("DailyLimitAgain", {"10", "20"})},
+        {R"({"responseStatus":200,"quotaFinished":true,"responseDetails":"next available in 45 minutes"})",
+         failure("DailyLimitAgain", {"0", "45"})},
+        {R"({"responseStatus":"429","responseDetails":"NEXT AVAILABLE IN 10 HOURS"})", failure("TooManyRequests")},
         {R"({"responseStatus":429})", failure("TooManyRequests")},
         {R"({"responseStatus":200,"responseData":null})", EMPTY_RESPONSE},
         {R"({"responseStatus":200})", EMPTY_RESPONSE},
@@ -289,7 +294,7 @@ TEST(Translate, TellsTransportAndStatusFailuresApart) {
     };
     const Case cases[] = {
         {HttpReply{429, "{}"}, failure("TooManyRequests")},
-        {HttpReply{429, R"({"responseStatus":429,"responseDetails":"SLOW DOWN"})"}, failure("LimitSays", {"SLOW DOWN"})},
+        {HttpReply{429, R"({"responseStatus":429,"responseDetails":"TOO MANY REQUESTS"})"}, failure("TooManyRequests")},
         {HttpReply{429, R"({"responseStatus":429,"quotaFinished":true})"}, failure("DailyLimit")},
         {HttpReply{403, ""}, failure("ServiceError", {"HTTP 403"})},
         {HttpReply{499, ok("x").body}, failure("ServiceError", {"HTTP 499"})},

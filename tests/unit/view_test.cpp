@@ -242,5 +242,60 @@ TEST(TextField, APasteTakesOnlyWhatFitsInTheLimit) {
     }
 }
 
+// Undo goes back one edit at a time: a run of typing up to a new word, a selection replaced, a
+// deletion, a paste. Steps written as "t:text" typed, "^A" Ctrl + A, "^Z" undo, "^Y" redo, "BS".
+TEST(TextField, UndoStepsFollowTheEdits) {
+    const Fonts fonts;
+    static std::string clipboard = "pasted";
+    ImGuiIO& io = ImGui::GetIO();
+    io.GetClipboardTextFn = [](void*) { return clipboard.c_str(); };
+    io.DisplaySize = ImVec2(800.0f, 600.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    const std::pair<ImGuiKey, int> keys[] = {{ImGuiKey_A, 'A'}, {ImGuiKey_Z, 'Z'}, {ImGuiKey_Y, 'Y'},
+                                             {ImGuiKey_V, 'V'}, {ImGuiKey_Backspace, 8}};
+    for (const auto& [key, code] : keys) io.KeyMap[key] = code;
+
+    const struct {
+        std::vector<std::string> steps;
+        std::string result;
+    } cases[] = {
+        {{"t:one", "^A", "t:two", "^Z"}, "one"},
+        {{"t:one", "^A", "t:two", "^Z", "^Z"}, ""},
+        {{"t:one", "^A", "t:two", "^Z", "^Y"}, "two"},
+        {{"t:one", "t: two", "^Z"}, "one"},
+        {{"t:one", "t: two", "t: three", "^Z", "^Z"}, "one"},
+        {{"t:one", "BS", "BS", "^Z"}, "on"},
+        {{"t:one ", "^V", "^Z"}, "one "},
+        {{"t:ab", "t:cd", "^Z"}, ""},
+    };
+    int field = 0;
+    for (const auto& c : cases) {
+        const std::string id = "undo-" + std::to_string(field++);  // a field of its own: no steps yet
+        std::string text;
+        const auto frame = [&](const std::string& step) {
+            io.KeyCtrl = step.starts_with("^");
+            for (const auto& [key, code] : keys) io.KeysDown[code] = false;
+            if (step.starts_with("t:")) io.AddInputCharactersUTF8(step.c_str() + 2);
+            if (step == "BS") io.KeysDown[8] = true;
+            if (io.KeyCtrl) io.KeysDown[static_cast<unsigned char>(step[1])] = true;
+            ImGui::NewFrame();
+            focus::begin_frame();
+            ImGui::Begin("fields");
+            focus::take(ImGui::GetID(id.c_str()));
+            text_field(id.c_str(), text, "", TextFieldLook{});
+            ImGui::End();
+            focus::end_frame();
+            ImGui::EndFrame();
+        };
+        for (const std::string& step : c.steps) {
+            frame(step);
+            frame("");  // the keys go up
+        }
+        std::string steps;
+        for (const std::string& step : c.steps) steps += step + " ";
+        EXPECT_EQ(text, c.result) << steps;
+    }
+}
+
 }  // namespace
 }  // namespace glimtra::view

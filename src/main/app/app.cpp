@@ -89,18 +89,47 @@ void App::choose_languages(std::string source, std::string target) {
     const bool screen = mode_ == Mode::Screen;
     std::string& current_source = screen ? settings_.image_source : settings_.text_source;
     std::string& current_target = screen ? settings_.image_target : settings_.text_target;
+    if (source == current_source && target == current_target) return;
     const bool source_changed = source != current_source;
+    if (!screen && !reply_translation_.empty()) {
+        hidden_reply_ = HiddenReply{reply_translation_, reply_input_, current_source, current_target};
+    }
     current_source = std::move(source);
     current_target = std::move(target);
+    set_status("Ready");
     if (!screen) {
         drop_reply_translation();
-    } else {
-        if (source_changed) {
-            recognized_text_.clear();
-            recognized_text_edited_ = false;
+        if (hidden_reply_ && hidden_reply_->input == reply_input_ && hidden_reply_->source == current_source &&
+            hidden_reply_->target == current_target) {
+            reply_translation_ = std::move(hidden_reply_->translation);
+            hidden_reply_.reset();
         }
-        screen_translation_.clear();
+        return;
     }
+    screen_translation_.clear();
+    if (!source_changed) return;
+    recognized_text_.clear();
+    recognized_text_edited_ = false;
+    if (picture_ && !busy()) start_reading(picture_, picture_part_);
+}
+
+void App::clear_conversation() {
+    if (conversation_.lines().empty()) return;
+    cleared_log_ = ClearedLog{conversation_, std::move(screen_translation_)};
+    conversation_.clear();
+    screen_translation_.clear();
+    set_status("LogCleared");
+}
+
+bool App::can_undo_clear() const {
+    return cleared_log_ && conversation_.lines().empty() && cleared_log_->conversation.added() == conversation_.added();
+}
+
+void App::undo_clear_conversation() {
+    if (!can_undo_clear()) return;
+    conversation_ = std::move(cleared_log_->conversation);
+    screen_translation_ = std::move(cleared_log_->screen_translation);
+    cleared_log_.reset();
     set_status("Ready");
 }
 
@@ -253,10 +282,10 @@ void App::update(WindowShell& shell, FrameDrawer& drawer, const FrameInput& inpu
     for (int i = 0; i < input.swap_presses; ++i) swap_languages();
     if (translate_requested) {
         if (mode_ == Mode::Screen && recognized_text_focused_) {
-            request_recognized_text_translation(copy_when_done);
+            request_translation(TextToTranslate::Recognized, copy_when_done);
         } else {
             mode_ = Mode::Reply;
-            request_reply_translation(copy_when_done);
+            request_translation(TextToTranslate::Reply, copy_when_done);
         }
     }
 

@@ -35,6 +35,7 @@ struct RecognizedTextOutcome;
 struct ServiceUse;  // main/translation/translation_cache.hpp
 
 enum class Mode { Screen, Reply };
+enum class TextToTranslate { Reply, Recognized };
 
 // Alpha of the main panel's background for a BackgroundOpacity: 0.93 gives 237, 0.1 gives 25.
 constexpr std::uint8_t panel_background_alpha(float opacity) {
@@ -161,6 +162,8 @@ public:
     void set_mode(Mode mode) { mode_ = mode; }
     // The user picked these source and target languages for the current mode: the texts that no
     // longer match are emptied (a reply still on its way becomes stale) and the status is "Ready".
+    // A new source language for the screen reads the kept picture again in it. A reply translation
+    // comes back when its languages do and the message is as it was.
     void choose_languages(std::string source, std::string target);
     // Exchanges the current mode's source and target languages, as choosing them in the menus
     // would. "Busy" while a job runs; equal languages change nothing.
@@ -171,17 +174,20 @@ public:
     void set_background_opacity(float opacity) { settings_.background_opacity = opacity; }
     void set_copy_one_line(bool one_line) { settings_.copy_one_line = one_line; }
     void show_settings_panel(bool open) { settings_panel_open_ = open; }
-    void clear_conversation() { conversation_.clear(); }
+    // Empties the log and the screen translation with "LogCleared"; until the log gets a new entry,
+    // undo_clear_conversation brings both back.
+    void clear_conversation();
+    bool can_undo_clear() const;
+    void undo_clear_conversation();
     // The smoke run's example conversation and reply.
     void show_demo();
 
     // --- Jobs.
-    // Starts a reply job for the typed text: "Busy" while a job runs, "EmptyInput" for blank text.
+    // Starts a job that translates the message box's text with the reply languages, or the
+    // recognized text as the user corrected it with the screen mode's languages (its translation
+    // replaces the screen translation): "Busy" while a job runs, "EmptyInput" for blank text.
     // With `copy_when_done`, the translation goes to the clipboard when it arrives.
-    void request_reply_translation(bool copy_when_done = false);
-    // The same for the recognized text as the user corrected it, with the screen mode's
-    // languages; its translation replaces the screen translation.
-    void request_recognized_text_translation(bool copy_when_done = false);
+    void request_translation(TextToTranslate which, bool copy_when_done = false);
     // Gives up on the job in flight, whichever it is (a pasted picture still being decoded too):
     // the window is free at once, a reading is asked to stop (cancel_reading), and whatever the
     // worker still brings back is thrown away. The status becomes "Cancelled". Nothing happens
@@ -275,6 +281,14 @@ private:
 
     std::string reply_input_;
     std::string reply_translation_;
+    // The reply translation that a change of languages hid, with what it was made of.
+    struct HiddenReply {
+        std::string translation;
+        std::string input;
+        std::string source;
+        std::string target;
+    };
+    std::optional<HiddenReply> hidden_reply_;
     // Counts the reply's changes; a reply job's outcome is taken only while it is unchanged.
     std::uint64_t reply_request_counter_ = 0;
     std::string recognized_text_;
@@ -286,6 +300,11 @@ private:
     std::shared_ptr<const ScreenImage> picture_;
     std::optional<PicturePart> picture_part_;
     Conversation conversation_;
+    struct ClearedLog {
+        Conversation conversation;
+        std::string screen_translation;
+    };
+    std::optional<ClearedLog> cleared_log_;  // what Clear took away, for its undo
     DailyUsage daily_usage_;
     DailyUsage unstored_usage_;  // sent but not in the kept count yet: its store failed
     std::optional<Message> usage_store_failure_;  // as last shown

@@ -24,7 +24,11 @@ void App::capture_screen(WindowShell& shell, CaptureRequest request) {
         return;
     }
     auto& captured = std::get<std::optional<CapturedRegion>>(*result);
-    if (!captured || !region_is_usable(captured->region)) return;  // cancelled, or a mere click
+    if (!captured || !region_is_usable(captured->region)) {  // cancelled, or a mere click
+        // The overlay's cancel is said, unless following's own message stands.
+        if (selected && !follow_.active) set_status("CaptureCancelled");
+        return;
+    }
     Result<> unsaved = Done{};
     if (selected) {
         last_region_ = captured->region;

@@ -225,34 +225,25 @@ bool App::busy() const { return jobs_->running.has_value(); }
 bool App::shows_progress() const { return jobs_->running && !jobs_->running->quiet; }
 bool App::workers_running() const { return jobs_->outcomes->workers > 0; }
 
-void App::request_reply_translation(bool copy_when_done) {
+void App::request_translation(TextToTranslate which, bool copy_when_done) {
+    const bool reply = which == TextToTranslate::Reply;
+    const std::string& text = reply ? reply_input_ : recognized_text_;
     if (busy()) {
         set_status("Busy");
         return;
     }
-    if (is_blank(reply_input_)) {
+    if (is_blank(text)) {
         set_status("EmptyInput");
         return;
     }
-    ReplyJob job{reply_input_, settings_.text_source, settings_.text_target, reply_request_counter_};
-    reply_translation_.clear();
     set_status("Translating");
-    spawn_job(std::move(job), copy_when_done);
-}
-
-void App::request_recognized_text_translation(bool copy_when_done) {
-    if (busy()) {
-        set_status("Busy");
-        return;
+    if (reply) {
+        reply_translation_.clear();
+        spawn_job(ReplyJob{text, settings_.text_source, settings_.text_target, reply_request_counter_}, copy_when_done);
+    } else {
+        screen_translation_.clear();
+        spawn_job(RecognizedTextJob{text, settings_.image_source, settings_.image_target}, copy_when_done);
     }
-    if (is_blank(recognized_text_)) {
-        set_status("EmptyInput");
-        return;
-    }
-    RecognizedTextJob job{recognized_text_, settings_.image_source, settings_.image_target};
-    screen_translation_.clear();
-    set_status("Translating");
-    spawn_job(std::move(job), copy_when_done);
 }
 
 void App::start_screen_job(std::shared_ptr<const ScreenImage> image, std::optional<PicturePart> part) {

@@ -63,7 +63,10 @@ WindowFit fit_window_size(std::pair<float, float> size, std::optional<std::pair<
     std::pair<float, float> minimum{MIN_WIDTH, MIN_HEIGHT};
     auto [width, height] = size;
     if (work_area) {
-        minimum = {std::min(MIN_WIDTH, work_area->first), std::min(MIN_HEIGHT, work_area->second)};
+        // On a screen that cannot hold the usual smallest window (a high scale), the window can
+        // still be made smaller than the screen: its content scrolls.
+        const auto least = [](float usual, float room) { return room >= usual ? usual : room / 2.0f; };
+        minimum = {least(MIN_WIDTH, work_area->first), least(MIN_HEIGHT, work_area->second)};
         width = std::min(width, work_area->first);
         height = std::min(height, work_area->second);
     }

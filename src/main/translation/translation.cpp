@@ -60,10 +60,30 @@ std::string service_words(std::string_view details) {
     return words;
 }
 
-Message limit_reached(std::string_view details, bool daily) {
-    std::string words = service_words(details);
-    if (!words.empty()) return Message{"LimitSays", {std::move(words)}};
-    return Message{daily ? TextKey("DailyLimit") : TextKey("TooManyRequests"), {}};
+// The number before `unit` ("10 HOURS"), when the text names one.
+std::optional<unsigned> count_of(std::string_view text, std::string_view unit) {
+    const std::size_t at = text.find(unit);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::size_t end = at;
+    while (end > 0 && text[end - 1] == ' ') --end;
+    std::size_t begin = end;
+    while (begin > 0 && begin + 6 > end && text[begin - 1] >= '0' && text[begin - 1] <= '9') --begin;
+    if (begin == end) return std::nullopt;
+    return static_cast<unsigned>(std::stoul(std::string(text.substr(begin, end - begin))));
+}
+
+// The day's quota is used up. The service's words add only when it is available again ("NEXT
+// AVAILABLE IN 10 HOURS 20 MINUTES"), which the program says in its own words.
+Message daily_limit(std::string_view details) {
+    std::string upper(details);
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    const std::size_t next = upper.find("AVAILABLE IN");
+    if (next == std::string::npos) return Message{"DailyLimit", {}};
+    const std::string_view rest = std::string_view(upper).substr(next);
+    const auto hours = count_of(rest, "HOUR");
+    const auto minutes = count_of(rest, "MINUTE");
+    if (!hours && !minutes) return Message{"DailyLimit", {}};
+    return Message{"DailyLimitAgain", {std::to_string(hours.value_or(0)), std::to_string(minutes.value_or(0))}};
 }
 
 Message service_error(std::string status) {
@@ -109,13 +129,14 @@ std::optional<ServiceReply> read_reply(const std::string& body) {
 }
 
 // An HTTP status from 400 to 599. Too many requests may come with the service's own reply, which
-// says which limit it is.
+// tells the day's quota from a short burst.
 Message status_failure(long status, const std::string& body, ServiceContact& contact) {
     if (status != 429) return service_error("HTTP " + std::to_string(status));
     const std::optional<ServiceReply> reply = read_reply(body);
     if (!reply) return Message{"TooManyRequests", {}};
     contact.quota_finished |= reply->quota_finished;
-    return limit_reached(reply->details, reply->quota_finished);
+    if (reply->quota_finished) return daily_limit(reply->details);
+    return Message{"TooManyRequests", {}};
 }
 
 Result<std::string> translate_chunk(HttpClient& client, const std::string& endpoint, std::string_view chunk,
@@ -144,9 +165,9 @@ Result<std::string> translate_chunk(HttpClient& client, const std::string& endpo
     const std::optional<ServiceReply> reply = read_reply(http.body);
     if (!reply) return Message{"UnreadableReply", {}};
     contact.quota_finished |= reply->quota_finished;
-    if (reply->quota_finished) return limit_reached(reply->details, true);
+    if (reply->quota_finished) return daily_limit(reply->details);
     if (!reply->status_ok) {
-        if (reply->status == "429") return limit_reached(reply->details, false);
+        if (reply->status == "429") return Message{"TooManyRequests", {}};
         std::string words = service_words(reply->details);
         if (!words.empty()) return Message{"ServiceRefused", {std::move(words)}};
         return service_error(reply->status);

@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,7 +71,12 @@ public:
 
     void start_move() override { drag_.start_move(scale_); }
     void start_resize_bottom_right() override { drag_.start_resize_bottom_right(scale_); }
-    void minimize() override { glfwIconifyWindow(window_); }
+    void minimize() override {
+        // The pointer that clicked the button is not over the window once it comes back, though no
+        // event may say so: until it moves, it is nowhere, and no hover text stays up.
+        pointer_away_ = true;
+        glfwIconifyWindow(window_);
+    }
     void show_without_focus() override { glimtra::show_without_focus(window_); }
     void close() override { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
     void set_title(const std::string& title) override { glfwSetWindowTitle(window_, title.c_str()); }
@@ -102,11 +108,13 @@ public:
     void on_cursor_moved(double x, double y) {
         wake();
         cursor_ = {x, y};
+        pointer_away_ = false;
     }
+    // Buttons wait in the key queue, in order with the keys; the window drag follows at once.
     void on_mouse_button(int button, int action) {
         wake();
         if (button == GLFW_MOUSE_BUTTON_LEFT) drag_.on_left_button();
-        if (button == GLFW_MOUSE_BUTTON_LEFT && action == GLFW_PRESS) press_at_ = cursor_;
+        key_queue_.push_mouse_button(button, action, cursor_.first, cursor_.second);
     }
 
 private:
@@ -132,7 +140,26 @@ private:
     // until a frame has seen the press there (window pixels).
     std::pair<double, double> cursor_{0.0, 0.0};
     std::optional<std::pair<double, double>> press_at_;
+    bool buttons_down_[ImGuiMouseButton_COUNT] = {};  // as the key queue has handed them out
+    bool pointer_away_ = false;
     std::pair<float, float> minimum_;  // the smallest size, in points
+    struct PixelRect {
+        int x = 0, y = 0, width = 0, height = 0;
+        // Within a few pixels: window managers round and nudge what they are asked for.
+        bool near(const PixelRect& other) const {
+            constexpr int SLACK = 8;
+            return std::abs(x - other.x) <= SLACK && std::abs(y - other.y) <= SLACK &&
+                   std::abs(width - other.width) <= SLACK && std::abs(height - other.height) <= SLACK;
+        }
+    };
+    // The place (pixels) and size (points) the user last gave the window, and the rectangle the
+    // last scale change gave it: while the window still has that one, the user chose nothing new.
+    struct ChosenPlace {
+        int x = 0, y = 0;
+        float width = 0.0f, height = 0.0f;
+    };
+    ChosenPlace chosen_;
+    std::optional<PixelRect> forced_;
     float scale_;  // pixels per point
     float reported_scale_;
     std::unique_ptr<ScaleWatch> scale_watch_;  // last: its news goes to the members above
@@ -155,6 +182,12 @@ void add_toolkit_character(unsigned codepoint) {
 GlfwShell& shell_of(GLFWwindow* window) { return *static_cast<GlfwShell*>(glfwGetWindowUserPointer(window)); }
 
 void GlfwShell::deliver_key_event(const KeyEvent& event) {
+    if (event.kind == KeyEvent::Kind::MouseButton) {
+        if (event.key < 0 || event.key >= ImGuiMouseButton_COUNT) return;
+        buttons_down_[event.key] = event.action == GLFW_PRESS;
+        if (event.key == ImGuiMouseButton_Left && event.action == GLFW_PRESS) press_at_ = {event.x, event.y};
+        return;
+    }
     if (event.kind == KeyEvent::Kind::Character) {
         add_toolkit_character(event.codepoint);
         return;
@@ -185,22 +218,44 @@ void GlfwShell::place_press() {
     wake();
 }
 
-// The window keeps its size in points when the scale changes; its text is rasterized anew.
+// The window keeps the size in points and the place the user gave it when the scale changes,
+// as far as the screen holds it; its text is rasterized anew. A size or place that only a scale
+// forced on it (a window cut to a screen at 200 %) gives way to the chosen one when the scale
+// allows it again.
 void GlfwShell::follow_scale_change() {
     const float scale = reported_scale_;
     if (scale == scale_) return;
-    int width = 0, height = 0;
-    glfwGetWindowSize(window_, &width, &height);
-    const float points_width = static_cast<float>(width) / scale_, points_height = static_cast<float>(height) / scale_;
-    scale_ = scale;
-    int x = 0, y = 0;
+    int x = 0, y = 0, width = 0, height = 0;
     glfwGetWindowPos(window_, &x, &y);
-    const WindowFit fit = fit_on_monitor({points_width, points_height},
-                                         std::pair{static_cast<float>(x) / scale_, static_cast<float>(y) / scale_}, scale_);
+    glfwGetWindowSize(window_, &width, &height);
+    const PixelRect now{x, y, width, height};
+    if (!forced_ || !forced_->near(now)) {
+        chosen_ = ChosenPlace{x, y, static_cast<float>(width) / scale_, static_cast<float>(height) / scale_};
+    }
+    scale_ = scale;
+    const WindowFit fit = fit_on_monitor({chosen_.width, chosen_.height},
+                                         std::pair{static_cast<float>(chosen_.x) / scale_, static_cast<float>(chosen_.y) / scale_},
+                                         scale_);
     minimum_ = fit.minimum;
+    const int new_width = to_pixels(fit.size.first), new_height = to_pixels(fit.size.second);
+    // Kept whole on its monitor's work area where it was, else as near as it fits.
+    int new_x = chosen_.x, new_y = chosen_.y;
+    const std::vector<Rect> areas = monitor_work_areas(1.0f);
+    if (const auto area = work_area_of(Rect{static_cast<float>(new_x), static_cast<float>(new_y),
+                                            static_cast<float>(new_width), static_cast<float>(new_height)},
+                                       areas)) {
+        const auto inside = [](int start, int length, float area_start, float area_length) {
+            const int last = static_cast<int>(area_start + area_length) - length;
+            return std::max(static_cast<int>(area_start), std::min(start, last));
+        };
+        new_x = inside(new_x, new_width, area->x, area->width);
+        new_y = inside(new_y, new_height, area->y, area->height);
+    }
     glfwSetWindowSizeLimits(window_, to_pixels(minimum_.first), to_pixels(minimum_.second), GLFW_DONT_CARE,
                             GLFW_DONT_CARE);
-    glfwSetWindowSize(window_, to_pixels(fit.size.first), to_pixels(fit.size.second));
+    glfwSetWindowSize(window_, new_width, new_height);
+    glfwSetWindowPos(window_, new_x, new_y);
+    forced_ = PixelRect{new_x, new_y, new_width, new_height};
     rebake_fonts(scale_);
     wake();
 }
@@ -258,6 +313,11 @@ void GlfwShell::run() {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
         scale_gui_frame(window_, scale_);
+        // The buttons as the queue handed them out, not as they are now.
+        for (int button = 0; button < ImGuiMouseButton_COUNT; ++button) {
+            ImGui::GetIO().MouseDown[button] = buttons_down_[button];
+        }
+        if (pointer_away_) ImGui::GetIO().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
         if (ImGui::GetMouseCursor() == ImGuiMouseCursor_ResizeNWSE) resize_cursor_->show();  // last frame's wish
         drag_.release_stuck_mouse_button();
         place_press();
@@ -299,9 +359,8 @@ void install_callbacks(GLFWwindow* window) {
         shell_of(w).on_key(key, scancode, action, mods);
     });
     glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) { shell_of(w).on_character(c); });
-    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int mods) {
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
         shell_of(w).on_mouse_button(button, action);
-        ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods);
     });
     glfwSetScrollCallback(window, [](GLFWwindow* w, double x, double y) {
         shell_of(w).wake();

@@ -38,6 +38,16 @@ void KeyQueue::push_character(unsigned codepoint) {
     events_.push_back(event);
 }
 
+void KeyQueue::push_mouse_button(int button, int action, double x, double y) {
+    KeyEvent event;
+    event.kind = KeyEvent::Kind::MouseButton;
+    event.key = button;
+    event.action = action;
+    event.x = x;
+    event.y = y;
+    events_.push_back(event);
+}
+
 void KeyQueue::release_frame(const std::function<void(const KeyEvent&)>& deliver) {
     struct Change {
         int key;
@@ -48,6 +58,12 @@ void KeyQueue::release_frame(const std::function<void(const KeyEvent&)>& deliver
     bool characters = false;
     while (!events_.empty()) {
         const KeyEvent event = events_.front();
+        if (event.kind == KeyEvent::Kind::MouseButton) {
+            if (characters || command_pressed || !changed.empty()) return;
+            events_.pop_front();
+            deliver(event);
+            return;
+        }
         if (event.kind == KeyEvent::Kind::Character) {
             if (command_pressed) return;
             characters = true;

@@ -300,8 +300,8 @@ bool X11Clipboard::offers_image() {
     X11ErrorTrap trap(c->display);
     const Window owner = c->current_owner();
     if (owner == None || is_own(owner) || is_silent(owner)) return false;
-    // A slow answer here only means "no picture": an owner counts as silent after a whole read.
     const auto [outcome, target] = c->offered_image_target(owner, Clock::now() + OFFER_DEADLINE);
+    if (outcome == Outcome::Timeout) note_silent(owner);
     return outcome == Outcome::Done && target != None;
 }
 
@@ -313,7 +313,9 @@ bool X11Clipboard::offers_text() {
     const Window owner = XGetSelectionOwner(c->display, c->clipboard);
     if (owner == None) return false;
     if (is_own(owner)) return !own_text_.empty();
+    if (is_silent(owner)) return false;
     const Transfer answer = c->request(owner, c->targets, Clock::now() + OFFER_DEADLINE);
+    if (answer.outcome == Outcome::Timeout) note_silent(owner);
     if (answer.outcome != Outcome::Done) return false;
     std::vector<Atom> offered(answer.bytes.size() / sizeof(Atom));
     std::memcpy(offered.data(), answer.bytes.data(), offered.size() * sizeof(Atom));
@@ -335,8 +337,9 @@ PlatformResult<ClipboardPicture> X11Clipboard::take_image() {
     if (owner == None || is_own(owner)) return not_available();
     if (is_silent(owner)) return other(HELD);
 
+    // An owner that does not name its formats soon is not waited for longer (as the paste key).
     const auto deadline = Clock::now() + READ_DEADLINE;
-    const auto [offer, target] = c->offered_image_target(owner, deadline);
+    const auto [offer, target] = c->offered_image_target(owner, std::min(deadline, Clock::now() + OFFER_DEADLINE));
     if (offer == Outcome::Timeout) note_silent(owner);
     switch (offer) {
     case Outcome::Done: break;
