@@ -45,7 +45,12 @@ std::chrono::milliseconds RegionWatch::look() {
                 auto grab = portal_grab(display, area);
                 now_covered = covered(area);
                 auto* picture = std::get_if<ScreenImage>(&grab);
-                if (picture != nullptr && !now_covered && change_.settled(picture->pixels)) settled = std::move(*picture);
+                // The portal's picture is a finished frame, and the next one comes much later: a
+                // change is read at once rather than after one more picture.
+                if (picture != nullptr && !now_covered && (change_.settled(picture->pixels) ||
+                                                           (change_.settling() && change_.settled(picture->pixels)))) {
+                    settled = std::move(*picture);
+                }
             } else {
                 const auto pixels = ScreenPixels::read(display, DefaultRootWindow(display), area);
                 // Our window may have moved in while the region was read: such a grab is dropped.
@@ -65,7 +70,7 @@ std::chrono::milliseconds RegionWatch::look() {
         if (settled) report_.settled = std::move(settled);
     }
     if (news) watch_.post({});
-    if (through_portal_) return change_.settling() ? PORTAL_SETTLING_INTERVAL : PORTAL_INTERVAL;
+    if (through_portal_) return PORTAL_INTERVAL;
     return change_.settling() ? SETTLING_INTERVAL : INTERVAL;
 }
 

@@ -29,10 +29,9 @@ public:
     // After a change, the next grab comes sooner: the reading waits for it.
     static constexpr auto SETTLING_INTERVAL = std::chrono::milliseconds(100);
     // A picture of the whole screen through the desktop's portal costs far more than a grab of a
-    // region from the X server (measured in bench/portal_screenshot.cpp): fewer, for the same
-    // share of a core.
-    static constexpr auto PORTAL_INTERVAL = std::chrono::milliseconds(2000);
-    static constexpr auto PORTAL_SETTLING_INTERVAL = std::chrono::milliseconds(1000);
+    // region from the X server: about 0.22 s of a core for the desktop's side and 0.03 s for ours at
+    // 1920 x 1080 (bench/portal_screenshot.cpp). One every 13 s keeps following under 2 % of a core.
+    static constexpr auto PORTAL_INTERVAL = std::chrono::milliseconds(13000);
 
     // `through_portal`: the screen comes from the desktop's screenshot portal (Wayland).
     RegionWatch(Window own_window, const ScreenRegion& region, std::shared_ptr<InterfaceQueue> queue,

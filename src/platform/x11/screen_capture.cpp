@@ -18,17 +18,21 @@ PlatformError capture_error(std::string text) { return PlatformError{.detail = s
 // A Wayland desktop shows the X server only the X programs' windows: the screen comes from the
 // desktop's screenshot portal there, and wherever the X server refuses to read its root window
 // (rootless Xwayland answers BadMatch).
-bool screen_through_portal(Display* display) {
+bool wayland_session() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland != nullptr && *wayland != '\0') return true;
-    return display != nullptr && !ScreenPixels::read(display, DefaultRootWindow(display), {0, 0, 1, 1});
+    return wayland != nullptr && *wayland != '\0';
+}
+
+bool screen_through_portal(Display* display) {
+    return wayland_session() ||
+           (display != nullptr && !ScreenPixels::read(display, DefaultRootWindow(display), {0, 0, 1, 1}));
 }
 
 class X11ScreenCapture final : public ScreenCapture {
 public:
     X11ScreenCapture(Window own_window, std::shared_ptr<InterfaceQueue> queue)
         : own_window_(own_window), queue_(queue), hotkeys_(std::move(queue)), display_(XOpenDisplay(nullptr)),
-          portal_(screen_through_portal(display_)) {}
+          wayland_(wayland_session()), portal_(screen_through_portal(display_)) {}
     ~X11ScreenCapture() override {
         watch_.reset();
         if (display_ != nullptr) XCloseDisplay(display_);
@@ -38,6 +42,7 @@ public:
 
     std::optional<CaptureRequest> take_request() override { return hotkeys_.take_request(); }
     std::vector<std::string> taken_hotkeys() const override { return hotkeys_.taken(); }
+    bool hotkeys_limited() const override { return wayland_; }
 
     CaptureResult select_region(const std::string& hint) override {
         if (display_ == nullptr) return capture_error("the X display cannot be opened");
@@ -81,6 +86,7 @@ private:
     std::unique_ptr<RegionWatch> watch_;
     X11Hotkeys hotkeys_;
     Display* display_;
+    bool wayland_;
     bool portal_;
 };
 
