@@ -45,8 +45,12 @@ pass "--capture reaches the running copy"
 kill -9 "$APP_PID"
 wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
-start_e2e_app --capture
-wait_for 15 overlay_shown || fail "no overlay after starting with --capture"
+# The overlay holds the window's frames, so the start is not waited on as usual.
+(cd "$E2E_TMP" && exec "$BUILD_DIR/glimtra-e2e" --service-endpoint "$SERVICE_ENDPOINT" --service-ca "$SERVICE_CA" \
+  --capture) >"$E2E_TMP/app.out" 2>"$E2E_TMP/app.err" &
+APP_PID=$!
+wait_for 30 overlay_shown || fail "no overlay after starting with --capture"
+wait_for 15 find_window || fail "no window after starting with --capture"
 xdotool key Escape
 wait_for 5 overlay_gone || fail "the overlay stayed after Esc"
 expect_status "Ready"
