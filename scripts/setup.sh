@@ -14,6 +14,8 @@ PACKAGES=(
   libgtest-dev libcpp-httplib-dev libssl-dev openssl
   desktop-file-utils appstream dpkg-dev file man-db lintian
   libxext-dev libxfixes-dev libxrender-dev xvfb xauth xdotool xclip openbox xterm x11-xkb-utils x11-utils x11-apps x11-xserver-utils python3 bc time curl
+  libsystemd-dev wl-clipboard
+  sway xwayland xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk dbus-daemon pipewire grim
 )
 
 (($#)) && PACKAGES=("$@")

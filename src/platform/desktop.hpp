@@ -14,6 +14,7 @@
 #include "main/app/app.hpp"
 #include "main/app/clipboard.hpp"
 #include "main/app/interface_queue.hpp"
+#include "main/app/usage.hpp"
 #include "main/screen/screen_capture.hpp"
 #include "main/settings/settings.hpp"
 
@@ -93,5 +94,28 @@ bool left_button_held(GLFWwindow* window);
 // Brings a minimized window back without taking the keyboard focus from the program that has it;
 // nothing when the window shows.
 void show_without_focus(GLFWwindow* window);
+
+// The one running copy of the program per user and settings folder, found by its name
+// (running_copy_name): while this lives, the commands of later starts come to the interface thread.
+class RunningCopy {
+public:
+    virtual ~RunningCopy() = default;
+};
+// Makes this process the running copy of `name`; `received` gets each later start's command on the
+// interface thread (posted through `queue`). Null when another process is the running copy; an
+// error when the desktop offers no private place for the channel (the program then runs alone).
+PlatformResult<std::unique_ptr<RunningCopy>> claim_running_copy(const std::string& name,
+                                                                std::shared_ptr<InterfaceQueue> queue,
+                                                                std::function<void(LaunchCommand)> received);
+
+enum class HandOff {
+    Taken,    // the running copy has the command
+    NoCopy,   // no copy listens (none runs, or it is still starting or just ended)
+    Refused,  // something answered that is not a running copy of this user
+};
+// Gives `command` to the running copy of `name`, waiting at most `patience` for its answer. On a
+// desktop that lets only the foreground program give the focus away, the running copy is allowed
+// to take it.
+HandOff hand_to_running_copy(const std::string& name, LaunchCommand command, std::chrono::milliseconds patience);
 
 }  // namespace glimtra

@@ -21,6 +21,7 @@ for option in --help -h; do
   headless "$option" >"$tmp/help" 2>"$tmp/err" || fail "$option exited with $?"
   [[ ! -s $tmp/err ]] || fail "$option wrote to standard error: $(cat "$tmp/err")"
   for expected in "Glimtra Translator $version" "--ui-smoke IMAGE" "-v, --version" "-h, --help" "Ctrl+Alt+C" \
+                  "--capture" "--repeat" "--follow" \
                   "Ctrl+Alt+R" "Ctrl+V" "Ctrl+Enter" "Settings: $tmp/appdata/GlimtraTranslator/settings.json"; do
     grep -qF -- "$expected" "$tmp/help" || fail "$option does not mention '$expected'"
   done
@@ -37,6 +38,9 @@ mistakes=(
   "other --ui-smoke $tmp/shot.png|unexpected argument 'other'"
   "--ui-smoke=$tmp/shot.png|unknown option"
   "--bogus --help|unknown option '--bogus'"
+  "--capture --follow|--capture and --follow cannot be given together"
+  "--repeat --repeat|--repeat is given twice"
+  "--capture --ui-smoke $tmp/shot.png|--capture does not go with --ui-smoke"
 )
 for case in "${mistakes[@]}"; do
   IFS='|' read -r arguments expected <<<"$case"

@@ -131,11 +131,14 @@ wait_for 5 overlay_gone || fail "Escape left the overlay over the self-raising w
 kill "$RAISER_PID"
 pass "the overlay stays on top of a window that keeps raising itself"
 
-# A second copy of the program finds the hotkeys taken and says so; once the first ends, it takes
+# A second copy of the program (with settings of its own: a start with the same settings hands
+# over to the running copy) finds the hotkeys taken and says so; once the first ends, it takes
 # them (within its few seconds between tries), the message goes and Ctrl + Alt + C works there.
 FIRST_PID=$APP_PID
 E2E_PIDS+=("$FIRST_PID")
-start_e2e_app
+mkdir -p "$E2E_TMP/other/GlimtraTranslator"
+cp "$SETTINGS_FILE" "$E2E_TMP/other/GlimtraTranslator/"
+LOCALAPPDATA="$E2E_TMP/other" start_e2e_app
 expect_status "Shortcut taken by another program: Ctrl + Alt + C, Ctrl + Alt + R, Ctrl + Alt + F"
 SECOND_PID=$APP_PID
 SECOND_WIN=$WIN

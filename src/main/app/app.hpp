@@ -119,6 +119,8 @@ public:
     const Conversation& conversation() const { return conversation_; }
     const DailyUsage& daily_usage() const { return daily_usage_; }
     bool settings_panel_open() const { return settings_panel_open_; }
+    // The capture keys work only while an X program has the focus (a Wayland desktop).
+    bool hotkeys_limited() const;
     const std::vector<std::string>& process_args() const { return process_args_; }
     // A smoke run that has not asked for its screenshot yet.
     bool smoke_screenshot_pending() const { return smoke_image_path_ && !screenshot_requested_; }
@@ -312,6 +314,7 @@ private:
     FollowState follow_;
     std::vector<std::string> taken_hotkeys_;  // as last reported
     std::optional<CaptureRequest> waiting_capture_;  // until following's reading ends
+    bool first_hotkey_report_ = true;
 
     // The services. The jobs (the services they use, the job in flight) sit behind a pointer so
     // that the interface, which only asks busy(), sees none of their types.

@@ -73,8 +73,12 @@ void App::serve_capture_request(WindowShell& shell) {
     capture_screen(shell, request);
 }
 
+bool App::hotkeys_limited() const { return screen_capture_ && screen_capture_->hotkeys_limited(); }
+
 void App::report_taken_hotkeys() {
     if (!screen_capture_) return;
+    // Said once, at the start: the keys work only over X programs here.
+    if (std::exchange(first_hotkey_report_, false) && hotkeys_limited()) set_status("HotkeysLimited");
     std::vector<std::string> taken = screen_capture_->taken_hotkeys();
     if (taken == taken_hotkeys_) return;
     taken_hotkeys_ = std::move(taken);

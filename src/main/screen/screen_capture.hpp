@@ -47,6 +47,10 @@ public:
     virtual WatchReport take_watch_report() = 0;
     // The hotkeys, as the user types them ("Ctrl + Alt + C"), that another program holds.
     virtual std::vector<std::string> taken_hotkeys() const = 0;
+    // The hotkeys reach the program only while one of the few programs its desktop shares keys
+    // with has the focus (X programs on a Wayland desktop): the desktop's own shortcuts must start
+    // `glimtra --capture`, `--repeat` and `--follow` instead.
+    virtual bool hotkeys_limited() const { return false; }
 };
 
 }  // namespace glimtra

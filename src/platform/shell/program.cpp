@@ -1,7 +1,10 @@
 #include "platform/shell/program.hpp"
 
+#include <chrono>
 #include <iostream>
 #include <memory>
+#include <thread>
+#include <variant>
 
 #include "main/app/interface_queue.hpp"
 #include "main/app/jobs.hpp"
@@ -14,6 +17,7 @@
 #include "platform/desktop.hpp"
 #include "platform/http/curl_http.hpp"
 #include "platform/recognition/tesseract_ocr.hpp"
+#include "platform/shell/commanded_capture.hpp"
 #include "platform/shell/glfw_shell.hpp"
 #include "view/view.hpp"
 
@@ -61,6 +65,58 @@ KeyFilter paste_key_hook(std::shared_ptr<PasteSignal> signal, std::shared_ptr<De
     };
 }
 
+// How long a start keeps trying to reach a running copy that holds the name but does not answer
+// yet (it may be starting, or ending).
+constexpr auto HAND_OFF_PATIENCE = std::chrono::seconds(10);
+
+// What later starts ask of this copy, once its window is up.
+struct CommandTarget {
+    GLFWwindow* window = nullptr;
+    std::shared_ptr<CommandedRequests> requests = std::make_shared<CommandedRequests>();
+
+    void take(LaunchCommand command) const {
+        if (const auto request = capture_request_of(command)) {
+            requests->pending.push_back(*request);  // the capture shows its result without taking the focus
+        } else if (window != nullptr) {
+            if (glfwGetWindowAttrib(window, GLFW_ICONIFIED)) glfwRestoreWindow(window);
+            glfwShowWindow(window);
+            glfwFocusWindow(window);
+        }
+    }
+};
+
+// Either this process becomes the one running copy for its settings (possibly without a channel,
+// when the desktop has no place for one), or it hands its command to the running copy and ends
+// with the exit status returned.
+std::variant<std::unique_ptr<RunningCopy>, int> become_running_copy(LaunchCommand command,
+                                                                    std::shared_ptr<InterfaceQueue> queue,
+                                                                    std::shared_ptr<CommandTarget> target) {
+    const std::string name = running_copy_name(settings_paths().primary.parent_path());
+    const auto deadline = std::chrono::steady_clock::now() + HAND_OFF_PATIENCE;
+    for (;;) {
+        auto claim = claim_running_copy(name, queue, [target](LaunchCommand received) { target->take(received); });
+        if (const auto* error = std::get_if<PlatformError>(&claim)) {
+            std::cerr << "glimtra: " << error->detail << "; later starts open windows of their own.\n";
+            return std::unique_ptr<RunningCopy>();
+        }
+        if (auto& copy = std::get<std::unique_ptr<RunningCopy>>(claim)) return std::move(copy);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        switch (hand_to_running_copy(name, command, std::max(left, std::chrono::milliseconds(100)))) {
+        case HandOff::Taken: return 0;
+        case HandOff::Refused:
+            std::cerr << "glimtra: something other than this program answers in its place; it is not started twice.\n";
+            return 1;
+        case HandOff::NoCopy: break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::cerr << "glimtra: the program already runs for these settings but does not answer; end it, then "
+                         "start again.\n";
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 }  // namespace
 
 int run_program(std::vector<std::string> args, const ServiceAccess& service) {
@@ -70,6 +126,19 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
     }
     prepare_process_for_desktop();  // before the window system or a worker starts a thread
     const LaunchOptions launch = read_launch_options(std::move(args));
+    // Every other thread's way into the interface thread: the watchers' news, the workers' wake-ups.
+    auto interface_queue = std::make_shared<InterfaceQueue>([] { glfwPostEmptyEvent(); });
+    // One copy per settings folder, settled before the settings are read or written; a smoke run
+    // is a picture, not a copy of the program.
+    auto command_target = std::make_shared<CommandTarget>();
+    std::unique_ptr<RunningCopy> running_copy;
+    if (!launch.smoke_image_path) {
+        const LaunchCommand command = launch_command(launch.args);
+        auto claimed = become_running_copy(command, interface_queue, command_target);
+        if (const int* handed_over = std::get_if<int>(&claimed)) return *handed_over;
+        running_copy = std::move(std::get<std::unique_ptr<RunningCopy>>(claimed));
+        command_target->take(command);  // done once the window is up
+    }
     const EnvironmentReader environment = process_environment();
     Settings settings = startup_settings(launch, environment);
     // Saved at once, so that a first run's choices stick and a folder that cannot take them is
@@ -80,8 +149,6 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
     }
     const WindowOptions options = window_options(settings);
 
-    // Every other thread's way into the interface thread: the watchers' news, the workers' wake-ups.
-    auto interface_queue = std::make_shared<InterfaceQueue>([] { glfwPostEmptyEvent(); });
     auto paste_signal = std::make_shared<PasteSignal>();
     auto clipboard = make_desktop_clipboard();
     ImGuiDrawer drawer;
@@ -109,7 +176,9 @@ int run_program(std::vector<std::string> args, const ServiceAccess& service) {
             app_services.smoke_image_path = launch.smoke_image_path;
             app_services.report_smoke_failure = [&smoke_failure](std::string what) { smoke_failure = std::move(what); };
         } else {
-            app_services.screen_capture = make_desktop_screen_capture(glfwGetCurrentContext(), interface_queue);
+            command_target->window = glfwGetCurrentContext();
+            app_services.screen_capture = std::make_unique<CommandedCapture>(
+                make_desktop_screen_capture(glfwGetCurrentContext(), interface_queue), command_target->requests);
             // Saves killed mid-write leave their temporary files behind.
             remove_stale_temporaries(settings_paths().primary.parent_path());
             app_services.last_region = load_last_region();

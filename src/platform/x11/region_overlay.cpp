@@ -111,7 +111,9 @@ Box pointer_monitor(Display* display, const Box& screen) {
 
 class Overlay {
 public:
-    Overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden, std::string hint)
+    // The screen frozen from the X server with `hidden` cut out, or `picture` of it taken elsewhere.
+    Overlay(Display* display, const ScreenRegion& screen, const HiddenWindow* hidden, const ScreenImage* picture,
+            std::string hint)
         : display_(display), screen_(screen), whole_{0, 0, static_cast<int>(screen.width), static_cast<int>(screen.height)},
           scale_(std::clamp(static_cast<double>(screen_scale(display)), 1.0, 4.0)), hint_(std::move(hint)) {
         const int number = DefaultScreen(display);
@@ -123,13 +125,17 @@ public:
         XGCValues values{};
         values.subwindow_mode = IncludeInferiors;
         gc_ = XCreateGC(display, original_, GCSubwindowMode, &values);
-        // The whole screen while the windows under ours repaint, then the place ours left.
-        freeze(whole_);
-        XFlush(display);
-        hidden.wait_until_repainted();
-        const ScreenRegion& gone = hidden.covered();
-        freeze(Box{gone.x - screen.x, gone.y - screen.y, static_cast<int>(gone.width), static_cast<int>(gone.height)}
-                   .intersected(whole_));
+        if (picture != nullptr) {
+            show_picture(*picture);
+        } else {
+            // The whole screen while the windows under ours repaint, then the place ours left.
+            freeze(whole_);
+            XFlush(display);
+            hidden->wait_until_repainted();
+            const ScreenRegion& gone = hidden->covered();
+            freeze(Box{gone.x - screen.x, gone.y - screen.y, static_cast<int>(gone.width), static_cast<int>(gone.height)}
+                       .intersected(whole_));
+        }
 
         accent_ = pixel_of(display, ACCENT);
         label_fill_ = pixel_of(display, LABEL_FILL);
@@ -307,6 +313,36 @@ private:
         dim(display_, dimmed_, area);
     }
 
+    // The picture as the frozen screen, its top left at the screen's; what it does not cover is black.
+    void show_picture(const ScreenImage& picture) {
+        const int number = DefaultScreen(display_);
+        Visual* visual = DefaultVisual(display_, number);
+        const auto width = static_cast<unsigned>(whole_.width), height = static_cast<unsigned>(whole_.height);
+        XImage* image = XCreateImage(display_, visual, static_cast<unsigned>(DefaultDepth(display_, number)), ZPixmap, 0,
+                                     nullptr, width, height, 32, 0);
+        if (image == nullptr) return;
+        image->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line) * height, 1));
+        const auto channel = [](unsigned long mask, std::uint8_t value) {
+            if (mask == 0) return 0ul;
+            const int shift = __builtin_ctzl(mask);
+            const unsigned long top = mask >> shift;
+            return ((static_cast<unsigned long>(value) * top / 255) << shift) & mask;
+        };
+        const bool whole = holds_pixels(picture.pixels.size(), picture.width, picture.height);
+        for (unsigned y = 0; whole && y < std::min(height, picture.height); ++y) {
+            for (unsigned x = 0; x < std::min(width, picture.width); ++x) {
+                const std::uint8_t* rgba = &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+                XPutPixel(image, static_cast<int>(x), static_cast<int>(y),
+                          channel(visual->red_mask, rgba[0]) | channel(visual->green_mask, rgba[1]) |
+                              channel(visual->blue_mask, rgba[2]));
+            }
+        }
+        XPutImage(display_, original_, gc_, image, 0, 0, 0, 0, width, height);
+        XDestroyImage(image);
+        XCopyArea(display_, original_, dimmed_, gc_, 0, 0, width, height, 0, 0);
+        dim(display_, dimmed_, whole_);
+    }
+
     void select(std::pair<int, int> anchor, std::pair<int, int> pointer) {
         const Box before = painted_;
         const int x = std::clamp(pointer.first, 0, whole_.width), y = std::clamp(pointer.second, 0, whole_.height);
@@ -437,15 +473,29 @@ private:
 
 }  // namespace
 
-CaptureResult select_on_overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden,
-                                std::string hint) {
-    Overlay overlay(display, screen, hidden, std::move(hint));
+namespace {
+
+CaptureResult run_overlay(Overlay& overlay) {
     if (auto input = overlay.take_input(); is_failure(input)) return std::get<PlatformError>(std::move(input));
     overlay.show();
     const std::optional<ScreenRegion> region = overlay.run();
     if (!region) return std::nullopt;
     if (!region_is_usable(*region)) return CapturedRegion{*region, {}};
     return CapturedRegion{*region, overlay.pixels_of(overlay.selection())};
+}
+
+}  // namespace
+
+CaptureResult select_on_overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden,
+                                std::string hint) {
+    Overlay overlay(display, screen, &hidden, nullptr, std::move(hint));
+    return run_overlay(overlay);
+}
+
+CaptureResult select_on_picture(Display* display, const ScreenRegion& screen, const ScreenImage& picture,
+                                std::string hint) {
+    Overlay overlay(display, screen, nullptr, &picture, std::move(hint));
+    return run_overlay(overlay);
 }
 
 }  // namespace glimtra

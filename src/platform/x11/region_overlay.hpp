@@ -18,4 +18,9 @@ namespace glimtra {
 CaptureResult select_on_overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden,
                                 std::string hint);
 
+// The same over `picture` of the screen taken elsewhere (the desktop's screenshot portal, where the
+// X server cannot read the screen): the selection is read from the picture.
+CaptureResult select_on_picture(Display* display, const ScreenRegion& screen, const ScreenImage& picture,
+                                std::string hint);
+
 }  // namespace glimtra

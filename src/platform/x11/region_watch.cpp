@@ -2,12 +2,23 @@
 
 #include <utility>
 
+#include "main/screen/picture_part.hpp"
+#include "platform/wayland/portal_screenshot.hpp"
 #include "platform/x11/screen_grab.hpp"
 
 namespace glimtra {
+PlatformResult<ScreenImage> portal_grab(Display* display, const ScreenRegion& area) {
+    auto shot = take_portal_screenshot(PORTAL_PATIENCE);
+    auto* picture = std::get_if<ScreenImage>(&shot);
+    if (picture == nullptr) return std::get<PlatformError>(std::move(shot));
+    const ScreenRegion screen = root_area(display);
+    return crop_picture(*picture, PicturePart{static_cast<std::uint32_t>(area.x - screen.x),
+                                              static_cast<std::uint32_t>(area.y - screen.y), area.width, area.height});
+}
 
-RegionWatch::RegionWatch(Window own_window, const ScreenRegion& region, std::shared_ptr<InterfaceQueue> queue)
-    : own_window_(own_window), region_(region), watch_(nullptr, std::move(queue)) {
+RegionWatch::RegionWatch(Window own_window, const ScreenRegion& region, std::shared_ptr<InterfaceQueue> queue,
+                         bool through_portal)
+    : own_window_(own_window), region_(region), through_portal_(through_portal), watch_(nullptr, std::move(queue)) {
     watch_.start([this](WatchTurn) { return std::optional(look()); }, false);
 }
 
@@ -30,11 +41,23 @@ std::chrono::milliseconds RegionWatch::look() {
     if (region_is_usable(area)) {
         now_covered = covered(area);
         if (!now_covered) {
-            const auto pixels = ScreenPixels::read(display, DefaultRootWindow(display), area);
-            // Our window may have moved in while the region was read: such a grab is dropped.
-            now_covered = covered(area);
-            if (pixels && !now_covered && change_.settled(pixels->raw())) {
-                settled = pixels->rgba({0, 0, area.width, area.height});
+            if (through_portal_) {
+                auto grab = portal_grab(display, area);
+                now_covered = covered(area);
+                auto* picture = std::get_if<ScreenImage>(&grab);
+                // The portal's picture is a finished frame, and the next one comes much later: a
+                // change is read at once rather than after one more picture.
+                if (picture != nullptr && !now_covered && (change_.settled(picture->pixels) ||
+                                                           (change_.settling() && change_.settled(picture->pixels)))) {
+                    settled = std::move(*picture);
+                }
+            } else {
+                const auto pixels = ScreenPixels::read(display, DefaultRootWindow(display), area);
+                // Our window may have moved in while the region was read: such a grab is dropped.
+                now_covered = covered(area);
+                if (pixels && !now_covered && change_.settled(pixels->raw())) {
+                    settled = pixels->rgba({0, 0, area.width, area.height});
+                }
             }
         }
     }
@@ -47,6 +70,7 @@ std::chrono::milliseconds RegionWatch::look() {
         if (settled) report_.settled = std::move(settled);
     }
     if (news) watch_.post({});
+    if (through_portal_) return PORTAL_INTERVAL;
     return change_.settling() ? SETTLING_INTERVAL : INTERVAL;
 }
 

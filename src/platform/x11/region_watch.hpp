@@ -13,6 +13,12 @@
 
 namespace glimtra {
 
+// How long the desktop may take to hand over a screenshot (the first one starts the portal).
+inline constexpr auto PORTAL_PATIENCE = std::chrono::seconds(20);
+
+// `area` (screen coordinates) of a fresh picture of the screen through the desktop's portal.
+PlatformResult<ScreenImage> portal_grab(Display* display, const ScreenRegion& area);
+
 // Grabs a region of the live screen a few times a second on an X watcher (a thread and a
 // connection of its own), and keeps the grab that settled after a change for the interface
 // thread, which it wakes. While
@@ -22,8 +28,14 @@ public:
     static constexpr auto INTERVAL = std::chrono::milliseconds(250);
     // After a change, the next grab comes sooner: the reading waits for it.
     static constexpr auto SETTLING_INTERVAL = std::chrono::milliseconds(100);
+    // A picture of the whole screen through the desktop's portal costs far more than a grab of a
+    // region from the X server: about 0.22 s of a core for the desktop's side and 0.03 s for ours at
+    // 1920 x 1080 (bench/portal_screenshot.cpp). One every 13 s keeps following under 2 % of a core.
+    static constexpr auto PORTAL_INTERVAL = std::chrono::milliseconds(13000);
 
-    RegionWatch(Window own_window, const ScreenRegion& region, std::shared_ptr<InterfaceQueue> queue);
+    // `through_portal`: the screen comes from the desktop's screenshot portal (Wayland).
+    RegionWatch(Window own_window, const ScreenRegion& region, std::shared_ptr<InterfaceQueue> queue,
+                bool through_portal = false);
     RegionWatch(const RegionWatch&) = delete;
     RegionWatch& operator=(const RegionWatch&) = delete;
 
@@ -35,6 +47,7 @@ private:
 
     Window own_window_;
     ScreenRegion region_;
+    bool through_portal_;
     SettledChange change_;  // the watcher thread's
     std::mutex mutex_;
     WatchReport report_;

@@ -2,20 +2,37 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+
 #include "platform/x11/region_overlay.hpp"
 #include "platform/x11/region_watch.hpp"
 #include "platform/x11/screen_grab.hpp"
 #include "platform/x11/hotkeys.hpp"
+#include "platform/wayland/portal_screenshot.hpp"
 
 namespace glimtra {
 namespace {
 
 PlatformError capture_error(std::string text) { return PlatformError{.detail = std::move(text)}; }
 
+// A Wayland desktop shows the X server only the X programs' windows: the screen comes from the
+// desktop's screenshot portal there, and wherever the X server refuses to read its root window
+// (rootless Xwayland answers BadMatch).
+bool wayland_session() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland != nullptr && *wayland != '\0';
+}
+
+bool screen_through_portal(Display* display) {
+    return wayland_session() ||
+           (display != nullptr && !ScreenPixels::read(display, DefaultRootWindow(display), {0, 0, 1, 1}));
+}
+
 class X11ScreenCapture final : public ScreenCapture {
 public:
     X11ScreenCapture(Window own_window, std::shared_ptr<InterfaceQueue> queue)
-        : own_window_(own_window), queue_(queue), hotkeys_(std::move(queue)), display_(XOpenDisplay(nullptr)) {}
+        : own_window_(own_window), queue_(queue), hotkeys_(std::move(queue)), display_(XOpenDisplay(nullptr)),
+          wayland_(wayland_session()), portal_(screen_through_portal(display_)) {}
     ~X11ScreenCapture() override {
         watch_.reset();
         if (display_ != nullptr) XCloseDisplay(display_);
@@ -25,10 +42,16 @@ public:
 
     std::optional<CaptureRequest> take_request() override { return hotkeys_.take_request(); }
     std::vector<std::string> taken_hotkeys() const override { return hotkeys_.taken(); }
+    bool hotkeys_limited() const override { return wayland_; }
 
     CaptureResult select_region(const std::string& hint) override {
         if (display_ == nullptr) return capture_error("the X display cannot be opened");
         const ScreenRegion screen = root_area(display_);
+        if (portal_) {
+            auto shot = take_portal_screenshot(PORTAL_PATIENCE);
+            if (auto* error = std::get_if<PlatformError>(&shot)) return std::move(*error);
+            return select_on_picture(display_, screen, std::get<ScreenImage>(shot), hint);
+        }
         // The screen is frozen before the overlay is drawn, with our window cut out.
         const HiddenWindow hidden(display_, own_window_, screen);
         return select_on_overlay(display_, screen, hidden, hint);
@@ -38,6 +61,11 @@ public:
         if (display_ == nullptr) return capture_error("the X display cannot be opened");
         const ScreenRegion visible = clip_to_screen(display_, region);
         if (!region_is_usable(visible)) return CapturedRegion{visible, {}};
+        if (portal_) {
+            auto grab = portal_grab(display_, visible);
+            if (auto* error = std::get_if<PlatformError>(&grab)) return std::move(*error);
+            return CapturedRegion{visible, std::get<ScreenImage>(std::move(grab))};
+        }
         const HiddenWindow hidden(display_, own_window_, visible);
         hidden.wait_until_repainted();
         const auto pixels = ScreenPixels::read(display_, DefaultRootWindow(display_), visible);
@@ -47,7 +75,7 @@ public:
 
     void watch(std::optional<ScreenRegion> region) override {
         watch_.reset();
-        if (region) watch_ = std::make_unique<RegionWatch>(own_window_, *region, queue_);
+        if (region) watch_ = std::make_unique<RegionWatch>(own_window_, *region, queue_, portal_);
     }
 
     WatchReport take_watch_report() override { return watch_ ? watch_->take_report() : WatchReport{}; }
@@ -58,6 +86,8 @@ private:
     std::unique_ptr<RegionWatch> watch_;
     X11Hotkeys hotkeys_;
     Display* display_;
+    bool wayland_;
+    bool portal_;
 };
 
 }  // namespace

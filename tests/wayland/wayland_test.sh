@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The program on a Wayland desktop (run inside tests/wayland/session.sh): it starts on Xwayland
+# and says that its keys work only over X programs; a picture copied by a Wayland program is
+# pasted and translated; `glimtra --capture` from a second start shows the overlay over the
+# portal's picture of the screen, and a rectangle dragged over a chat is read and translated;
+# --repeat and --follow read the same rectangle of fresh portal pictures.
+source "$(dirname "$0")/../e2e/lib.sh"
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+CAPTURES="$ROOT/bench/captures"
+[[ -n ${WAYLAND_DISPLAY:-} ]] || { echo "SKIP: not in a Wayland session"; exit 77; }
+
+query_has() { last_query | grep -qF -- "$1" || fail "the service got '$(last_query)', not '$1'"; }
+# Whether any query so far held the words.
+sent() {
+  python3 -c 'import sys, urllib.parse
+sent = [urllib.parse.parse_qs(line.rstrip("\n")).get("q", [""])[0] for line in open(sys.argv[1])]
+sys.exit(0 if any(sys.argv[2] in text for text in sent) else 1)' "$SERVICE_LOG" "$1"
+}
+
+start_service_and_app
+expect_status "work only while an X program has the focus"
+pass "the program starts on Xwayland and says where its keys work"
+
+# A picture that only a Wayland program offers, pasted with the paste button.
+wl-copy --type image/png <"$CAPTURES/es-chat-scene.png"
+click_at "${SCREEN_MODE[@]}"
+click_at "${SCREEN_PASTE_BUTTON[@]}"
+expect_status "Translation complete" 60
+query_has "castillo esta noche"
+pass "a picture copied by a Wayland program is pasted and translated"
+
+# A chat on the desktop's background, in the middle of the 1920 x 1080 screen, right of the
+# window: the X server cannot see it, the portal can.
+swaymsg output HEADLESS-1 bg "$CAPTURES/en-chat-scene.png" center "#808080" >/dev/null
+sleep 1
+requests_before=$(requests_sent)
+"$BUILD_DIR/glimtra-e2e" --service-endpoint "$SERVICE_ENDPOINT" --service-ca "$SERVICE_CA" --capture ||
+  fail "the second start with --capture failed"
+wait_for 30 overlay_shown || fail "no overlay after --capture"
+# The 306 x 44 picture sits at (807, 518); the drag takes it with a small margin.
+xdotool mousemove 803 515 mousedown 1
+sleep 0.1
+xdotool mousemove 960 540
+sleep 0.1
+xdotool mousemove 1117 565 mouseup 1
+wait_for 5 overlay_gone || fail "the overlay stayed after the selection"
+wait_for 60 bash -c "(( \$(wc -l <'$SERVICE_LOG') > $requests_before ))" || fail "nothing was sent after the capture"
+expect_status "Translation complete" 60
+query_has "are you coming to the castle tonight?"
+pass "--capture shows the overlay over the portal's picture and the dragged chat is translated"
+
+# Another chat in the same place: --repeat reads the remembered region of a fresh portal picture.
+swaymsg output HEADLESS-1 bg "$CAPTURES/de-chat-scene.png" center "#808080" >/dev/null
+sleep 1
+"$BUILD_DIR/glimtra-e2e" --service-endpoint "$SERVICE_ENDPOINT" --service-ca "$SERVICE_CA" --repeat ||
+  fail "the second start with --repeat failed"
+wait_for 60 sent "Abend zur Burg" || fail "--repeat did not read the new chat: $(last_query)"
+pass "--repeat reads the same region of a fresh portal picture"
+
+# Following looks at a fresh portal picture now and then and reads a chat that changed.
+"$BUILD_DIR/glimtra-e2e" --service-endpoint "$SERVICE_ENDPOINT" --service-ca "$SERVICE_CA" --follow ||
+  fail "the second start with --follow failed"
+sleep 2
+swaymsg output HEADLESS-1 bg "$CAPTURES/it-chat-scene.png" center "#808080" >/dev/null
+wait_for 60 sent "castello stasera" || fail "following did not read the changed chat: $(last_query)"
+pass "following reads a changed chat through the portal"
+close_with_button
+wait_app_exit
