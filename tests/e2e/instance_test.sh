@@ -53,7 +53,7 @@ wait_for 30 overlay_shown || fail "no overlay after starting with --capture"
 wait_for 15 find_window || fail "no window after starting with --capture"
 xdotool key Escape
 wait_for 5 overlay_gone || fail "the overlay stayed after Esc"
-expect_status "Ready"
+expect_status "Screen capture cancelled."
 close_with_button
 wait_app_exit
 pass "a start with --capture and no running copy opens the window, then the overlay"

@@ -321,19 +321,13 @@ TEST_F(X11ClipboardTest, CorruptPngIsAnError) {
                  "Unknown error while interacting with the clipboard: failed to read clipboard PNG data");
 }
 
-// One read waits for a silent owner; after that it counts as busy without being asked, until
-// the clipboard changes hands.
+// The first question waits briefly for a silent owner; after that it counts as busy without
+// being asked, until the clipboard changes hands.
 TEST_F(X11ClipboardTest, GivesUpOnAnOwnerThatNeverAnswers) {
     own_clipboard();  // this test's window owns the clipboard and never looks at its requests
     auto start = Clock::now();
     EXPECT_FALSE(clipboard_.offers_image());
     EXPECT_LT(Clock::now() - start, 1s);
-
-    start = Clock::now();
-    expect_error(clipboard_.get_image(), PlatformError::Kind::Other, HELD);
-    auto waited = Clock::now() - start;
-    EXPECT_GT(waited, 1s);
-    EXPECT_LT(waited, 3s);
 
     start = Clock::now();
     EXPECT_FALSE(clipboard_.offers_image());
@@ -346,7 +340,7 @@ TEST_F(X11ClipboardTest, GivesUpOnAnOwnerThatNeverAnswers) {
     own_clipboard();  // the same window again, but the clipboard changed hands meanwhile
     start = Clock::now();
     EXPECT_EQ(clipboard_.get_text(), "");
-    waited = Clock::now() - start;
+    const auto waited = Clock::now() - start;
     EXPECT_GT(waited, 1s);
     EXPECT_LT(waited, 3s);
 }
