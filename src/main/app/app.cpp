@@ -310,4 +310,12 @@ void App::on_exit() {
     save_last_session(LastSession{mode_ == Mode::Reply, reply_input_}, process_args_);
 }
 
+void App::show_demo() {
+    reply_input_ = "Merhaba, oyuna katılabilir miyim?";
+    reply_translation_ = "Hello, may I join the game?";
+    conversation_.add({"[Kaya]: Akşam kaleye geliyor musun?", "[Kaya]: are you coming to the castle tonight?", false});
+    conversation_.add({"[Ilya]: Kapıda buluşalım.", "[Ilya]: let's meet at the gate.", false});
+    conversation_.add({reply_translation_, reply_input_, true});
+}
+
 }  // namespace glimtra

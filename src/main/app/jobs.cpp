@@ -311,4 +311,25 @@ void App::take_job_outcome(WindowShell& shell) {
     }
 }
 
+void App::note_service_use(const ServiceUse& use) {
+    if (use.characters > 0) {
+        const std::string today = local_date_today();
+        daily_usage_ = count_characters(std::move(daily_usage_), today, use.characters);
+        if (store_daily_usage_) {
+            // What could not be stored goes with the next store.
+            unstored_usage_ = count_characters(std::move(unstored_usage_), today, use.characters);
+            auto stored = store_daily_usage_(unstored_usage_);
+            if (auto* kept = std::get_if<DailyUsage>(&stored)) {
+                daily_usage_ = std::move(*kept);
+                unstored_usage_ = {};
+                usage_store_failure_.reset();
+            } else if (std::get<Message>(stored) != usage_store_failure_) {
+                usage_store_failure_ = std::get<Message>(stored);
+                set_status(*usage_store_failure_);
+            }
+        }
+    }
+    if (use.quota_finished) stop_following(true);
+}
+
 }  // namespace glimtra

@@ -73,14 +73,6 @@ WindowFit fit_window_size(std::pair<float, float> size, std::optional<std::pair<
     return {{std::max(width, minimum.first), std::max(height, minimum.second)}, minimum};
 }
 
-void App::show_demo() {
-    reply_input_ = "Merhaba, oyuna katılabilir miyim?";
-    reply_translation_ = "Hello, may I join the game?";
-    conversation_.add({"[Kaya]: Akşam kaleye geliyor musun?", "[Kaya]: are you coming to the castle tonight?", false});
-    conversation_.add({"[Ilya]: Kapıda buluşalım.", "[Ilya]: let's meet at the gate.", false});
-    conversation_.add({reply_translation_, reply_input_, true});
-}
-
 void apply_preview_state(App& app, const EnvironmentReader& environment) {
     if (environment("GLIMTRA_PREVIEW_DEMO") == "1") app.show_demo();
     if (environment("GLIMTRA_PREVIEW_MODE") == "reply") app.set_mode(Mode::Reply);
