@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "tuning_from_environment.hpp"
 #include "platform/recognition/tesseract_ocr.hpp"
 #include "main/screen/recognition.hpp"
 
@@ -32,14 +33,12 @@ int main(int argc, char** argv) {
     }
     glimtra::ScreenImage image{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                                {data.get(), data.get() + static_cast<std::size_t>(width) * height * 4}};
-    // Tuning numbers changed for this run, e.g. GLIMTRA_READER_TUNING="confidence_gate=80,line_edge=50".
-    glimtra::recipe::ReaderTuning tuning;
-    if (const char* changes = std::getenv("GLIMTRA_READER_TUNING");
-        changes != nullptr && !glimtra::recipe::set_tuning(tuning, changes)) {
-        std::cerr << "GLIMTRA_READER_TUNING: an unknown name or a value that is no number\n";
+    const auto tuning = glimtra::bench::tuning_from_environment();
+    if (!tuning) {
+        std::cerr << glimtra::bench::BAD_TUNING;
         return 2;
     }
-    const glimtra::TesseractPlatform platform(std::nullopt, tuning);
+    const glimtra::TesseractPlatform platform(std::nullopt, *tuning);
     glimtra::Result<glimtra::RecognitionResult> result = glimtra::Message{"NoText", {}};
     for (int reading = 0; reading < readings; ++reading) {
         const auto start = std::chrono::steady_clock::now();

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "tuning_from_environment.hpp"
 #include "character_errors.hpp"
 #include "platform/recognition/tesseract_ocr.hpp"
 #include "main/screen/recognition.hpp"
@@ -67,14 +68,12 @@ int main(int argc, char** argv) {
     // steadies the times on a machine shared with other work.
     const char* repeat_text = std::getenv("GLIMTRA_BENCH_REPEAT");
     const int repeat = std::max(1, repeat_text ? std::atoi(repeat_text) : 1);
-    // Tuning numbers changed for this run, e.g. GLIMTRA_READER_TUNING="confidence_gate=80,line_edge=50".
-    glimtra::recipe::ReaderTuning tuning;
-    if (const char* changes = std::getenv("GLIMTRA_READER_TUNING");
-        changes != nullptr && !glimtra::recipe::set_tuning(tuning, changes)) {
-        std::cerr << "GLIMTRA_READER_TUNING: an unknown name or a value that is no number\n";
+    const auto tuning = glimtra::bench::tuning_from_environment();
+    if (!tuning) {
+        std::cerr << glimtra::bench::BAD_TUNING;
         return 2;
     }
-    const glimtra::TesseractPlatform platform(std::nullopt, tuning);
+    const glimtra::TesseractPlatform platform(std::nullopt, *tuning);
     std::cout << std::left << std::setw(20) << "picture" << std::right << std::setw(10) << "CER ours" << std::setw(10)
               << "CER cli" << std::setw(11) << "ms ours" << std::setw(10) << "ms cli" << "  fallback\n";
     struct Tally {
