@@ -98,7 +98,7 @@ PlatformResult<ScreenImage> take_portal_screenshot(std::chrono::milliseconds pat
     }
     const std::unique_ptr<sd_bus_slot, SlotDeleter> slot(matched);
 
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, which is a C compound literal
     sd_bus_message* reply = nullptr;
     const int called = sd_bus_call_method(bus.get(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
                                           "org.freedesktop.portal.Screenshot", "Screenshot", &error, &reply, "sa{sv}",
