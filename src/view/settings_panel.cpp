@@ -141,7 +141,11 @@ void draw_settings_panel(App& app, WindowShell& shell, const LocaleTexts& texts)
         app.set_copy_one_line(one_line);
     }
     label(texts.text("Privacy"), TEXT_SIZE.privacy, palette::SECONDARY_TEXT, true);
-    if (app.hotkeys_limited()) label(texts.text("WaylandShortcuts"), TEXT_SIZE.privacy, palette::SECONDARY_TEXT, true);
+    if (app.hotkey_reach() == HotkeyReach::XProgramsOnly) {
+        label(texts.text("WaylandShortcuts"), TEXT_SIZE.privacy, palette::SECONDARY_TEXT, true);
+    } else if (app.hotkey_reach() == HotkeyReach::DesktopShortcuts) {
+        label(texts.text("DesktopShortcutsBound"), TEXT_SIZE.privacy, palette::SECONDARY_TEXT, true);
+    }
     const DailyUsage& usage = app.daily_usage();
     const std::uint64_t today = usage.date == local_date_today() ? usage.characters : 0;
     label(texts.format("QuotaToday", {std::to_string(today), std::to_string(ANONYMOUS_DAILY_CHARACTERS)}),

@@ -104,6 +104,7 @@ public:
     CaptureResult selection = std::nullopt;
     CaptureResult live = std::nullopt;
     std::vector<std::string> taken;
+    HotkeyReach reach = HotkeyReach::Everywhere;
     int selections = 0;
     std::vector<ScreenRegion> reads;
 
@@ -117,6 +118,7 @@ public:
         return live;
     }
     std::vector<std::string> taken_hotkeys() const override { return taken; }
+    HotkeyReach hotkey_reach() const override { return reach; }
     void watch(std::optional<ScreenRegion> region) override { watched = region; }
     WatchReport take_watch_report() override { return std::exchange(report, WatchReport{report.covered, {}}); }
 
@@ -932,6 +934,26 @@ TEST_F(CaptureFixture, FailuresAndTakenHotkeysEndOnTheStatusLine) {
     capture->taken.clear();
     app->report_taken_hotkeys();
     EXPECT_EQ(app->status().key.name(), "Copied");
+}
+
+TEST_F(CaptureFixture, WhereTheKeysReachIsSaidWhenKnownAndWhenItChanges) {
+    app->set_status("Ready");
+    capture->reach = HotkeyReach::Unsettled;  // the desktop's shortcut portal has not answered
+    app->report_taken_hotkeys();
+    EXPECT_EQ(app->status().key.name(), "Ready");
+
+    capture->reach = HotkeyReach::DesktopShortcuts;
+    app->report_taken_hotkeys();
+    EXPECT_EQ(app->status().key.name(), "HotkeysThroughDesktop");
+    app->set_status("Copied");
+    app->report_taken_hotkeys();
+    EXPECT_EQ(app->status().key.name(), "Copied") << "said once, not every frame";
+
+    // The desktop ended the session: the X grabs are all that is left.
+    capture->reach = HotkeyReach::XProgramsOnly;
+    app->report_taken_hotkeys();
+    EXPECT_EQ(app->status().key.name(), "HotkeysLimited");
+    EXPECT_EQ(app->hotkey_reach(), HotkeyReach::XProgramsOnly);
 }
 
 // (The capture fixture gives the App a settings folder of its own.)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The program on a Wayland desktop (run inside tests/wayland/session.sh): it starts on Xwayland
-# and says that its keys work only over X programs; a picture copied by a Wayland program is
+# and binds its keys as the desktop's global shortcuts (through the stand-in backend); a picture copied by a Wayland program is
 # pasted and translated; `glimtra --capture` from a second start shows the overlay over the
 # portal's picture of the screen, and a rectangle dragged over a chat is read and translated;
-# --repeat and --follow read the same rectangle of fresh portal pictures.
+# --repeat and --follow read the same rectangle of fresh portal pictures; the desktop's "capture"
+# shortcut brings the overlay.
 source "$(dirname "$0")/../e2e/lib.sh"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 CAPTURES="$ROOT/bench/captures"
@@ -17,9 +18,26 @@ sent = [urllib.parse.parse_qs(line.rstrip("\n")).get("q", [""])[0] for line in o
 sys.exit(0 if any(sys.argv[2] in text for text in sent) else 1)' "$SERVICE_LOG" "$1"
 }
 
+# What the program asked the desktop's shortcut backend for, one JSON line a call.
+shortcut_calls() {
+  python3 -c 'import json, sys
+for line in open(sys.argv[1]):
+    call = json.loads(line)
+    if call["call"] == "BindShortcuts":
+        print("bind", " ".join(s["id"] + "=" + s.get("preferred_trigger", "") for s in call["shortcuts"]))
+    elif call["call"] in ("CreateSession", "Close"):
+        print(call["call"])' "$SHORTCUTS_LOG"
+}
+press_shortcut() {
+  busctl --user call org.freedesktop.impl.portal.desktop.glimtratest /org/freedesktop/portal/desktop \
+    org.glimtra.Test Press s "$1" | grep -q '^u 1$' || fail "no session of the program has the shortcut '$1'"
+}
+
 start_service_and_app
-expect_status "work only while an X program has the focus"
-pass "the program starts on Xwayland and says where its keys work"
+expect_status "are now the desktop's global shortcuts"
+[[ $(shortcut_calls) == $'CreateSession\nbind capture=CTRL+ALT+c repeat=CTRL+ALT+r follow=CTRL+ALT+f' ]] ||
+  fail "the shortcut backend was asked: $(shortcut_calls)"
+pass "the program starts on Xwayland and binds its keys as the desktop's global shortcuts"
 
 # A picture that only a Wayland program offers, pasted with the paste button.
 wl-copy --type image/png <"$CAPTURES/es-chat-scene.png"
@@ -64,5 +82,16 @@ sleep 2
 swaymsg output HEADLESS-1 bg "$CAPTURES/it-chat-scene.png" center "#808080" >/dev/null
 wait_for 60 sent "castello stasera" || fail "following did not read the changed chat: $(last_query)"
 pass "following reads a changed chat through the portal"
+
+# The desktop's shortcuts, pressed while a Wayland program could have the focus.
+press_shortcut follow
+expect_status "Stopped following" 30
+press_shortcut capture
+wait_for 30 overlay_shown || fail "no overlay after the desktop's capture shortcut"
+xdotool key Escape
+wait_for 5 overlay_gone || fail "the overlay stayed after Esc"
+pass "the desktop's follow shortcut stops following and its capture shortcut brings the overlay"
 close_with_button
 wait_app_exit
+wait_for 10 bash -c "grep -q '\"Close\"' '$SHORTCUTS_LOG'" || fail "the shortcut session was left open: $(shortcut_calls)"
+pass "the shortcut session is closed with the program"

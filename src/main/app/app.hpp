@@ -119,8 +119,8 @@ public:
     const Conversation& conversation() const { return conversation_; }
     const DailyUsage& daily_usage() const { return daily_usage_; }
     bool settings_panel_open() const { return settings_panel_open_; }
-    // The capture keys work only while an X program has the focus (a Wayland desktop).
-    bool hotkeys_limited() const;
+    // Where the capture keys reach the program (a Wayland desktop may not let them).
+    HotkeyReach hotkey_reach() const;
     const std::vector<std::string>& process_args() const { return process_args_; }
     // A smoke run that has not asked for its screenshot yet.
     bool smoke_screenshot_pending() const { return smoke_image_path_ && !screenshot_requested_; }
@@ -228,7 +228,8 @@ public:
     // job the status says to wait. Every frame.
     void serve_capture_request(WindowShell& shell);
     // Says which capture hotkeys another program holds, whenever that changes; once they are all
-    // ours again, their message gives way to "Ready". Every frame.
+    // ours again, their message gives way to "Ready". Says once where the keys reach the program
+    // when that is not everywhere, and again when the desktop's answer changes it. Every frame.
     void report_taken_hotkeys();
     // Ctrl + Alt + F: starts following the last region (asking for one first when there is
     // none), or stops.
@@ -314,7 +315,7 @@ private:
     FollowState follow_;
     std::vector<std::string> taken_hotkeys_;  // as last reported
     std::optional<CaptureRequest> waiting_capture_;  // until following's reading ends
-    bool first_hotkey_report_ = true;
+    HotkeyReach reported_reach_ = HotkeyReach::Everywhere;
 
     // The services. The jobs (the services they use, the job in flight) sit behind a pointer so
     // that the interface, which only asks busy(), sees none of their types.

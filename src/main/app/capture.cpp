@@ -73,12 +73,18 @@ void App::serve_capture_request(WindowShell& shell) {
     capture_screen(shell, request);
 }
 
-bool App::hotkeys_limited() const { return screen_capture_ && screen_capture_->hotkeys_limited(); }
+HotkeyReach App::hotkey_reach() const {
+    return screen_capture_ ? screen_capture_->hotkey_reach() : HotkeyReach::Everywhere;
+}
 
 void App::report_taken_hotkeys() {
     if (!screen_capture_) return;
-    // Said once, at the start: the keys work only over X programs here.
-    if (std::exchange(first_hotkey_report_, false) && hotkeys_limited()) set_status("HotkeysLimited");
+    // The keys work only over X programs here, or through the desktop's shortcuts: said at the
+    // start, or once the desktop has answered, and when that changes.
+    if (const HotkeyReach reach = hotkey_reach(); reach != std::exchange(reported_reach_, reach)) {
+        if (reach == HotkeyReach::XProgramsOnly) set_status("HotkeysLimited");
+        if (reach == HotkeyReach::DesktopShortcuts) set_status("HotkeysThroughDesktop");
+    }
     std::vector<std::string> taken = screen_capture_->taken_hotkeys();
     if (taken == taken_hotkeys_) return;
     taken_hotkeys_ = std::move(taken);

@@ -30,6 +30,15 @@ struct WatchReport {
     std::optional<ScreenImage> settled;   // the region after a change, once it stayed so for one more grab
 };
 
+// Where the capture hotkeys reach the program.
+enum class HotkeyReach {
+    Everywhere,        // whatever program has the focus
+    Unsettled,         // not known yet: the desktop has not answered whether it takes them
+    XProgramsOnly,     // only while an X program has the focus (X grabs on a Wayland desktop): the
+                       // desktop's own shortcuts must start `glimtra --capture`, `--repeat` and `--follow`
+    DesktopShortcuts,  // the desktop's global shortcuts deliver them, whatever has the focus
+};
+
 // The screen as the platform offers it: hotkeys that arrive between frames, and the two ways of
 // reading a region. Our own window never shows in what is read.
 class ScreenCapture {
@@ -47,10 +56,7 @@ public:
     virtual WatchReport take_watch_report() = 0;
     // The hotkeys, as the user types them ("Ctrl + Alt + C"), that another program holds.
     virtual std::vector<std::string> taken_hotkeys() const = 0;
-    // The hotkeys reach the program only while one of the few programs its desktop shares keys
-    // with has the focus (X programs on a Wayland desktop): the desktop's own shortcuts must start
-    // `glimtra --capture`, `--repeat` and `--follow` instead.
-    virtual bool hotkeys_limited() const { return false; }
+    virtual HotkeyReach hotkey_reach() const { return HotkeyReach::Everywhere; }
 };
 
 }  // namespace glimtra

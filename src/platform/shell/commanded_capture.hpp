@@ -32,7 +32,7 @@ public:
     void watch(std::optional<ScreenRegion> region) override { desktop_->watch(region); }
     WatchReport take_watch_report() override { return desktop_->take_watch_report(); }
     std::vector<std::string> taken_hotkeys() const override { return desktop_->taken_hotkeys(); }
-    bool hotkeys_limited() const override { return desktop_->hotkeys_limited(); }
+    HotkeyReach hotkey_reach() const override { return desktop_->hotkey_reach(); }
 
 private:
     std::unique_ptr<ScreenCapture> desktop_;

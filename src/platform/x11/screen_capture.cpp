@@ -8,6 +8,7 @@
 #include "platform/x11/region_watch.hpp"
 #include "platform/x11/screen_grab.hpp"
 #include "platform/x11/hotkeys.hpp"
+#include "platform/wayland/global_shortcuts.hpp"
 #include "platform/wayland/portal_screenshot.hpp"
 
 namespace glimtra {
@@ -32,7 +33,8 @@ class X11ScreenCapture final : public ScreenCapture {
 public:
     X11ScreenCapture(Window own_window, std::shared_ptr<InterfaceQueue> queue)
         : own_window_(own_window), queue_(queue), hotkeys_(std::move(queue)), display_(XOpenDisplay(nullptr)),
-          wayland_(wayland_session()), portal_(screen_through_portal(display_)) {}
+          wayland_(wayland_session()), portal_(screen_through_portal(display_)),
+          shortcuts_(wayland_ ? std::make_unique<PortalShortcuts>(queue_) : nullptr) {}
     ~X11ScreenCapture() override {
         watch_.reset();
         if (display_ != nullptr) XCloseDisplay(display_);
@@ -40,9 +42,22 @@ public:
     X11ScreenCapture(const X11ScreenCapture&) = delete;
     X11ScreenCapture& operator=(const X11ScreenCapture&) = delete;
 
-    std::optional<CaptureRequest> take_request() override { return hotkeys_.take_request(); }
+    std::optional<CaptureRequest> take_request() override {
+        if (shortcuts_) {
+            if (auto activated = shortcuts_->take_request()) return activated;
+        }
+        return hotkeys_.take_request();
+    }
     std::vector<std::string> taken_hotkeys() const override { return hotkeys_.taken(); }
-    bool hotkeys_limited() const override { return wayland_; }
+    HotkeyReach hotkey_reach() const override {
+        if (!shortcuts_) return HotkeyReach::Everywhere;
+        switch (shortcuts_->state()) {
+            case PortalShortcuts::State::Asking: return HotkeyReach::Unsettled;
+            case PortalShortcuts::State::Bound: return HotkeyReach::DesktopShortcuts;
+            case PortalShortcuts::State::Unavailable: break;
+        }
+        return HotkeyReach::XProgramsOnly;
+    }
 
     CaptureResult select_region(const std::string& hint) override {
         if (display_ == nullptr) return capture_error("the X display cannot be opened");
@@ -88,6 +103,7 @@ private:
     Display* display_;
     bool wayland_;
     bool portal_;
+    std::unique_ptr<PortalShortcuts> shortcuts_;  // on a Wayland desktop
 };
 
 }  // namespace

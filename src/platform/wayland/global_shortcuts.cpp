@@ -1,0 +1,305 @@
+#include "platform/wayland/global_shortcuts.hpp"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace glimtra {
+namespace {
+
+constexpr const char* PORTAL = "org.freedesktop.portal.Desktop";
+constexpr const char* DESKTOP_PATH = "/org/freedesktop/portal/desktop";
+constexpr const char* SHORTCUTS = "org.freedesktop.portal.GlobalShortcuts";
+
+struct ShortcutDefinition {
+    const char* id;
+    CaptureRequest request;
+    const char* hotkey;
+    const char* description;  // shown by the desktop in its shortcut settings
+};
+
+constexpr ShortcutDefinition SHORTCUT_DEFINITIONS[] = {
+    {"capture", CaptureRequest::SelectRegion, "Ctrl + Alt + C", "Glimtra: select a region of the screen and translate it"},
+    {"repeat", CaptureRequest::ReadLastRegion, "Ctrl + Alt + R", "Glimtra: read the last region again"},
+    {"follow", CaptureRequest::ToggleFollow, "Ctrl + Alt + F", "Glimtra: follow the last region, or stop"},
+};
+
+// A portal call gets an answer at once (the result comes later as a signal); a portal that hangs
+// must not hold the thread, nor the program's end, for long.
+constexpr std::uint64_t CALL_TIMEOUT_US = 5'000'000;
+
+// Tokens name the portal's objects for this connection; a second session in the same process
+// gets new ones.
+std::string unique_suffix() {
+    static std::atomic<unsigned> made{0};
+    return std::to_string(getpid()) + "_" + std::to_string(++made);
+}
+
+struct BusDeleter {
+    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
+};
+
+// Reads the results of a Request's Response: calls `field` with each key, positioned before its
+// variant, which it must read or skip.
+template <typename Field>
+bool read_results(sd_bus_message* message, std::uint32_t& code, Field field) {
+    if (sd_bus_message_read(message, "u", &code) < 0) return false;
+    if (sd_bus_message_enter_container(message, 'a', "{sv}") < 0) return false;
+    while (sd_bus_message_enter_container(message, 'e', "sv") > 0) {
+        const char* key = nullptr;
+        if (sd_bus_message_read(message, "s", &key) < 0) return false;
+        if (!field(std::string_view(key)) && sd_bus_message_skip(message, "v") < 0) return false;
+        if (sd_bus_message_exit_container(message) < 0) return false;
+    }
+    return sd_bus_message_exit_container(message) >= 0;
+}
+
+// One conversation with the portal, on the client's thread: create a session, bind the shortcuts,
+// then pass on what is activated.
+class Conversation {
+public:
+    Conversation(sd_bus* bus, std::shared_ptr<InterfaceQueue> queue,
+                 std::shared_ptr<std::optional<CaptureRequest>> pending, std::atomic<PortalShortcuts::State>& state)
+        : bus_(bus), queue_(std::move(queue)), pending_(std::move(pending)), state_(state) {}
+    Conversation(const Conversation&) = delete;
+    Conversation& operator=(const Conversation&) = delete;
+    ~Conversation() {
+        for (sd_bus_slot* slot : slots_) sd_bus_slot_unref(slot);
+    }
+
+    // Asks for the session; false when the portal cannot be asked.
+    bool start() {
+        const char* unique = nullptr;
+        if (sd_bus_get_unique_name(bus_, &unique) < 0 || unique == nullptr || *unique != ':') return false;
+        // The Request objects' paths are known before the calls, so that no answer can come first.
+        std::string sender = unique + 1;
+        for (char& c : sender) {
+            if (c == '.') c = '_';
+        }
+        request_prefix_ = std::string(DESKTOP_PATH) + "/request/" + sender + "/";
+        if (!match<&Conversation::on_activated>(DESKTOP_PATH, SHORTCUTS, "Activated")) return false;
+
+        const std::string token = "glimtra_session" + unique_suffix();
+        if (!await_response<&Conversation::on_session>(token)) return false;
+        sd_bus_message* reply = nullptr;
+        const int called = sd_bus_call_method(bus_, PORTAL, DESKTOP_PATH, SHORTCUTS, "CreateSession", nullptr, &reply,
+                                              "a{sv}", 2, "handle_token", "s", token.c_str(),
+                                              "session_handle_token", "s", token.c_str());
+        sd_bus_message_unref(reply);
+        return called >= 0;
+    }
+
+    // Closes the session, if there is one.
+    void close() {
+        if (session_.empty()) return;
+        sd_bus_call_method(bus_, PORTAL, session_.c_str(), "org.freedesktop.portal.Session", "Close", nullptr,
+                           nullptr, "");
+        session_.clear();
+    }
+
+private:
+    using Handler = int (Conversation::*)(sd_bus_message*);
+
+    template <Handler handler>
+    static int dispatch(sd_bus_message* message, void* data, sd_bus_error* /*error*/) {
+        return (static_cast<Conversation*>(data)->*handler)(message);
+    }
+
+    template <Handler handler>
+    bool match(const char* path, const char* interface, const char* member) {
+        sd_bus_slot* slot = nullptr;
+        if (sd_bus_match_signal(bus_, &slot, PORTAL, path, interface, member, dispatch<handler>, this) < 0) {
+            return false;
+        }
+        slots_.push_back(slot);
+        return true;
+    }
+
+    template <Handler handler>
+    bool await_response(const std::string& token) {
+        return match<handler>((request_prefix_ + token).c_str(), "org.freedesktop.portal.Request", "Response");
+    }
+
+    void become(PortalShortcuts::State state) {
+        if (state_.exchange(state) != state) queue_->post({});
+    }
+
+    int on_session(sd_bus_message* message) {
+        std::uint32_t code = 2;
+        const bool read = read_results(message, code, [this, message](std::string_view key) {
+            if (key != "session_handle") return false;
+            // Documented as a string holding an object path; some portals send the path itself.
+            const char* handle = nullptr;
+            if (sd_bus_message_read(message, "v", "s", &handle) < 0 &&
+                sd_bus_message_read(message, "v", "o", &handle) < 0) {
+                return false;
+            }
+            if (handle != nullptr) session_ = handle;
+            return true;
+        });
+        if (!read || code != 0 || session_.empty() || !bind()) become(PortalShortcuts::State::Unavailable);
+        return 0;
+    }
+
+    bool bind() {
+        if (!match<&Conversation::on_closed>(session_.c_str(), "org.freedesktop.portal.Session", "Closed")) return false;
+        const std::string token = "glimtra_bind" + unique_suffix();
+        if (!await_response<&Conversation::on_bound>(token)) return false;
+
+        sd_bus_message* call = nullptr;
+        if (sd_bus_message_new_method_call(bus_, &call, PORTAL, DESKTOP_PATH, SHORTCUTS, "BindShortcuts") < 0) {
+            return false;
+        }
+        bool built = sd_bus_message_append(call, "o", session_.c_str()) >= 0 &&
+                     sd_bus_message_open_container(call, 'a', "(sa{sv})") >= 0;
+        for (const ShortcutDefinition& shortcut : SHORTCUT_DEFINITIONS) {
+            const std::string trigger = xdg_shortcut_trigger(shortcut.hotkey);
+            built = built && sd_bus_message_append(call, "(sa{sv})", shortcut.id, 2, "description", "s",
+                                                   shortcut.description, "preferred_trigger", "s",
+                                                   trigger.c_str()) >= 0;
+        }
+        built = built && sd_bus_message_close_container(call) >= 0 &&
+                sd_bus_message_append(call, "sa{sv}", "", 1, "handle_token", "s", token.c_str()) >= 0;
+        sd_bus_message* reply = nullptr;
+        const bool called = built && sd_bus_call(bus_, call, CALL_TIMEOUT_US, nullptr, &reply) >= 0;
+        sd_bus_message_unref(reply);
+        sd_bus_message_unref(call);
+        return called;
+    }
+
+    int on_bound(sd_bus_message* message) {
+        std::uint32_t code = 2;
+        read_results(message, code, [](std::string_view) { return false; });
+        // Refused (1) or failed (2): the X grabs stay the only keys.
+        become(code == 0 ? PortalShortcuts::State::Bound : PortalShortcuts::State::Unavailable);
+        return 0;
+    }
+
+    int on_closed(sd_bus_message* /*message*/) {
+        session_.clear();
+        become(PortalShortcuts::State::Unavailable);
+        return 0;
+    }
+
+    int on_activated(sd_bus_message* message) {
+        const char* session = nullptr;
+        const char* id = nullptr;
+        if (sd_bus_message_read(message, "os", &session, &id) < 0 || session_ != session) return 0;
+        for (const ShortcutDefinition& shortcut : SHORTCUT_DEFINITIONS) {
+            if (std::strcmp(shortcut.id, id) != 0) continue;
+            queue_->post([pending = pending_, request = shortcut.request] { *pending = request; });
+        }
+        return 0;
+    }
+
+    sd_bus* bus_;
+    std::shared_ptr<InterfaceQueue> queue_;
+    std::shared_ptr<std::optional<CaptureRequest>> pending_;
+    std::atomic<PortalShortcuts::State>& state_;
+    std::vector<sd_bus_slot*> slots_;
+    std::string request_prefix_;
+    std::string session_;
+};
+
+}  // namespace
+
+std::string xdg_shortcut_trigger(std::string_view hotkey) {
+    std::string trigger;
+    while (!hotkey.empty()) {
+        const std::size_t plus = hotkey.find('+', 1);  // a "+" key of its own stays a key
+        std::string_view part = hotkey.substr(0, plus);
+        hotkey.remove_prefix(plus == std::string_view::npos ? hotkey.size() : plus + 1);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+        if (part.empty()) continue;
+        std::string name;
+        if (part == "Ctrl" || part == "Control") {
+            name = "CTRL";
+        } else if (part == "Alt") {
+            name = "ALT";
+        } else if (part == "Shift") {
+            name = "SHIFT";
+        } else if (part == "Super" || part == "Win" || part == "Meta") {
+            name = "LOGO";
+        } else if (part.size() == 1) {
+            name = static_cast<char>(std::tolower(static_cast<unsigned char>(part.front())));
+        } else {
+            name = part;
+        }
+        trigger += (trigger.empty() ? "" : "+") + name;
+    }
+    return trigger;
+}
+
+PortalShortcuts::PortalShortcuts(std::shared_ptr<InterfaceQueue> queue) : queue_(std::move(queue)) {
+    stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stop_fd_ < 0) {
+        state_ = State::Unavailable;
+        return;
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+PortalShortcuts::~PortalShortcuts() {
+    if (thread_.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = write(stop_fd_, &one, sizeof one);
+        thread_.join();
+    }
+    if (stop_fd_ >= 0) ::close(stop_fd_);
+}
+
+void PortalShortcuts::run() {
+    const auto give_up = [this] {
+        if (state_.exchange(State::Unavailable) != State::Unavailable) queue_->post({});
+    };
+    sd_bus* opened = nullptr;
+    if (sd_bus_open_user(&opened) < 0) return give_up();
+    const std::unique_ptr<sd_bus, BusDeleter> bus(opened);
+    sd_bus_set_method_call_timeout(bus.get(), CALL_TIMEOUT_US);
+
+    // Offered only where the desktop's backend has the interface.
+    std::uint32_t version = 0;
+    if (sd_bus_get_property_trivial(bus.get(), PORTAL, DESKTOP_PATH, SHORTCUTS, "version", nullptr, 'u', &version) <
+        0) {
+        return give_up();
+    }
+    Conversation conversation(bus.get(), queue_, pending_, state_);
+    if (!conversation.start()) return give_up();
+
+    for (;;) {
+        int processed = 0;
+        while ((processed = sd_bus_process(bus.get(), nullptr)) > 0) {
+        }
+        if (processed < 0) {
+            give_up();  // the bus went away
+            break;
+        }
+        pollfd watched[2] = {{sd_bus_get_fd(bus.get()), static_cast<short>(sd_bus_get_events(bus.get())), 0},
+                             {stop_fd_, POLLIN, 0}};
+        std::uint64_t until = 0;
+        int timeout_ms = -1;
+        if (sd_bus_get_timeout(bus.get(), &until) > 0 && until != UINT64_MAX) {
+            const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+            timeout_ms = until > static_cast<std::uint64_t>(now)
+                             ? static_cast<int>((until - static_cast<std::uint64_t>(now) + 999) / 1000)
+                             : 0;
+        }
+        if (poll(watched, 2, timeout_ms) < 0 && errno != EINTR) break;
+        if ((watched[1].revents & POLLIN) != 0) break;
+    }
+    conversation.close();
+}
+
+}  // namespace glimtra
