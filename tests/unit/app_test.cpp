@@ -146,6 +146,7 @@ public:
     CaptureResult select_region(const std::string& hint) override { return target_.select_region(hint); }
     CaptureResult read_region(const ScreenRegion& region) override { return target_.read_region(region); }
     std::vector<std::string> taken_hotkeys() const override { return target_.taken_hotkeys(); }
+    HotkeyReach hotkey_reach() const override { return target_.hotkey_reach(); }
     void watch(std::optional<ScreenRegion> region) override { target_.watch(region); }
     WatchReport take_watch_report() override { return target_.take_watch_report(); }
 
