@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs a command inside a headless Wayland desktop: sway (WLR_BACKENDS=headless) with its own
 # Xwayland, a D-Bus session bus, and xdg-desktop-portal with its -wlr (Screenshot) and -gtk
-# (Access) backends, the screenshot permission granted beforehand, and a stand-in global-shortcuts
-# backend (shortcuts_portal.py, logging to $SHORTCUTS_LOG) such as KDE's desktop has. Started as root, it runs the
-# session as the unprivileged user nobody (sway refuses root) in a private /tmp (Xwayland takes
-# the first free display from :0 up, and the -wlr backend writes its pictures to a fixed /tmp path).
+# (Access) backends, the screenshot permission granted beforehand, and a stand-in for the
+# global-shortcuts backend that KDE's desktop has (shortcuts_portal.py, on Debian's python3 with
+# python3-dbus, logging to $SHORTCUTS_LOG). Started as root, it runs the session as the
+# unprivileged user nobody (sway refuses root) in a private /tmp (Xwayland takes the first free
+# display from :0 up, and the -wlr backend writes its pictures to a fixed /tmp path).
 #   tests/wayland/session.sh COMMAND [ARGS...]
 # The command sees WAYLAND_DISPLAY, DISPLAY, SWAYSOCK, XDG_RUNTIME_DIR and the bus; exit 77 when the
 # session cannot be had here.
@@ -15,7 +16,7 @@ if [[ ${1:-} != --inside ]]; then
   for tool in sway Xwayland pipewire dbus-run-session /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-wlr; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
   done
-  python3 -c 'import dbus, gi' 2>/dev/null || { echo "SKIP: python3-dbus or python3-gi is missing (scripts/setup.sh installs them)"; exit 77; }
+  /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || { echo "SKIP: python3-dbus or python3-gi is missing (scripts/setup.sh installs them)"; exit 77; }
   [[ $(id -u) -eq 0 ]] || { echo "SKIP: the session needs root to make its private /tmp and drop to nobody"; exit 77; }
   base=$(mktemp -d /tmp/glimtra-wayland.XXXXXX)
   chmod 755 "$base"
@@ -72,7 +73,7 @@ trap 'kill $sway_pid $pipewire_pid 2>/dev/null; wait 2>/dev/null' EXIT
 dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE SWAYSOCK
 # On the bus before the portal starts and looks for its backends.
 export SHORTCUTS_LOG=$HOME/shortcuts.log
-python3 "$here/shortcuts_portal.py" "$SHORTCUTS_LOG" >"$HOME/shortcuts_portal.err" 2>&1 &
+/usr/bin/python3 "$here/shortcuts_portal.py" "$SHORTCUTS_LOG" >"$HOME/shortcuts_portal.err" 2>&1 &
 shortcuts_pid=$!
 trap 'kill $sway_pid $pipewire_pid $shortcuts_pid 2>/dev/null; wait 2>/dev/null' EXIT
 for _ in $(seq 100); do grep -q '"ready"' "$SHORTCUTS_LOG" 2>/dev/null && break; sleep 0.1; done
