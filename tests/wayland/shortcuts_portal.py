@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """A stand-in desktop backend for org.freedesktop.impl.portal.GlobalShortcuts, as the portal's
 documentation describes it, for the session's xdg-desktop-portal to hand the program's shortcut
-requests to. It binds every shortcut as asked (the preferred trigger as the trigger), writes what
-it was asked to a log, one JSON line a call, and presses a bound shortcut on request:
+requests to. It binds every shortcut as asked (the preferred trigger as the trigger), or refuses as
+a user who cancels the desktop's dialog would once told to, writes what it was asked to a log, one
+JSON line a call, and presses a bound shortcut on request:
     busctl --user call org.freedesktop.impl.portal.desktop.glimtratest \
         /org/freedesktop/portal/desktop org.glimtra.Test Press s capture
+    busctl --user call ... org.glimtra.Test Refuse b true
     shortcuts_portal.py LOG
 """
 import json
@@ -48,6 +50,7 @@ class Portal(dbus.service.Object):
         super().__init__(bus, PATH)
         self.bus = bus
         self.sessions = {}  # session path -> {shortcut id: trigger}
+        self.refuse = False
 
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
     def Get(self, interface, name):
@@ -69,7 +72,9 @@ class Portal(dbus.service.Object):
     @dbus.service.method(BACKEND, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}")
     def BindShortcuts(self, handle, session_handle, shortcuts, parent_window, options):
         asked = [{"id": str(id), **{str(k): str(v) for k, v in details.items()}} for id, details in shortcuts]
-        log({"call": "BindShortcuts", "session": str(session_handle), "shortcuts": asked})
+        log({"call": "BindShortcuts", "session": str(session_handle), "shortcuts": asked, "refused": self.refuse})
+        if self.refuse:
+            return dbus.UInt32(1), dbus.Dictionary({}, signature="sv")
         bound = self.sessions.setdefault(str(session_handle), {})
         result = dbus.Array(signature="(sa{sv})")
         for shortcut in asked:
@@ -94,6 +99,10 @@ class Portal(dbus.service.Object):
     @dbus.service.signal(BACKEND, signature="osta{sv}")
     def Deactivated(self, session_handle, shortcut_id, timestamp, options):
         pass
+
+    @dbus.service.method("org.glimtra.Test", in_signature="b", out_signature="")
+    def Refuse(self, refuse):
+        self.refuse = bool(refuse)
 
     # The test's own door: a press and release of a bound shortcut, in every session that has it.
     @dbus.service.method("org.glimtra.Test", in_signature="s", out_signature="u")

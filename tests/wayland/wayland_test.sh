@@ -4,7 +4,8 @@
 # pasted and translated; `glimtra --capture` from a second start shows the overlay over the
 # portal's picture of the screen, and a rectangle dragged over a chat is read and translated;
 # --repeat and --follow read the same rectangle of fresh portal pictures; the desktop's "capture"
-# shortcut brings the overlay.
+# shortcut brings the overlay. Where the user refuses the desktop's shortcuts, the program says
+# that its keys work only over X programs.
 source "$(dirname "$0")/../e2e/lib.sh"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 CAPTURES="$ROOT/bench/captures"
@@ -95,3 +96,11 @@ close_with_button
 wait_app_exit
 wait_for 10 bash -c "grep -q '\"Close\"' '$SHORTCUTS_LOG'" || fail "the shortcut session was left open: $(shortcut_calls)"
 pass "the shortcut session is closed with the program"
+
+busctl --user call org.freedesktop.impl.portal.desktop.glimtratest /org/freedesktop/portal/desktop \
+  org.glimtra.Test Refuse b true
+start_e2e_app
+expect_status "work only while an X program has the focus"
+pass "with the desktop's shortcuts refused, the program says that its keys work only over X programs"
+close_with_button
+wait_app_exit

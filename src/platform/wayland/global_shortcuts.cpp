@@ -33,9 +33,11 @@ constexpr ShortcutDefinition SHORTCUT_DEFINITIONS[] = {
     {"follow", CaptureRequest::ToggleFollow, "Ctrl + Alt + F", "Glimtra: follow the last region, or stop"},
 };
 
-// A portal call gets an answer at once (the result comes later as a signal); a portal that hangs
-// must not hold the thread, nor the program's end, for long.
-constexpr std::uint64_t CALL_TIMEOUT_US = 5'000'000;
+// Calls are answered at once (a result comes later as a signal), but the first one may wait for
+// the bus to start the portal and its backends, which takes seconds on a busy machine. Nothing
+// waits on them but this client's thread; closing the session at the end waits briefly.
+constexpr std::uint64_t CALL_TIMEOUT_US = 60'000'000;
+constexpr std::uint64_t CLOSE_TIMEOUT_US = 2'000'000;
 
 // Tokens name the portal's objects for this connection; a second session in the same process
 // gets new ones.
@@ -49,7 +51,7 @@ struct BusDeleter {
 };
 
 // Reads the results of a Request's Response: calls `field` with each key, positioned before its
-// variant, which it must read or skip.
+// variant, which it reads (true) or leaves to be skipped (false).
 template <typename Field>
 bool read_results(sd_bus_message* message, std::uint32_t& code, Field field) {
     if (sd_bus_message_read(message, "u", &code) < 0) return false;
@@ -63,8 +65,8 @@ bool read_results(sd_bus_message* message, std::uint32_t& code, Field field) {
     return sd_bus_message_exit_container(message) >= 0;
 }
 
-// One conversation with the portal, on the client's thread: create a session, bind the shortcuts,
-// then pass on what is activated.
+// One conversation with the portal, driven by the bus on the client's thread: whether the portal
+// has the interface, a session, the shortcuts bound, then what is activated.
 class Conversation {
 public:
     Conversation(sd_bus* bus, std::shared_ptr<InterfaceQueue> queue,
@@ -76,7 +78,7 @@ public:
         for (sd_bus_slot* slot : slots_) sd_bus_slot_unref(slot);
     }
 
-    // Asks for the session; false when the portal cannot be asked.
+    // Sends the first question; false when the portal cannot be asked.
     bool start() {
         const char* unique = nullptr;
         if (sd_bus_get_unique_name(bus_, &unique) < 0 || unique == nullptr || *unique != ':') return false;
@@ -87,22 +89,25 @@ public:
         }
         request_prefix_ = std::string(DESKTOP_PATH) + "/request/" + sender + "/";
         if (!match<&Conversation::on_activated>(DESKTOP_PATH, SHORTCUTS, "Activated")) return false;
-
-        const std::string token = "glimtra_session" + unique_suffix();
-        if (!await_response<&Conversation::on_session>(token)) return false;
-        sd_bus_message* reply = nullptr;
-        const int called = sd_bus_call_method(bus_, PORTAL, DESKTOP_PATH, SHORTCUTS, "CreateSession", nullptr, &reply,
-                                              "a{sv}", 2, "handle_token", "s", token.c_str(),
-                                              "session_handle_token", "s", token.c_str());
-        sd_bus_message_unref(reply);
-        return called >= 0;
+        // Offered only where the desktop's backend has the interface.
+        sd_bus_slot* slot = nullptr;
+        if (sd_bus_call_method_async(bus_, &slot, PORTAL, DESKTOP_PATH, "org.freedesktop.DBus.Properties", "Get",
+                                     dispatch<&Conversation::on_version>, this, "ss", SHORTCUTS, "version") < 0) {
+            return false;
+        }
+        slots_.push_back(slot);
+        return true;
     }
 
     // Closes the session, if there is one.
     void close() {
         if (session_.empty()) return;
-        sd_bus_call_method(bus_, PORTAL, session_.c_str(), "org.freedesktop.portal.Session", "Close", nullptr,
-                           nullptr, "");
+        sd_bus_message* call = nullptr;
+        if (sd_bus_message_new_method_call(bus_, &call, PORTAL, session_.c_str(), "org.freedesktop.portal.Session",
+                                           "Close") >= 0) {
+            sd_bus_call(bus_, call, CLOSE_TIMEOUT_US, nullptr, nullptr);
+        }
+        sd_bus_message_unref(call);
         session_.clear();
     }
 
@@ -129,8 +134,44 @@ private:
         return match<handler>((request_prefix_ + token).c_str(), "org.freedesktop.portal.Request", "Response");
     }
 
+    // Sends `call` (taking it); its reply only says whether the portal took the request.
+    bool send(sd_bus_message* call) {
+        sd_bus_slot* slot = nullptr;
+        const int sent = sd_bus_call_async(bus_, &slot, call, dispatch<&Conversation::on_accepted>, this,
+                                           CALL_TIMEOUT_US);
+        sd_bus_message_unref(call);
+        if (sent < 0) return false;
+        slots_.push_back(slot);
+        return true;
+    }
+
     void become(PortalShortcuts::State state) {
         if (state_.exchange(state) != state) queue_->post({});
+    }
+
+    int on_version(sd_bus_message* reply) {
+        if (sd_bus_message_is_method_error(reply, nullptr) || !create_session()) {
+            become(PortalShortcuts::State::Unavailable);
+        }
+        return 0;
+    }
+
+    int on_accepted(sd_bus_message* reply) {
+        if (sd_bus_message_is_method_error(reply, nullptr)) become(PortalShortcuts::State::Unavailable);
+        return 0;
+    }
+
+    bool create_session() {
+        const std::string token = "glimtra_session" + unique_suffix();
+        if (!await_response<&Conversation::on_session>(token)) return false;
+        sd_bus_message* call = nullptr;
+        if (sd_bus_message_new_method_call(bus_, &call, PORTAL, DESKTOP_PATH, SHORTCUTS, "CreateSession") < 0 ||
+            sd_bus_message_append(call, "a{sv}", 2, "handle_token", "s", token.c_str(), "session_handle_token", "s",
+                                  token.c_str()) < 0) {
+            sd_bus_message_unref(call);
+            return false;
+        }
+        return send(call);
     }
 
     int on_session(sd_bus_message* message) {
@@ -169,11 +210,11 @@ private:
         }
         built = built && sd_bus_message_close_container(call) >= 0 &&
                 sd_bus_message_append(call, "sa{sv}", "", 1, "handle_token", "s", token.c_str()) >= 0;
-        sd_bus_message* reply = nullptr;
-        const bool called = built && sd_bus_call(bus_, call, CALL_TIMEOUT_US, nullptr, &reply) >= 0;
-        sd_bus_message_unref(reply);
-        sd_bus_message_unref(call);
-        return called;
+        if (!built) {
+            sd_bus_message_unref(call);
+            return false;
+        }
+        return send(call);
     }
 
     int on_bound(sd_bus_message* message) {
@@ -193,7 +234,9 @@ private:
     int on_activated(sd_bus_message* message) {
         const char* session = nullptr;
         const char* id = nullptr;
-        if (sd_bus_message_read(message, "os", &session, &id) < 0 || session_ != session) return 0;
+        if (sd_bus_message_read(message, "os", &session, &id) < 0 || session_.empty() || session_ != session) {
+            return 0;
+        }
         for (const ShortcutDefinition& shortcut : SHORTCUT_DEFINITIONS) {
             if (std::strcmp(shortcut.id, id) != 0) continue;
             queue_->post([pending = pending_, request = shortcut.request] { *pending = request; });
@@ -265,14 +308,6 @@ void PortalShortcuts::run() {
     sd_bus* opened = nullptr;
     if (sd_bus_open_user(&opened) < 0) return give_up();
     const std::unique_ptr<sd_bus, BusDeleter> bus(opened);
-    sd_bus_set_method_call_timeout(bus.get(), CALL_TIMEOUT_US);
-
-    // Offered only where the desktop's backend has the interface.
-    std::uint32_t version = 0;
-    if (sd_bus_get_property_trivial(bus.get(), PORTAL, DESKTOP_PATH, SHORTCUTS, "version", nullptr, 'u', &version) <
-        0) {
-        return give_up();
-    }
     Conversation conversation(bus.get(), queue_, pending_, state_);
     if (!conversation.start()) return give_up();
 
