@@ -145,6 +145,8 @@ void draw_settings_panel(App& app, WindowShell& shell, const LocaleTexts& texts)
         label(texts.text("WaylandShortcuts"), TEXT_SIZE.privacy, palette::SECONDARY_TEXT, true);
     } else if (app.hotkey_reach() == HotkeyReach::DesktopShortcuts) {
         label(texts.text("DesktopShortcutsBound"), TEXT_SIZE.privacy, palette::SECONDARY_TEXT, true);
+    } else if (app.hotkey_reach() == HotkeyReach::DesktopShortcutsWithoutKeys) {
+        label(texts.text("DesktopShortcutsWithoutKeys"), TEXT_SIZE.privacy, palette::SECONDARY_TEXT, true);
     }
     const DailyUsage& usage = app.daily_usage();
     const std::uint64_t today = usage.date == local_date_today() ? usage.characters : 0;

@@ -943,6 +943,9 @@ TEST_F(CaptureFixture, WhereTheKeysReachIsSaidWhenKnownAndWhenItChanges) {
     app->report_taken_hotkeys();
     EXPECT_EQ(app->status().key.name(), "Ready");
 
+    capture->reach = HotkeyReach::DesktopShortcutsWithoutKeys;  // taken, for the user to give keys
+    app->report_taken_hotkeys();
+    EXPECT_EQ(app->status().key.name(), "DesktopShortcutsWithoutKeys");
     capture->reach = HotkeyReach::DesktopShortcuts;
     app->report_taken_hotkeys();
     EXPECT_EQ(app->status().key.name(), "HotkeysThroughDesktop");

@@ -4,8 +4,9 @@
 # pasted and translated; `glimtra --capture` from a second start shows the overlay over the
 # portal's picture of the screen, and a rectangle dragged over a chat is read and translated;
 # --repeat and --follow read the same rectangle of fresh portal pictures; the desktop's "capture"
-# shortcut brings the overlay. Where the user refuses the desktop's shortcuts, the program says
-# that its keys work only over X programs.
+# shortcut brings the overlay. Where the desktop takes the shortcuts without keys, the program says
+# so until the user gives them keys; where the user refuses them, it says that its keys work only
+# over X programs.
 source "$(dirname "$0")/../e2e/lib.sh"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 CAPTURES="$ROOT/bench/captures"
@@ -29,9 +30,12 @@ for line in open(sys.argv[1]):
     elif call["call"] in ("CreateSession", "Close"):
         print(call["call"])' "$SHORTCUTS_LOG"
 }
-press_shortcut() {
+shortcut_backend() {
   busctl --user call org.freedesktop.impl.portal.desktop.glimtratest /org/freedesktop/portal/desktop \
-    org.glimtra.Test Press s "$1" | grep -q '^u 1$' || fail "no session of the program has the shortcut '$1'"
+    org.glimtra.Test "$@"
+}
+press_shortcut() {
+  shortcut_backend Press s "$1" | grep -q '^u 1$' || fail "no session of the program has a key for '$1'"
 }
 
 start_service_and_app
@@ -97,8 +101,16 @@ wait_app_exit
 wait_for 10 bash -c "grep -q '\"Close\"' '$SHORTCUTS_LOG'" || fail "the shortcut session was left open: $(shortcut_calls)"
 pass "the shortcut session is closed with the program"
 
-busctl --user call org.freedesktop.impl.portal.desktop.glimtratest /org/freedesktop/portal/desktop \
-  org.glimtra.Test Refuse b true
+shortcut_backend Answer s unassigned
+start_e2e_app
+expect_status "registered with the desktop but have no keys yet"
+shortcut_backend Assign
+expect_status "are now the desktop's global shortcuts"
+pass "shortcuts taken without keys are said so until the desktop reports keys for them"
+close_with_button
+wait_app_exit
+
+shortcut_backend Answer s refuse
 start_e2e_app
 expect_status "work only while an X program has the focus"
 pass "with the desktop's shortcuts refused, the program says that its keys work only over X programs"

@@ -84,6 +84,7 @@ void App::report_taken_hotkeys() {
     if (const HotkeyReach reach = hotkey_reach(); reach != std::exchange(reported_reach_, reach)) {
         if (reach == HotkeyReach::XProgramsOnly) set_status("HotkeysLimited");
         if (reach == HotkeyReach::DesktopShortcuts) set_status("HotkeysThroughDesktop");
+        if (reach == HotkeyReach::DesktopShortcutsWithoutKeys) set_status("DesktopShortcutsWithoutKeys");
     }
     std::vector<std::string> taken = screen_capture_->taken_hotkeys();
     if (taken == taken_hotkeys_) return;

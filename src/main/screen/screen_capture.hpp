@@ -37,6 +37,8 @@ enum class HotkeyReach {
     XProgramsOnly,     // only while an X program has the focus (X grabs on a Wayland desktop): the
                        // desktop's own shortcuts must start `glimtra --capture`, `--repeat` and `--follow`
     DesktopShortcuts,  // the desktop's global shortcuts deliver them, whatever has the focus
+    DesktopShortcutsWithoutKeys,  // the desktop took the shortcuts but gave them no keys yet; until the
+                                  // user does in its settings, the X grabs work over X programs
 };
 
 // The screen as the platform offers it: hotkeys that arrive between frames, and the two ways of

@@ -65,6 +65,34 @@ bool read_results(sd_bus_message* message, std::uint32_t& code, Field field) {
     return sd_bus_message_exit_container(message) >= 0;
 }
 
+// Of the shortcuts (a(sa{sv}), as the portal describes them) next in `message`, how many have a
+// key: a description of their trigger. -1 when the message does not read so.
+int count_keyed(sd_bus_message* message) {
+    if (sd_bus_message_enter_container(message, 'a', "(sa{sv})") < 0) return -1;
+    int keyed = 0;
+    while (sd_bus_message_enter_container(message, 'r', "sa{sv}") > 0) {
+        const char* id = nullptr;
+        if (sd_bus_message_read(message, "s", &id) < 0 || sd_bus_message_enter_container(message, 'a', "{sv}") < 0) {
+            return -1;
+        }
+        while (sd_bus_message_enter_container(message, 'e', "sv") > 0) {
+            const char* key = nullptr;
+            const char* trigger = nullptr;
+            if (sd_bus_message_read(message, "s", &key) < 0) return -1;
+            if (std::strcmp(key, "trigger_description") == 0 && sd_bus_message_read(message, "v", "s", &trigger) >= 0) {
+                if (trigger != nullptr && *trigger != '\0') ++keyed;
+            } else if (sd_bus_message_skip(message, "v") < 0) {
+                return -1;
+            }
+            sd_bus_message_exit_container(message);
+        }
+        sd_bus_message_exit_container(message);
+        sd_bus_message_exit_container(message);
+    }
+    sd_bus_message_exit_container(message);
+    return keyed;
+}
+
 // One conversation with the portal, driven by the bus on the client's thread: whether the portal
 // has the interface, a session, the shortcuts bound, then what is activated.
 class Conversation {
@@ -88,7 +116,10 @@ public:
             if (c == '.') c = '_';
         }
         request_prefix_ = std::string(DESKTOP_PATH) + "/request/" + sender + "/";
-        if (!match<&Conversation::on_activated>(DESKTOP_PATH, SHORTCUTS, "Activated")) return false;
+        if (!match<&Conversation::on_activated>(DESKTOP_PATH, SHORTCUTS, "Activated") ||
+            !match<&Conversation::on_changed>(DESKTOP_PATH, SHORTCUTS, "ShortcutsChanged")) {
+            return false;
+        }
         // Offered only where the desktop's backend has the interface.
         sd_bus_slot* slot = nullptr;
         if (sd_bus_call_method_async(bus_, &slot, PORTAL, DESKTOP_PATH, "org.freedesktop.DBus.Properties", "Get",
@@ -219,9 +250,30 @@ private:
 
     int on_bound(sd_bus_message* message) {
         std::uint32_t code = 2;
-        read_results(message, code, [](std::string_view) { return false; });
+        int keyed = 0;
+        read_results(message, code, [message, &keyed](std::string_view key) {
+            if (key != "shortcuts" || sd_bus_message_enter_container(message, 'v', "a(sa{sv})") < 0) return false;
+            keyed = count_keyed(message);
+            sd_bus_message_exit_container(message);
+            return true;
+        });
         // Refused (1) or failed (2): the X grabs stay the only keys.
-        become(code == 0 ? PortalShortcuts::State::Bound : PortalShortcuts::State::Unavailable);
+        if (code != 0) {
+            become(PortalShortcuts::State::Unavailable);
+        } else {
+            become(keyed > 0 ? PortalShortcuts::State::Bound : PortalShortcuts::State::Unassigned);
+        }
+        return 0;
+    }
+
+    // The user gave the shortcuts keys in the desktop's settings, or took them away.
+    int on_changed(sd_bus_message* message) {
+        const char* session = nullptr;
+        if (sd_bus_message_read(message, "o", &session) < 0 || session_.empty() || session_ != session) return 0;
+        const PortalShortcuts::State now = state_.load();
+        if (now != PortalShortcuts::State::Bound && now != PortalShortcuts::State::Unassigned) return 0;
+        const int keyed = count_keyed(message);
+        if (keyed >= 0) become(keyed > 0 ? PortalShortcuts::State::Bound : PortalShortcuts::State::Unassigned);
         return 0;
     }
 

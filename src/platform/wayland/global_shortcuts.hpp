@@ -16,7 +16,8 @@ namespace glimtra {
 // org.freedesktop.portal.GlobalShortcuts on the session bus (KDE Plasma offers it): a session
 // with the three shortcuts "capture", "repeat" and "follow", Ctrl + Alt + C, R and F as the
 // preferred keys. The desktop may show the user a dialog to confirm or change them; from then on
-// they work whatever program has the focus, Wayland ones too. A thread of its own talks to the
+// they work whatever program has the focus, Wayland ones too. Some desktops take them without
+// keys, for the user to choose in their settings; the state follows what the desktop reports. A thread of its own talks to the
 // portal; an activated shortcut and any change of the state wake the interface thread through
 // `queue`. Where there is no such portal the state soon becomes Unavailable and nothing else
 // happens. The session is closed with the object.
@@ -24,7 +25,8 @@ class PortalShortcuts {
 public:
     enum class State {
         Asking,       // the portal has not answered yet (or the user has not)
-        Bound,        // the desktop delivers the shortcuts
+        Bound,        // the desktop delivers the shortcuts, on the keys it says
+        Unassigned,   // taken, but the desktop gave them no keys yet: the user sets them in its settings
         Unavailable,  // no portal, refused by the user or the desktop, or the session ended
     };
 

@@ -54,6 +54,7 @@ public:
         switch (shortcuts_->state()) {
             case PortalShortcuts::State::Asking: return HotkeyReach::Unsettled;
             case PortalShortcuts::State::Bound: return HotkeyReach::DesktopShortcuts;
+            case PortalShortcuts::State::Unassigned: return HotkeyReach::DesktopShortcutsWithoutKeys;
             case PortalShortcuts::State::Unavailable: break;
         }
         return HotkeyReach::XProgramsOnly;
