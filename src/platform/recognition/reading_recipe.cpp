@@ -522,6 +522,10 @@ bool set_tuning(ReaderTuning& tuning, std::string_view assignments) {
         else if (name == "ground_near") changed.ground_near = as_int();
         else if (name == "hidden_ink_lead") changed.hidden_ink_lead = value;
         else if (name == "hidden_ink_share") changed.hidden_ink_share = value;
+        else if (name == "icon_height_share") changed.icon_height_share = value;
+        else if (name == "icon_aspect") changed.icon_aspect = std::max(1.0, value);
+        else if (name == "icon_solidity") changed.icon_solidity = value;
+        else if (name == "icon_gap_share") changed.icon_gap_share = value;
         else return false;
     }
     tuning = changed;
@@ -540,8 +544,12 @@ ChosenReading read_best(const GreyImage& grey, const ReadPicture& read, const Fi
     return read_best(grey, LineGrounds{}, read, finds_text, tuning);
 }
 
-ChosenReading read_best(const GreyImage& grey, const LineGrounds& grounds, const ReadPicture& read,
-                        const FindsText& finds_text, const ReaderTuning& tuning) {
+namespace {
+
+// The candidate preparations read as Tesseract's confidence advises (read_best without its icon
+// and underscore steps).
+ChosenReading choose_reading(const GreyImage& grey, const LineGrounds& grounds, const ReadPicture& read,
+                             const FindsText& finds_text, const ReaderTuning& tuning) {
     const bool light_on_dark = is_light_on_dark(grey);
     ChosenReading best;
     // Reads one prepared picture; false when the reading was stopped. A reading that must show a
@@ -645,42 +653,351 @@ ChosenReading read_best(const GreyImage& grey, const LineGrounds& grounds, const
     return best;
 }
 
-std::string with_name_underscore(const std::string& line) {
-    // The speaker's name ends at the first of the line's first three words that ends with ':'.
-    std::vector<std::string> words;
-    for (std::size_t start = 0; start <= line.size();) {
-        const std::size_t space = std::min(line.find(' ', start), line.size());
-        words.push_back(line.substr(start, space - start));
-        start = space + 1;
+// The words of a reading split at the starts of its lines: [first, end) of each.
+std::vector<std::pair<std::size_t, std::size_t>> lines_of(const std::vector<RecognizedWord>& words) {
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    for (std::size_t first = 0; first < words.size();) {
+        std::size_t end = first + 1;
+        while (end < words.size() && !words[end].starts_line) ++end;
+        lines.emplace_back(first, end);
+        first = end;
     }
-    std::size_t end = 0;
-    while (end < words.size() && end < 3 && !(words[end].size() > 1 && words[end].back() == ':')) ++end;
-    if (end == 0 || end >= std::min<std::size_t>(words.size(), 3)) return line;
-    const std::string tail = words[end].substr(0, words[end].size() - 1);
-    const bool digits = std::all_of(tail.begin(), tail.end(), [](char c) { return c >= '0' && c <= '9'; });
-    const bool capital = tail.size() == 1 && tail[0] >= 'A' && tail[0] <= 'Z';
-    if (!digits && !capital) return line;
-    std::string head = words[end - 1];
-    if (!head.empty() && head.back() == ',') head.pop_back();
-    const auto [letters, digit_count] = letters_of(head);
-    // Names start with a capital (or a letter beyond ASCII); "at 12:" is no name.
-    if (letters == 0 || (head[0] >= 'a' && head[0] <= 'z') || head.find_first_of("[]()<>{}*:") != std::string::npos) {
-        return line;
+    return lines;
+}
+
+PixelBox box_of(const std::vector<RecognizedWord>& words, std::pair<std::size_t, std::size_t> line) {
+    PixelBox box{words[line.first].left, words[line.first].top, words[line.first].right, words[line.first].bottom};
+    for (std::size_t i = line.first; i < line.second; ++i) {
+        box = {std::min(box.left, words[i].left), std::min(box.top, words[i].top), std::max(box.right, words[i].right),
+               std::max(box.bottom, words[i].bottom)};
     }
-    words[end - 1] = head + "_" + words[end];
-    words.erase(words.begin() + static_cast<std::ptrdiff_t>(end));
+    return box;
+}
+
+PixelBox scaled(const PixelBox& box, int scale) {
+    return {box.left * scale, box.top * scale, box.right * scale, box.bottom * scale};
+}
+
+// A line read with the icons painted over (`after`) or with them (`before`): the start of the
+// line up to the end of `after`'s first word (the name) is taken from the reading whose words
+// there are surer, the rest from `before` (the rest of the line is read the same, or differs
+// by chance, in words that the icon does not touch).
+std::vector<RecognizedWord> surer_start(const std::vector<RecognizedWord>& before, const std::vector<RecognizedWord>& after) {
+    if (after.empty()) return before;
+    const int end = after.front().right;
+    const auto start_of = [end](const std::vector<RecognizedWord>& words) {
+        std::vector<RecognizedWord> start;
+        for (const auto& word : words) {
+            if (word.left < end) start.push_back(word);
+        }
+        return start;
+    };
+    const std::vector<RecognizedWord> was = start_of(before), is = start_of(after);
+    if (mean_confidence(is) <= mean_confidence(was)) return before;
+    std::vector<RecognizedWord> out = is;
+    for (const auto& word : before) {
+        if (word.left >= end) out.push_back(word);
+    }
+    out.front().starts_line = true;
+    return out;
+}
+
+// Each line of `before` that holds an icon, replaced by the line of `after` (read with the icons
+// painted over) at the same height, by surer_start.
+std::vector<RecognizedWord> surer_lines(const std::vector<RecognizedWord>& before, const std::vector<RecognizedWord>& after,
+                                        const std::vector<PixelBox>& icons) {
+    const auto words_of = [](const std::vector<RecognizedWord>& words, std::pair<std::size_t, std::size_t> line) {
+        return std::vector<RecognizedWord>(words.begin() + static_cast<std::ptrdiff_t>(line.first),
+                                           words.begin() + static_cast<std::ptrdiff_t>(line.second));
+    };
+    const auto after_lines = lines_of(after);
+    std::vector<bool> used(after_lines.size(), false);
+    std::vector<RecognizedWord> out;
+    for (const auto& line : lines_of(before)) {
+        const PixelBox box = box_of(before, line);
+        const bool has_icon = std::any_of(icons.begin(), icons.end(), [&](const PixelBox& icon) {
+            return icon.top < box.bottom && icon.bottom > box.top && icon.left < box.right && icon.right > box.left;
+        });
+        std::optional<std::size_t> match;
+        int best_overlap = 0;
+        for (std::size_t k = 0; has_icon && k < after_lines.size(); ++k) {
+            const PixelBox other = box_of(after, after_lines[k]);
+            const int overlap = std::min(box.bottom, other.bottom) - std::max(box.top, other.top);
+            if (!used[k] && overlap * 2 > std::min(box.bottom - box.top, other.bottom - other.top) && overlap > best_overlap) {
+                best_overlap = overlap;
+                match = k;
+            }
+        }
+        std::vector<RecognizedWord> kept = words_of(before, line);
+        if (match) {
+            kept = surer_start(kept, words_of(after, after_lines[*match]));
+            used[*match] = true;
+        }
+        out.insert(out.end(), kept.begin(), kept.end());
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<PixelBox> icons_at_line_starts(const GreyImage& picture, int scale, const std::vector<RecognizedWord>& words,
+                                           const ReaderTuning& tuning) {
+    const int w = static_cast<int>(picture.width), h = static_cast<int>(picture.height);
+    const auto at = [&](int x, int y) { return picture.pixels[static_cast<std::size_t>(y) * picture.width + static_cast<std::size_t>(x)]; };
+    std::vector<PixelBox> icons;
+    for (const auto& line : lines_of(words)) {
+        const RecognizedWord& first_word = words[line.first];
+        const PixelBox box = scaled(box_of(words, line), scale);
+        const PixelBox first = scaled({first_word.left, first_word.top, first_word.right, first_word.bottom}, scale);
+        const int line_height = box.bottom - box.top;
+        // A symbol that Tesseract is sure of ("*" before an emote) is what it reads.
+        if (line_height < 5 * scale || picture.pixels.empty() ||
+            (is_chat_symbol(first_word.text) && first_word.confidence >= tuning.confidence_gate)) {
+            continue;
+        }
+        // Ink: halfway from white to the first word's darkest.
+        const int y0 = std::max(0, first.top), y1 = std::min(h, first.bottom);
+        int darkest = 255;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = std::max(0, first.left); x < std::min(w, first.right); ++x) darkest = std::min<int>(darkest, at(x, y));
+        }
+        const int threshold = (darkest + 255) / 2;
+        const auto ink = [&](int x, int y) { return at(x, y) < threshold; };
+        // The leftmost ink of the first word.
+        std::optional<std::pair<int, int>> seed;
+        for (int x = std::max(0, first.left - scale); !seed && x < std::min(w, first.right); ++x) {
+            for (int y = y0; y < y1; ++y) {
+                if (ink(x, y)) {
+                    seed = {x, y};
+                    break;
+                }
+            }
+        }
+        if (!seed) continue;
+        // Its blob (8-connected), within a window a little larger than an icon can be: a blob
+        // reaching the window's edge is no icon.
+        const PixelBox window{std::max(0, seed->first - 1), std::max(0, box.top - line_height / 2),
+                              std::min(w, seed->first + 2 * line_height), std::min(h, box.bottom + line_height / 2)};
+        std::vector<bool> seen(static_cast<std::size_t>((window.right - window.left) * (window.bottom - window.top)), false);
+        const auto index = [&](int x, int y) {
+            return static_cast<std::size_t>((y - window.top) * (window.right - window.left) + (x - window.left));
+        };
+        std::vector<std::pair<int, int>> stack{*seed};
+        seen[index(seed->first, seed->second)] = true;
+        PixelBox blob{seed->first, seed->second, seed->first + 1, seed->second + 1};
+        std::size_t count = 0;
+        bool too_big = false;
+        while (!stack.empty()) {
+            const auto [x, y] = stack.back();
+            stack.pop_back();
+            ++count;
+            blob = {std::min(blob.left, x), std::min(blob.top, y), std::max(blob.right, x + 1), std::max(blob.bottom, y + 1)};
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h || !ink(nx, ny)) continue;
+                    if (nx < window.left || ny < window.top || nx >= window.right || ny >= window.bottom) {
+                        too_big = true;
+                        continue;
+                    }
+                    if (seen[index(nx, ny)]) continue;
+                    seen[index(nx, ny)] = true;
+                    stack.emplace_back(nx, ny);
+                }
+            }
+        }
+        const int bw = blob.right - blob.left, bh = blob.bottom - blob.top;
+        // An icon stands on the baseline, as tall as the capitals; "*" and "'" hang high.
+        if (too_big || bh < 5 * scale || bh < tuning.icon_height_share * line_height ||
+            blob.bottom - box.top < 0.65 * line_height) {
+            continue;
+        }
+        if (bw * tuning.icon_aspect < bh || bh * tuning.icon_aspect < bw) continue;
+        if (static_cast<double>(count) < tuning.icon_solidity * bw * bh) continue;
+        // The gap after it, across its rows.
+        const int gap = std::max(2 * scale, static_cast<int>(std::lround(tuning.icon_gap_share * bh)));
+        bool gap_clear = true;
+        for (int x = blob.right; gap_clear && x < std::min(w, blob.right + gap); ++x) {
+            for (int y = blob.top; y < blob.bottom; ++y) gap_clear = gap_clear && !ink(x, y);
+        }
+        if (gap_clear) icons.push_back(blob);
+    }
+    return icons;
+}
+
+GreyImage without_boxes(GreyImage image, const std::vector<PixelBox>& boxes) {
+    const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+    for (const PixelBox& box : boxes) {
+        const PixelBox grown{std::max(0, box.left - 1), std::max(0, box.top - 1), std::min(w, box.right + 1),
+                             std::min(h, box.bottom + 1)};
+        Histogram ring{};
+        for (int y = grown.top - 1; y <= grown.bottom; ++y) {
+            for (int x = grown.left - 1; x <= grown.right; ++x) {
+                const bool inside = x >= grown.left && x < grown.right && y >= grown.top && y < grown.bottom;
+                if (inside || x < 0 || y < 0 || x >= w || y >= h) continue;
+                ++ring[image.pixels[static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)]];
+            }
+        }
+        const auto ground = static_cast<std::uint8_t>(std::max_element(ring.begin(), ring.end()) - ring.begin());
+        for (int y = grown.top; y < grown.bottom; ++y) {
+            for (int x = grown.left; x < grown.right; ++x) {
+                image.pixels[static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)] = ground;
+            }
+        }
+    }
+    return image;
+}
+
+void mark_underscores(std::vector<RecognizedWord>& words, const GreyImage& picture, int scale) {
+    const int w = static_cast<int>(picture.width), h = static_cast<int>(picture.height);
+    if (picture.pixels.empty()) return;
+    const auto at = [&](int x, int y) {
+        return picture.pixels[static_cast<std::size_t>(y) * picture.width + static_cast<std::size_t>(x)];
+    };
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i].starts_line) continue;
+        const PixelBox a = scaled({words[i - 1].left, words[i - 1].top, words[i - 1].right, words[i - 1].bottom}, scale);
+        const PixelBox b = scaled({words[i].left, words[i].top, words[i].right, words[i].bottom}, scale);
+        const int top = std::max(0, std::min(a.top, b.top)), bottom = std::min(h, std::max(a.bottom, b.bottom));
+        if (bottom <= top || b.left <= a.left) continue;
+        // Ink: halfway from white to the darkest of the height before the second word (the end
+        // of the name and its underscore, in the name's colour, which can be paler than the words
+        // after it).
+        int darkest = 255;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = std::max({0, a.left, std::min(a.right, b.left) - (bottom - top)}); x < std::min(w, b.left); ++x) {
+                darkest = std::min<int>(darkest, at(x, y));
+            }
+        }
+        const int threshold = (darkest + 3 * 255) / 4;
+        const auto ink = [&](int x, int y) { return at(x, y) < threshold; };
+        // The letters' own rows: the rows with ink that hold the most of it together (a row
+        // without ink between them allowed), for the boxes Tesseract gives may be taller and
+        // reach the next line.
+        const int low_end = std::min(h, bottom + (bottom - top) / 3);
+        std::vector<int> row_ink(static_cast<std::size_t>(low_end - top), 0);
+        for (int y = top; y < low_end; ++y) {
+            for (int x = std::max(0, a.left); x < std::min(w, b.right); ++x) row_ink[static_cast<std::size_t>(y - top)] += ink(x, y);
+        }
+        int ink_top = 0, ink_bottom = 0, most = 0;
+        for (int y = top; y < low_end;) {
+            if (row_ink[static_cast<std::size_t>(y - top)] == 0) {
+                ++y;
+                continue;
+            }
+            int end = y, sum = 0;
+            for (int gap = 0; end < low_end && gap <= scale; ++end) {
+                const int count = row_ink[static_cast<std::size_t>(end - top)];
+                gap = count == 0 ? gap + 1 : 0;
+                sum += count;
+            }
+            while (row_ink[static_cast<std::size_t>(end - 1 - top)] == 0) --end;
+            if (sum > most) {
+                most = sum;
+                ink_top = y;
+                ink_bottom = end;
+            }
+            y = end;
+        }
+        const int height = ink_bottom - ink_top;
+        if (height < 5 * scale) continue;
+        // The baseline: the lowest row of the letters' bodies within the boxes, where a third as
+        // much ink as in the fullest row still lies (descenders and an underscore hold less).
+        const int fullest = *std::max_element(row_ink.begin() + (ink_top - top), row_ink.begin() + (ink_bottom - top));
+        int baseline = ink_top;
+        for (int y = ink_top; y < std::min(ink_bottom, bottom); ++y) {
+            if (row_ink[static_cast<std::size_t>(y - top)] * 3 >= fullest) baseline = y + 1;
+        }
+        const int body = baseline - ink_top;
+        if (body < 4 * scale) continue;
+        // Columns whose ink is a thin run from the lowest quarter of the letters' bodies down
+        // (an underscore can lie apart from the letters), with nothing in the bodies' middle
+        // above it, within a height of the gap between the boxes either way (the boxes of words
+        // that Tesseract split inside one piece of ink overlap, and where it put the stroke
+        // varies; a name's own underscore lies further in); consecutive ones as long as an
+        // underscore (a descender's tail is shorter), and longer than twice as thick (a full
+        // stop is not), make one.
+        const int middle_top = ink_top + body / 3, low_top = baseline - body / 4;
+        const int thin = std::max(2 * scale, (body + 3) / 4), needed = std::max(2 * scale, body * 3 / 10);
+        int run = 0, thickest = 0;
+        const int gap_left = std::min(a.right, b.left), gap_right = std::max(a.right, b.left);
+        for (int x = std::max({0, a.left, gap_left - height}); x < std::min({w, b.right, gap_right + height}); ++x) {
+            int rows = 0;
+            bool above = false;
+            for (int y = middle_top; y < std::min(low_end, ink_bottom + body / 4); ++y) {
+                if (!ink(x, y)) continue;
+                above = above || y < low_top;
+                ++rows;
+            }
+            const bool low = rows > 0 && rows <= thin && !above;
+            run = low ? run + 1 : 0;
+            thickest = low ? std::max(thickest, rows) : 0;
+            if (run >= needed && run >= 2 * thickest) {
+                words[i].underscore_before = true;
+                break;
+            }
+        }
+    }
+}
+
+ChosenReading read_best(const GreyImage& grey, const LineGrounds& grounds, const ReadPicture& read,
+                        const FindsText& finds_text, const ReaderTuning& tuning) {
+    ChosenReading best = choose_reading(grey, grounds, read, finds_text, tuning);
+    if (best.stopped || best.words.empty()) return best;
+    // The picture that was read, where the icons and underscores are looked for as Tesseract saw
+    // them.
+    GreyImage picture = prepared_picture(best.preparation.by_line_ground ? grounds.picture : grey, best.preparation, tuning);
+    const int scale = std::max(1, static_cast<int>(picture.width / std::max(1u, grey.width)));
+    if (const auto icons = icons_at_line_starts(picture, scale, best.words, tuning); !icons.empty()) {
+        picture = without_boxes(std::move(picture), icons);
+        auto words = read(picture);
+        ++best.readings;
+        if (!words) {
+            best.stopped = true;
+            return best;
+        }
+        std::vector<PixelBox> in_capture;
+        for (const PixelBox& icon : icons) {
+            in_capture.push_back({icon.left / scale, icon.top / scale, (icon.right + scale - 1) / scale,
+                                  (icon.bottom + scale - 1) / scale});
+        }
+        best.words = surer_lines(best.words, *words, in_capture);
+        best.confidence = mean_confidence(best.words);
+    }
+    mark_underscores(best.words, picture, scale);
+    return best;
+}
+
+std::string with_name_underscore(const std::vector<LineWord>& words) {
+    // The name's words: after a tag in brackets, up to the first of the line's first three words
+    // that ends with ':'.
+    std::size_t start = 0;
+    const auto bracketed = [](const std::string& word) {
+        return word.size() > 1 && std::string_view("[<(").find(word.front()) != std::string_view::npos &&
+               std::string_view("]>)").find(word.back()) != std::string_view::npos;
+    };
+    while (start < words.size() && start < 2 && bracketed(words[start].text)) ++start;
+    std::size_t end = start;
+    while (end < words.size() && end < 3 && !(words[end].text.size() > 1 && words[end].text.back() == ':')) ++end;
+    const bool named = end < std::min<std::size_t>(words.size(), 3);
     std::string joined;
-    for (const auto& word : words) joined += (joined.empty() ? "" : " ") + word;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const bool underscore = named && i > start && i <= end && words[i].underscore_before;
+        if (underscore && !joined.empty() && (joined.back() == ',' || joined.back() == '.')) joined.pop_back();
+        if (i > 0) joined += underscore ? "_" : " ";
+        joined += words[i].text;
+    }
     return joined;
 }
 
 std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>& words, bool bar_is_i,
                                               const ReaderTuning& tuning) {
-    std::vector<std::string> lines;
-    bool line_open = false;
+    std::vector<std::vector<LineWord>> lines;
+    bool line_open = false, underscore = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         RecognizedWord word = words[i];
         if (word.starts_line) line_open = false;
+        underscore = (underscore && !word.starts_line) || word.underscore_before;
         const bool between = line_open && i + 1 < words.size() && !words[i + 1].starts_line;
         if (bar_is_i && between && word.text == "|") word = {"I", word.confidence, word.starts_line, true};
         const auto [alphabetic, digits] = letters_of(word.text);
@@ -690,20 +1007,21 @@ std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>&
             // ("Mira - wait") read with certainty stay; a panel's edge reads as a dash at a
             // line's end.
             const bool symbol = is_chat_symbol(word.text) || (between && is_dash(word.text));
-            if (!(symbol && word.confidence >= tuning.confidence_gate)) continue;
+            if (!(symbol && word.confidence >= tuning.confidence_gate)) {
+                underscore = underscore || (between && word.text.find_first_not_of('_') == std::string::npos);
+                continue;
+            }
         } else if (letters <= 2 && word.confidence < tuning.word_confidence_floor && !word.known) {
             continue;
         }
-        if (!line_open) {
-            lines.emplace_back();
-            line_open = true;
-        } else {
-            lines.back() += ' ';
-        }
-        lines.back() += word.text;
+        if (!line_open) lines.emplace_back();
+        lines.back().push_back({word.text, line_open && underscore});
+        line_open = true;
+        underscore = false;
     }
-    for (auto& line : lines) line = with_name_underscore(line);
-    return lines;
+    std::vector<std::string> texts;
+    for (const auto& line : lines) texts.push_back(with_name_underscore(line));
+    return texts;
 }
 
 std::vector<KeptLine> keep_confident_lines(const std::vector<RecognizedWord>& words, bool bar_is_i,

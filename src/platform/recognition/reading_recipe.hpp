@@ -63,6 +63,17 @@ struct ReaderTuning {
     int ground_near = 24;
     double hidden_ink_lead = 0.1;
     double hidden_ink_share = 0.04;
+
+    // An icon before a name (see icons_at_line_starts): a blob at least `icon_height_share` of its
+    // line's height, as wide as high within `icon_aspect` either way, whose ink covers
+    // `icon_solidity` of its box or more, followed by a gap of `icon_gap_share` of its height.
+    // Measured (on the enlarged picture read): icons 1.0 wide for 1 high, solidity 0.57-0.99,
+    // gap 0.32 and more; the first letters that pass the other tests, gaps of 0.21 at most
+    // (a single-letter word's gap is wider, its strokes cover half its box or less).
+    double icon_height_share = 0.5;
+    double icon_aspect = 1.25;
+    double icon_solidity = 0.6;
+    double icon_gap_share = 0.25;
 };
 
 // Applies "name=value" assignments separated by commas; false (the tuning unchanged) when a name
@@ -199,7 +210,36 @@ struct RecognizedWord {
     bool known = false;  // in the language's word list, or a number
     // Where the word lies in the capture's pixels (right and bottom exclusive).
     int left = 0, top = 0, right = 0, bottom = 0;
+    // A low thin stroke joins it to the word before: an underscore that Tesseract did not write
+    // (see mark_underscores).
+    bool underscore_before = false;
 };
+
+// A rectangle of a capture's pixels (right and bottom exclusive).
+struct PixelBox {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const PixelBox&) const = default;
+};
+
+// Small icons (a class or rank mark) drawn before a speaker's name, found in the picture that
+// was read (dark on white, `scale` times the capture's size; the words' boxes are in the
+// capture's pixels): at the start of the first word of each line of a reading, a blob tall
+// enough for its line and standing on its baseline, about as wide as high, solid (a disc or a
+// square, with or without a mark of another colour inside, not a letter's strokes) and followed
+// by a gap. Tesseract reads such an icon as a letter or two ("W Ferhat:", "®G6Graca:88:").
+// The boxes are in the picture's pixels.
+std::vector<PixelBox> icons_at_line_starts(const GreyImage& picture, int scale, const std::vector<RecognizedWord>& words,
+                                           const ReaderTuning& tuning = {});
+
+// The picture with each box (and a pixel around it) painted in the commonest grey of the ring
+// around it: the ground.
+GreyImage without_boxes(GreyImage image, const std::vector<PixelBox>& boxes);
+
+// Sets `underscore_before` on each word that a low thin stroke joins to the word before it on its
+// line, in the picture that was read (as for icons_at_line_starts): between the two words,
+// columns as many as a fifth of the line's height side by side whose ink is a thin run in the
+// line's lowest third with nothing above it. Letters leave no such run between words.
+void mark_underscores(std::vector<RecognizedWord>& words, const GreyImage& picture, int scale);
 
 // Mean confidence of the words (all of them, before any is dropped); 0 without words.
 float mean_confidence(const std::vector<RecognizedWord>& words);
@@ -238,6 +278,10 @@ struct ChosenReading {
 // when its own layout has a block of text.
 // When the capture's lines differ in polarity or a line hides coloured ink from luma (`grounds`),
 // G is looked at and read before all of these, taken when sure, and replaced as above.
+// Whatever was chosen, when its lines start with icons (icons_at_line_starts), the chosen picture
+// is read once more with the icons painted over, and each such line's start (up to the end of the
+// name) is taken from that reading when its words are surer there: the engine judges whether the
+// blob was an icon or a letter. The words are marked with mark_underscores.
 ChosenReading read_best(const GreyImage& grey, const LineGrounds& grounds, const ReadPicture& read,
                         const FindsText& finds_text = {}, const ReaderTuning& tuning = {});
 // The same for a capture whose lines' grounds are not known.
@@ -255,16 +299,24 @@ inline constexpr std::string_view CHAT_SYMBOLS = "*+#!?/%";
 // dropped. With `bar_is_i` (a language with the word "I"), a lone "|" between two words of a line
 // is read as "I": in most fonts the capital is that one stroke, and Tesseract writes it as a bar
 // when its word list does not decide.
-// Each line passes through with_name_underscore.
+// Each line passes through with_name_underscore; a dropped word of underscores alone ("_") marks
+// the word after it as joined by one.
 std::vector<std::string> keep_confident_words(const std::vector<RecognizedWord>& words, bool bar_is_i = false,
                                               const ReaderTuning& tuning = {});
 
-// Tesseract reads the underscore of a name such as "Noor_5" or "Jonas_K" (low, thin, and no part
-// of its word lists) as a space, or a comma and a space: a name of one word (no brackets, not
-// starting with a small ASCII letter) followed by digits or one capital and ':' among a line's
-// first three words is joined again
-// ("Noor 5:" and "Öykü, 42:" become "Noor_5:" and "Öykü_42:"). Names hold no spaces in chats.
-std::string with_name_underscore(const std::string& line);
+// A word of a line as kept, and whether a low stroke joins it to the one before.
+struct LineWord {
+    std::string text;
+    bool underscore_before = false;
+};
+
+// The words of a line joined by spaces, but in the speaker's name (the words up to the first one
+// ending with ':' among the line's first three, after a tag in brackets) a gap that a low stroke
+// crosses is an underscore Tesseract did not write, read as a space or as a comma and a space:
+// "Noor 5:" and "\u00d6yk\u00fc, 42:" with the stroke become "Noor_5:" and "\u00d6yk\u00fc_42:",
+// "xX Mira Xx:" with two "xX_Mira_Xx:". Without the stroke nothing is joined: "Wait 10: go" is
+// text, and so is "Jonas K:" in a chat whose names hold spaces.
+std::string with_name_underscore(const std::vector<LineWord>& words);
 
 // A line of keep_confident_words, with where its words lie (all of them, kept or not) and whether
 // the reading is sure of it: the mean confidence of its words at least the tuning's confidence
