@@ -636,17 +636,88 @@ TEST(ReadingRecipe, ChatSymbolsStayWhenSure) {
     for (const auto& c : cases) EXPECT_EQ(keep_confident_words(c.words), c.kept) << c.kept.front();
 }
 
+// A name's underscore, read as a space or a comma and a space, comes back where the picture shows
+// its stroke (a word written "^" here follows one), and only in the name: the text alone cannot
+// tell "Noor 5:" from "Wait 10:".
 TEST(ReadingRecipe, NamesGetTheirUnderscoreBack) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Noor 5: hi there", "Noor_5: hi there"},
-        {"\u00d6yk\u00fc, 42: ok", "\u00d6yk\u00fc_42: ok"},
-        {"[Guild] Jonas K: go", "[Guild] Jonas_K: go"},
-        {"Kaya: 42: left", "Kaya: 42: left"},   // the name ended before
-        {"[Raid] 12: go", "[Raid] 12: go"},     // no name word before the number
-        {"meet at 12: bridge", "meet at 12: bridge"},
-        {"Sam 42 is here", "Sam 42 is here"},   // no colon: no name prefix
+        {"Noor ^5: hi there", "Noor_5: hi there"},
+        {"\u00d6yk\u00fc, ^42: ok", "\u00d6yk\u00fc_42: ok"},
+        {"[Guild] Jonas ^K: go", "[Guild] Jonas_K: go"},
+        {"xX ^Mira ^Xx: hi", "xX_Mira_Xx: hi"},   // a name of several words
+        {"xX Mira Xx: hi", "xX Mira Xx: hi"},     // no stroke, no underscore
+        {"Wait 10: go", "Wait 10: go"},           // text at a line's start
+        {"Noor 5: hi", "Noor 5: hi"},
+        {"[Raid] ^Zed: go", "[Raid] Zed: go"},    // a tag ends before the name
+        {"Kaya: ^42: left", "Kaya: 42: left"},    // the name ended before
+        {"Sam ^42 is here", "Sam 42 is here"},    // no colon: no name
     };
-    for (const auto& [line, expected] : cases) EXPECT_EQ(with_name_underscore(line), expected) << line;
+    for (const auto& [line, expected] : cases) {
+        std::vector<LineWord> words;
+        for (std::size_t start = 0; start <= std::string_view(line).size();) {
+            const std::string_view rest = std::string_view(line).substr(start);
+            const std::string_view word = rest.substr(0, rest.find(' '));
+            const bool stroke = word.starts_with('^');
+            words.push_back({std::string(word.substr(stroke ? 1 : 0)), stroke});
+            start += word.size() + 1;
+        }
+        EXPECT_EQ(with_name_underscore(words), expected) << line;
+    }
+}
+
+// Where the stroke is: a low thin run between two words is an underscore; a space, a full stop
+// and a descender's short tail are not.
+TEST(ReadingRecipe, UnderscoresAreFoundBetweenWords) {
+    GreyImage picture{140, 30, std::vector<std::uint8_t>(140 * 30, 255)};
+    const auto paint = [&](int left, int right, int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) picture.pixels[static_cast<std::size_t>(y) * 140 + x] = 20;
+        }
+    };
+    const auto letters = [&](int left, int right) {
+        for (int x = left; x + 2 <= right; x += 4) paint(x, x + 2, 8, 22);  // strokes, baseline at 22
+    };
+    letters(4, 26), paint(26, 35, 23, 25), letters(36, 46);   // "Noor_5:"
+    letters(56, 78), paint(79, 81, 20, 22);                   // "Wait." and a space
+    letters(88, 100), paint(100, 103, 22, 25);                // a descender's tail
+    letters(110, 130);
+    std::vector<RecognizedWord> words = {{"Noor", 90, true, false, 4, 8, 26, 22}, {"5:", 90, false, false, 36, 8, 46, 22},
+                                         {"Wait.", 90, false, false, 56, 8, 81, 22}, {"10", 90, false, false, 88, 8, 103, 25},
+                                         {"go", 90, false, false, 110, 8, 130, 22}};
+    mark_underscores(words, picture, 1);
+    std::vector<bool> marked;
+    for (const auto& word : words) marked.push_back(word.underscore_before);
+    EXPECT_EQ(marked, (std::vector<bool>{false, true, false, false, false}));
+}
+
+// An icon before a name on the likelier polarity's path (no lines' grounds): the picture is read
+// again with the icon painted over, and the line's start is taken from the surer reading. A blob
+// that the engine reads surer with it stays.
+TEST(ReadingRecipe, IconsBeforeANameAreNotReadAsLetters) {
+    GreyImage grey{80, 30, std::vector<std::uint8_t>(80 * 30, 250)};
+    const auto paint = [&](int left, int right, int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) grey.pixels[static_cast<std::size_t>(y) * 80 + x] = 30;
+        }
+    };
+    paint(4, 16, 10, 22);                                          // the icon, a solid square
+    for (int x = 21; x + 2 <= 60; x += 4) paint(x, x + 2, 8, 22);  // the name's strokes
+    for (const bool sure_with_blob : {false, true}) {
+        int readings = 0;
+        const auto read = [&](const GreyImage& picture) -> std::optional<std::vector<RecognizedWord>> {
+            ++readings;
+            const int scale = static_cast<int>(picture.width / grey.width);
+            const bool blob = picture.pixels[static_cast<std::size_t>(16 * scale) * picture.width + 10 * scale] < 128;
+            const RecognizedWord name{"Ferhat:", 98, !blob, false, 21, 8, 60, 22};
+            if (!blob) return std::vector<RecognizedWord>{name, {"hi", 98, false, true, 64, 8, 76, 22}};
+            return std::vector<RecognizedWord>{{"W", sure_with_blob ? 99.0f : 30.0f, true, false, 4, 10, 16, 22}, name,
+                                               {"hi", 98, false, true, 64, 8, 76, 22}};
+        };
+        const ChosenReading chosen = read_best(grey, read);
+        EXPECT_EQ(readings, 2);
+        EXPECT_EQ(keep_confident_words(chosen.words),
+                  std::vector<std::string>{sure_with_blob ? "W Ferhat: hi" : "Ferhat: hi"});
+    }
 }
 
 // The kept lines with where all their words lie, and whether the reading is sure of them: a
