@@ -648,6 +648,8 @@ TEST(ReadingRecipe, NamesGetTheirUnderscoreBack) {
         {"xX Mira Xx: hi", "xX Mira Xx: hi"},     // no stroke, no underscore
         {"Wait 10: go", "Wait 10: go"},           // text at a line's start
         {"Noor 5: hi", "Noor 5: hi"},
+        {"Gra\u00e7a, 88: oi", "Gra\u00e7a_88: oi"},        // a short stroke read as a comma
+        {"Sim, claro: vem", "Sim, claro: vem"},
         {"[Raid] ^Zed: go", "[Raid] Zed: go"},    // a tag ends before the name
         {"Kaya: ^42: left", "Kaya: 42: left"},    // the name ended before
         {"Sam ^42 is here", "Sam 42 is here"},    // no colon: no name

@@ -980,9 +980,19 @@ std::string with_name_underscore(const std::vector<LineWord>& words) {
     std::size_t end = start;
     while (end < words.size() && end < 3 && !(words[end].text.size() > 1 && words[end].text.back() == ':')) ++end;
     const bool named = end < std::min<std::size_t>(words.size(), 3);
+    // Tesseract also reads the stroke as a comma where it is short (unsmoothed and small fonts),
+    // and a name's last part is mostly digits or one capital: a name of one word, a comma, and
+    // such a part ("\u00d6yk\u00fc, 42:") is that name.
+    const auto name_tail = [](const std::string& word) {
+        const std::string_view part(word.data(), word.size() - 1);
+        return !part.empty() && (part.find_first_not_of("0123456789") == std::string_view::npos ||
+                                 (part.size() == 1 && part[0] >= 'A' && part[0] <= 'Z'));
+    };
+    const bool comma_read = named && end == start + 1 && words[start].text.size() > 1 &&
+                            words[start].text.back() == ',' && name_tail(words[end].text);
     std::string joined;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const bool underscore = named && i > start && i <= end && words[i].underscore_before;
+        const bool underscore = named && i > start && i <= end && (words[i].underscore_before || (comma_read && i == end));
         if (underscore && !joined.empty() && (joined.back() == ',' || joined.back() == '.')) joined.pop_back();
         if (i > 0) joined += underscore ? "_" : " ";
         joined += words[i].text;
