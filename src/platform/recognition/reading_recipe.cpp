@@ -982,7 +982,7 @@ std::string with_name_underscore(const std::vector<LineWord>& words) {
     const bool named = end < std::min<std::size_t>(words.size(), 3);
     // Tesseract also reads the stroke as a comma where it is short (unsmoothed and small fonts),
     // and a name's last part is mostly digits or one capital: a name of one word, a comma, and
-    // such a part ("\u00d6yk\u00fc, 42:") is that name.
+    // such a part ("Öykü, 42:") is that name.
     const auto name_tail = [](const std::string& word) {
         const std::string_view part(word.data(), word.size() - 1);
         return !part.empty() && (part.find_first_not_of("0123456789") == std::string_view::npos ||

@@ -313,9 +313,9 @@ struct LineWord {
 // The words of a line joined by spaces, but in the speaker's name (the words up to the first one
 // ending with ':' among the line's first three, after a tag in brackets) a gap that a low stroke
 // crosses is an underscore Tesseract did not write, read as a space or as a comma and a space:
-// "Noor 5:" and "\u00d6yk\u00fc, 42:" with the stroke become "Noor_5:" and "\u00d6yk\u00fc_42:",
+// "Noor 5:" and "Öykü, 42:" with the stroke become "Noor_5:" and "Öykü_42:",
 // "xX Mira Xx:" with two "xX_Mira_Xx:". Where the stroke is short Tesseract reads it as a comma,
-// so a name of one word, a comma and digits or one capital ("\u00d6yk\u00fc, 42:") is joined
+// so a name of one word, a comma and digits or one capital ("Öykü, 42:") is joined
 // without it. Otherwise nothing is joined: "Wait 10: go" is text, and so is "Jonas K:" in a
 // chat whose names hold spaces.
 std::string with_name_underscore(const std::vector<LineWord>& words);
