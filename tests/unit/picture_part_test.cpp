@@ -35,6 +35,49 @@ TEST(PicturePart, AreaCoversEveryPixelItTouches) {
     EXPECT_EQ(part_of_picture(0, 0, 0.0f, 0.0f, 1.0f, 1.0f), std::nullopt) << "a picture without pixels";
 }
 
+TEST(PicturePart, ScreenAreaMapsToThePicturesPixels) {
+    struct Case {
+        const char* name;
+        ScreenRegion screen;
+        std::uint32_t width, height;  // the picture's
+        ScreenRegion area;
+        std::optional<PicturePart> part;
+    };
+    const Case cases[] = {
+        {"same size", {0, 0, 1920, 1080}, 1920, 1080, {807, 518, 306, 44}, PicturePart{807, 518, 306, 44}},
+        {"scale 2", {0, 0, 960, 540}, 1920, 1080, {403, 259, 153, 22}, PicturePart{806, 518, 306, 44}},
+        {"scale 1.5: partly shown pixels count", {0, 0, 1280, 720}, 1920, 1080, {1, 1, 1, 1}, PicturePart{1, 1, 2, 2}},
+        {"scale 1.5 at the far corner", {0, 0, 1280, 720}, 1920, 1080, {1270, 710, 10, 10}, PicturePart{1905, 1065, 15, 15}},
+        {"a screen not at the origin", {-100, 50, 200, 100}, 400, 200, {-100, 50, 50, 50}, PicturePart{0, 0, 100, 100}},
+        {"beyond the edges is clipped", {0, 0, 960, 540}, 1920, 1080, {-10, 500, 30, 100}, PicturePart{0, 1000, 40, 80}},
+        {"outside the screen", {0, 0, 960, 540}, 1920, 1080, {960, 0, 10, 10}, std::nullopt},
+        {"no size", {0, 0, 960, 540}, 1920, 1080, {10, 10, 0, 5}, std::nullopt},
+        {"a screen without pixels", {0, 0, 0, 0}, 1920, 1080, {0, 0, 10, 10}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(part_showing(c.screen, c.width, c.height, c.area), c.part) << c.name;
+}
+
+TEST(PicturePart, ShrinkAveragesThePixelsEachCovers) {
+    // 4 x 2 pixels, grey levels 0, 30, 60, ... in reading order.
+    ScreenImage image{4, 2, std::vector<std::uint8_t>(4 * 2 * 4, 255)};
+    for (std::uint8_t i = 0; i < 8; ++i) {
+        for (int c = 0; c < 3; ++c) image.pixels[i * 4 + c] = static_cast<std::uint8_t>(30 * i);
+    }
+    const ScreenImage half = shrink_picture(image, 2, 1);
+    ASSERT_EQ(half.pixels.size(), 2u * 1u * 4u);
+    EXPECT_EQ(half.pixels[0], (0 + 30 + 120 + 150) / 4);
+    EXPECT_EQ(half.pixels[4], (60 + 90 + 180 + 210) / 4);
+    EXPECT_EQ(half.pixels[3], 255);
+    const ScreenImage thirds = shrink_picture(image, 3, 2);  // 4 columns into 3: 0 | 1 | 2, 3
+    ASSERT_EQ(thirds.pixels.size(), 3u * 2u * 4u);
+    EXPECT_EQ(thirds.pixels[0], 0);
+    EXPECT_EQ(thirds.pixels[4], 30);
+    EXPECT_EQ(thirds.pixels[8], (60 + 90) / 2);
+    EXPECT_EQ(shrink_picture(image, 4, 2).pixels, image.pixels);
+    image.pixels.pop_back();
+    EXPECT_TRUE(shrink_picture(image, 2, 1).pixels.empty()) << "a buffer too short for the picture";
+}
+
 TEST(PicturePart, CropCopiesThePartsRows) {
     // 4 x 3 pixels whose first byte is 10 * row + column.
     ScreenImage image{4, 3, std::vector<std::uint8_t>(4 * 3 * 4, 255)};

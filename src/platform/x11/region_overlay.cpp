@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "main/screen/picture_part.hpp"
 #include "platform/x11/end_request.hpp"
 #include "platform/x11/error_trap.hpp"
 #include "platform/x11/xft_dpi.hpp"
@@ -475,13 +476,14 @@ private:
 
 namespace {
 
-CaptureResult run_overlay(Overlay& overlay) {
+// The selection is read from `picture` where there is one, at its own resolution.
+CaptureResult run_overlay(Overlay& overlay, const PortalPicture* picture) {
     if (auto input = overlay.take_input(); is_failure(input)) return std::get<PlatformError>(std::move(input));
     overlay.show();
     const std::optional<ScreenRegion> region = overlay.run();
     if (!region) return std::nullopt;
     if (!region_is_usable(*region)) return CapturedRegion{*region, {}};
-    return CapturedRegion{*region, overlay.pixels_of(overlay.selection())};
+    return CapturedRegion{*region, picture != nullptr ? picture->part(*region) : overlay.pixels_of(overlay.selection())};
 }
 
 }  // namespace
@@ -489,13 +491,14 @@ CaptureResult run_overlay(Overlay& overlay) {
 CaptureResult select_on_overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden,
                                 std::string hint) {
     Overlay overlay(display, screen, &hidden, nullptr, std::move(hint));
-    return run_overlay(overlay);
+    return run_overlay(overlay, nullptr);
 }
 
-CaptureResult select_on_picture(Display* display, const ScreenRegion& screen, const ScreenImage& picture,
-                                std::string hint) {
-    Overlay overlay(display, screen, nullptr, &picture, std::move(hint));
-    return run_overlay(overlay);
+CaptureResult select_on_picture(Display* display, const PortalPicture& picture, std::string hint) {
+    // Shown at the screen's size: the pointer moves over the screen's pixels, not the picture's.
+    const ScreenImage shown = shrink_picture(picture.image, picture.screen.width, picture.screen.height);
+    Overlay overlay(display, picture.screen, nullptr, &shown, std::move(hint));
+    return run_overlay(overlay, &picture);
 }
 
 }  // namespace glimtra

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "main/screen/screen_capture.hpp"
+#include "platform/x11/portal_picture.hpp"
 #include "platform/x11/screen_grab.hpp"
 
 namespace glimtra {
@@ -18,9 +19,9 @@ namespace glimtra {
 CaptureResult select_on_overlay(Display* display, const ScreenRegion& screen, const HiddenWindow& hidden,
                                 std::string hint);
 
-// The same over `picture` of the screen taken elsewhere (the desktop's screenshot portal, where the
-// X server cannot read the screen): the selection is read from the picture.
-CaptureResult select_on_picture(Display* display, const ScreenRegion& screen, const ScreenImage& picture,
-                                std::string hint);
+// The same over `picture` of the screen from the desktop's screenshot portal (where the X server
+// cannot read the screen), shown at the screen's size; the selection is read from the picture at
+// its own resolution, which is finer on a scaled Wayland output.
+CaptureResult select_on_picture(Display* display, const PortalPicture& picture, std::string hint);
 
 }  // namespace glimtra

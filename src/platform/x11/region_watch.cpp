@@ -2,19 +2,10 @@
 
 #include <utility>
 
-#include "main/screen/picture_part.hpp"
-#include "platform/wayland/portal_screenshot.hpp"
+#include "platform/x11/portal_picture.hpp"
 #include "platform/x11/screen_grab.hpp"
 
 namespace glimtra {
-PlatformResult<ScreenImage> portal_grab(Display* display, const ScreenRegion& area) {
-    auto shot = take_portal_screenshot(PORTAL_PATIENCE);
-    auto* picture = std::get_if<ScreenImage>(&shot);
-    if (picture == nullptr) return std::get<PlatformError>(std::move(shot));
-    const ScreenRegion screen = root_area(display);
-    return crop_picture(*picture, PicturePart{static_cast<std::uint32_t>(area.x - screen.x),
-                                              static_cast<std::uint32_t>(area.y - screen.y), area.width, area.height});
-}
 
 RegionWatch::RegionWatch(Window own_window, const ScreenRegion& region, std::shared_ptr<InterfaceQueue> queue,
                          bool through_portal)
@@ -42,7 +33,7 @@ std::chrono::milliseconds RegionWatch::look() {
         now_covered = covered(area);
         if (!now_covered) {
             if (through_portal_) {
-                auto grab = portal_grab(display, area);
+                auto grab = portal_grab(display, own_window_, area);
                 now_covered = covered(area);
                 auto* picture = std::get_if<ScreenImage>(&grab);
                 // The portal's picture is a finished frame, and the next one comes much later: a

@@ -13,12 +13,6 @@
 
 namespace glimtra {
 
-// How long the desktop may take to hand over a screenshot (the first one starts the portal).
-inline constexpr auto PORTAL_PATIENCE = std::chrono::seconds(20);
-
-// `area` (screen coordinates) of a fresh picture of the screen through the desktop's portal.
-PlatformResult<ScreenImage> portal_grab(Display* display, const ScreenRegion& area);
-
 // Grabs a region of the live screen a few times a second on an X watcher (a thread and a
 // connection of its own), and keeps the grab that settled after a change for the interface
 // thread, which it wakes. While

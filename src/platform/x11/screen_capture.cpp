@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
+#include "platform/x11/portal_picture.hpp"
 #include "platform/x11/region_overlay.hpp"
 #include "platform/x11/region_watch.hpp"
 #include "platform/x11/screen_grab.hpp"
 #include "platform/x11/hotkeys.hpp"
 #include "platform/wayland/global_shortcuts.hpp"
-#include "platform/wayland/portal_screenshot.hpp"
 
 namespace glimtra {
 namespace {
@@ -64,9 +64,10 @@ public:
         if (display_ == nullptr) return capture_error("the X display cannot be opened");
         const ScreenRegion screen = root_area(display_);
         if (portal_) {
-            auto shot = take_portal_screenshot(PORTAL_PATIENCE);
-            if (auto* error = std::get_if<PlatformError>(&shot)) return std::move(*error);
-            return select_on_picture(display_, screen, std::get<ScreenImage>(shot), hint);
+            // Our window is kept out of the picture that the overlay shows.
+            auto picture = take_portal_picture(display_, own_window_, screen);
+            if (auto* error = std::get_if<PlatformError>(&picture)) return std::move(*error);
+            return select_on_picture(display_, std::get<PortalPicture>(picture), hint);
         }
         // The screen is frozen before the overlay is drawn, with our window cut out.
         const HiddenWindow hidden(display_, own_window_, screen);
@@ -78,7 +79,7 @@ public:
         const ScreenRegion visible = clip_to_screen(display_, region);
         if (!region_is_usable(visible)) return CapturedRegion{visible, {}};
         if (portal_) {
-            auto grab = portal_grab(display_, visible);
+            auto grab = portal_grab(display_, own_window_, visible);
             if (auto* error = std::get_if<PlatformError>(&grab)) return std::move(*error);
             return CapturedRegion{visible, std::get<ScreenImage>(std::move(grab))};
         }
