@@ -7,6 +7,8 @@
 # shortcut brings the overlay. Where the desktop takes the shortcuts without keys, the program says
 # so until the user gives them keys; where the user refuses them, it says that its keys work only
 # over X programs.
+# On an output scaled by 2 the overlay's picture leaves our window out, and the chat under it is
+# read from the right place by a drag and by --repeat.
 source "$(dirname "$0")/../e2e/lib.sh"
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 CAPTURES="$ROOT/bench/captures"
@@ -96,6 +98,55 @@ wait_for 30 overlay_shown || fail "no overlay after the desktop's capture shortc
 xdotool key Escape
 wait_for 5 overlay_gone || fail "the overlay stayed after Esc"
 pass "the desktop's follow shortcut stops following and its capture shortcut brings the overlay"
+
+# ---- Step: a scaled output, with our window in the way --------------------------------------
+# At scale 2 the portal's pictures have twice the pixels each way that Xwayland's 960 x 540
+# screen has. The chat sits at 819..1100 x 518..562 of the picture, 409..551 x 259..281 of the
+# screen, its left part under our window (at the top left corner, 520 wide): the picture the
+# overlay shows must not have our window, and the drag must read the chat, not the picture's
+# top left quarter.
+swaymsg output HEADLESS-1 scale 2 >/dev/null
+swaymsg output HEADLESS-1 bg "$CAPTURES/pt-chat-scene.png" center "#808080" >/dev/null
+wait_for 10 bash -c "xdpyinfo | grep -q 'dimensions: *960x540 pixels'" || fail "the screen did not become 960 x 540"
+window_settled
+requests_before=$(requests_sent)
+"$BUILD_DIR/glimtra-e2e" --service-endpoint "$SERVICE_ENDPOINT" --service-ca "$SERVICE_CA" --capture ||
+  fail "the second start with --capture failed"
+wait_for 30 overlay_shown || fail "no overlay after --capture at scale 2"
+# Where our window was, below the hint, the overlay shows the desktop's grey, dimmed (128 to 80).
+grim -t ppm -g "0,300 380x230" "$E2E_TMP/under-window.ppm"
+python3 -c 'import sys
+data = open(sys.argv[1], "rb").read()
+header = data.split(b"\n", 3)
+pixels = header[3]
+grey = sum(1 for i in range(0, len(pixels), 3) if all(abs(c - 80) <= 3 for c in pixels[i:i + 3]))
+share = grey / (len(pixels) // 3)
+sys.exit(0 if share > 0.99 else print(f"only {share:.1%} of the place is the dimmed grey") or 1)' \
+  "$E2E_TMP/under-window.ppm" || fail "our window shows in the overlay's picture"
+xdotool mousemove 405 256 mousedown 1
+sleep 0.1
+xdotool mousemove 480 270
+sleep 0.1
+xdotool mousemove 555 284 mouseup 1
+wait_for 5 overlay_gone || fail "the overlay stayed after the selection at scale 2"
+wait_for 60 bash -c "(( \$(wc -l <'$SERVICE_LOG') > $requests_before ))" || fail "nothing was sent after the capture at scale 2"
+query_has "castelo hoje"
+pass "at scale 2 the overlay shows the screen without our window and the chat under it is read"
+
+# Another chat in the same place: --repeat crops the same place of a fresh picture, again with
+# our window kept out of it.
+grim -t ppm "$E2E_TMP/before.ppm"
+swaymsg output HEADLESS-1 bg "$CAPTURES/tr-chat-scene.png" center "#808080" >/dev/null
+wait_for 10 bash -c "! grim -t ppm - | cmp -s - '$E2E_TMP/before.ppm'" || fail "the desktop's background did not change"
+"$BUILD_DIR/glimtra-e2e" --service-endpoint "$SERVICE_ENDPOINT" --service-ca "$SERVICE_CA" --repeat ||
+  fail "the second start with --repeat failed"
+wait_for 60 sent "kaleye geliyor" || fail "--repeat at scale 2 did not read the new chat: $(last_query)"
+pass "at scale 2 --repeat reads the chat under our window from a fresh picture"
+swaymsg output HEADLESS-1 scale 1 >/dev/null
+wait_for 10 bash -c "xdpyinfo | grep -q 'dimensions: *1920x1080 pixels'" || fail "the screen did not become 1920 x 1080 again"
+window_settled
+# ---- End of the step: a scaled output ---------------------------------------------------------
+
 close_with_button
 wait_app_exit
 wait_for 10 bash -c "grep -q '\"Close\"' '$SHORTCUTS_LOG'" || fail "the shortcut session was left open: $(shortcut_calls)"
