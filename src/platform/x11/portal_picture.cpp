@@ -22,10 +22,10 @@ constexpr auto CLEAR_PATIENCE = std::chrono::seconds(3);
 // show our window where it was.
 constexpr unsigned STILL_SHOWN = 12;
 
-// While it lives, the compositor draws `window` fully transparent: compositors that honour
-// _NET_WM_WINDOW_OPACITY do so at once (KWin, Mutter, picom); sway ignores it and is told over its
-// socket. Unmapping would do it everywhere, but sway gives a window mapped again a tile of its own
-// where it floated. The window stays where it is and keeps the focus.
+// While it lives, the compositor draws `window` fully transparent: those that honour
+// _NET_WM_WINDOW_OPACITY (KWin and picom among them) do so at once; sway ignores it and is told
+// over its socket. Unmapping would do it everywhere, but sway gives a window mapped again a tile
+// of its own where it floated. The window stays where it is and keeps the focus.
 class ClearWindow {
 public:
     ClearWindow(Display* display, Window window)
