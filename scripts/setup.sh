@@ -15,7 +15,7 @@ PACKAGES=(
   desktop-file-utils appstream dpkg-dev file man-db lintian
   libxext-dev libxfixes-dev libxrender-dev xvfb xauth xdotool xclip openbox xterm x11-xkb-utils x11-utils x11-apps x11-xserver-utils python3 bc time curl
   libsystemd-dev wl-clipboard
-  sway xwayland xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk dbus-daemon pipewire grim slurp
+  sway xwayland xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk dbus-daemon pipewire grim
   python3-dbus python3-gi
 )
 
