@@ -28,13 +28,26 @@ if [[ ${1:-} != --inside ]]; then
   # desktop lacks (tests/wayland/shortcuts_portal.py, started inside).
   mkdir "$base/portals"
   cp /usr/share/xdg-desktop-portal/portals/*.portal "$here/glimtratest.portal" "$base/portals/"
+  # A checkout or build under /tmp stays in its place inside the private /tmp: the outer /tmp is
+  # reached through a bind of it taken before the private one covers it.
+  kept=()
+  for path in "$here" ${BUILD_DIR:+"$BUILD_DIR"}; do
+    [[ $path == /tmp/* ]] || continue
+    rest=${path#/tmp/}
+    kept+=("${rest%%/*}")
+  done
+  mkdir "$base/tmp/.outer"
   status=0
   unshare --mount --propagation private -- bash -c '
     mount --bind "$1/portals" /usr/share/xdg-desktop-portal/portals || exit 77
-    mount --bind "$1/tmp" /tmp || exit 77
-    shift
+    mount --bind /tmp "$1/tmp/.outer" || exit 77
+    mount --rbind "$1/tmp" /tmp || exit 77
+    for top in $2; do
+      mkdir -p "/tmp/$top" && mount --bind "/tmp/.outer/$top" "/tmp/$top" || exit 77
+    done
+    shift 2
     exec setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@"' \
-    _ "$base" env -i PATH="$PATH" HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/run LANG=C.UTF-8 \
+    _ "$base" "${kept[*]}" env -i PATH="$PATH" HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/run LANG=C.UTF-8 \
     ${BUILD_DIR:+BUILD_DIR="$BUILD_DIR"} ${GLIMTRA_LOG:+GLIMTRA_LOG="$GLIMTRA_LOG"} \
     dbus-run-session -- bash "$here/session.sh" --inside "$@" || status=$?
   rm -rf "$base"
