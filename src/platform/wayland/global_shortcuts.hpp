@@ -49,8 +49,8 @@ private:
     std::thread thread_;
 };
 
-// A key of ours ("Ctrl + Alt + C") in the notation of the XDG shortcuts specification that the
-// portal takes ("CTRL+ALT+c"): modifiers in capitals, the key by its keysym name.
+// A key of ours ("Ctrl + Alt + C") in the notation that the shortcuts portal takes
+// ("CTRL+ALT+c"): modifiers in capitals, the key by its keysym name.
 std::string xdg_shortcut_trigger(std::string_view hotkey);
 
 }  // namespace glimtra
