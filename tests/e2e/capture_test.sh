@@ -43,10 +43,7 @@ copied_translation() {
 start_fake_service
 write_settings
 "$BUILD_DIR/glimtra-root-picture" "$CAPTURES/en-chat-scene.png" "${PICTURE_AT[@]}"
-xlogo -geometry 200x100+900+700 2>/dev/null &
-E2E_PIDS+=($!)
-wait_for 10 bash -c 'xdotool search --class xlogo >/dev/null' || fail "xlogo did not start"
-OTHER=$(xdotool search --class xlogo | tail -n 1)
+start_other_program
 start_e2e_app
 expect_status "Ready"
 

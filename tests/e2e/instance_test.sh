@@ -14,10 +14,7 @@ second_start() {  # ARGS...: a later start of the same program and settings, whi
 glimtra_windows() { xdotool search --onlyvisible --class GlimtraTranslator 2>/dev/null | wc -l; }
 map_state() { xwininfo -id "$WIN" | awk '/Map State/ {print $3}'; }
 
-xlogo -geometry 200x100+900+700 2>/dev/null &
-E2E_PIDS+=($!)
-wait_for 10 bash -c 'xdotool search --class xlogo >/dev/null' || fail "xlogo did not start"
-OTHER=$(xdotool search --class xlogo | tail -n 1)
+start_other_program
 start_service_and_app
 expect_status "Ready"
 

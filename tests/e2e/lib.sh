@@ -180,6 +180,14 @@ offer_clipboard() {
     fail "the clipboard does not offer $1"
 }
 
+# Starts another program's window (xlogo, away from ours) to take the focus; sets OTHER to it.
+start_other_program() {
+  xlogo -geometry 200x100+900+700 2>/dev/null &
+  E2E_PIDS+=($!)
+  wait_for 10 bash -c 'xdotool search --class xlogo >/dev/null' || fail "xlogo did not start"
+  OTHER=$(xdotool search --class xlogo | tail -n 1)
+}
+
 # Starts the local stand-in of the translation service; sets SERVICE_ENDPOINT, SERVICE_CA and
 # SERVICE_LOG (one received query string a line).
 start_fake_service() {

@@ -91,14 +91,12 @@ grep -q "TOO MANY" <<<"$(status_text)" && fail "the status shows the service's w
 pass "HTTP 429: wait a minute"
 
 # The visible Cancel button gives up on a hanging reply, also while another window has the focus.
-xlogo -geometry 200x100+900+700 2>/dev/null &
-E2E_PIDS+=($!)
-wait_for 10 bash -c 'xdotool search --class xlogo >/dev/null' || fail "xlogo did not start"
+start_other_program
 click_at "${CLEAR_BUTTON[@]}"
 xdotool type --delay 30 "SLOW for the button"
 xdotool key ctrl+Return
 wait_for 10 grep -q 'SLOW+for+the+button' "$SERVICE_LOG" || fail "the request did not go out"
-xdotool windowactivate --sync "$(xdotool search --class xlogo | tail -n 1)"
+xdotool windowactivate --sync "$OTHER"
 [[ $(xdotool getactivewindow) != "$WIN" ]] || fail "our window kept the focus"
 # The button: 96 x 21 at the status bar's right end, 18 points in, on the spinner's row.
 read -r X Y W H < <(window_geometry)
