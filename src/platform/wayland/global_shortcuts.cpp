@@ -1,8 +1,9 @@
 #include "platform/wayland/global_shortcuts.hpp"
 
+#include "platform/wayland/portal_bus.hpp"
+
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -44,25 +45,6 @@ constexpr std::uint64_t CLOSE_TIMEOUT_US = 2'000'000;
 std::string unique_suffix() {
     static std::atomic<unsigned> made{0};
     return std::to_string(getpid()) + "_" + std::to_string(++made);
-}
-
-struct BusDeleter {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-
-// Reads the results of a Request's Response: calls `field` with each key, positioned before its
-// variant, which it reads (true) or leaves to be skipped (false).
-template <typename Field>
-bool read_results(sd_bus_message* message, std::uint32_t& code, Field field) {
-    if (sd_bus_message_read(message, "u", &code) < 0) return false;
-    if (sd_bus_message_enter_container(message, 'a', "{sv}") < 0) return false;
-    while (sd_bus_message_enter_container(message, 'e', "sv") > 0) {
-        const char* key = nullptr;
-        if (sd_bus_message_read(message, "s", &key) < 0) return false;
-        if (!field(std::string_view(key)) && sd_bus_message_skip(message, "v") < 0) return false;
-        if (sd_bus_message_exit_container(message) < 0) return false;
-    }
-    return sd_bus_message_exit_container(message) >= 0;
 }
 
 // Of the shortcuts (a(sa{sv}), as the portal describes them) next in `message`, how many have a
@@ -108,14 +90,9 @@ public:
 
     // Sends the first question; false when the portal cannot be asked.
     bool start() {
-        const char* unique = nullptr;
-        if (sd_bus_get_unique_name(bus_, &unique) < 0 || unique == nullptr || *unique != ':') return false;
-        // The Request objects' paths are known before the calls, so that no answer can come first.
-        std::string sender = unique + 1;
-        for (char& c : sender) {
-            if (c == '.') c = '_';
-        }
-        request_prefix_ = std::string(DESKTOP_PATH) + "/request/" + sender + "/";
+        auto prefix = portal_request_prefix(bus_);
+        if (!prefix) return false;
+        request_prefix_ = std::move(*prefix);
         if (!match<&Conversation::on_activated>(DESKTOP_PATH, SHORTCUTS, "Activated") ||
             !match<&Conversation::on_changed>(DESKTOP_PATH, SHORTCUTS, "ShortcutsChanged")) {
             return false;
@@ -207,7 +184,7 @@ private:
 
     int on_session(sd_bus_message* message) {
         std::uint32_t code = 2;
-        const bool read = read_results(message, code, [this, message](std::string_view key) {
+        const bool read = read_portal_response(message, code, [this, message](std::string_view key) {
             if (key != "session_handle") return false;
             // Documented as a string holding an object path; some portals send the path itself.
             const char* handle = nullptr;
@@ -251,7 +228,7 @@ private:
     int on_bound(sd_bus_message* message) {
         std::uint32_t code = 2;
         int keyed = 0;
-        read_results(message, code, [message, &keyed](std::string_view key) {
+        read_portal_response(message, code, [message, &keyed](std::string_view key) {
             if (key != "shortcuts" || sd_bus_message_enter_container(message, 'v', "a(sa{sv})") < 0) return false;
             keyed = count_keyed(message);
             sd_bus_message_exit_container(message);
@@ -359,7 +336,7 @@ void PortalShortcuts::run() {
     };
     sd_bus* opened = nullptr;
     if (sd_bus_open_user(&opened) < 0) return give_up();
-    const std::unique_ptr<sd_bus, BusDeleter> bus(opened);
+    const BusConnection bus(opened);
     Conversation conversation(bus.get(), queue_, pending_, state_);
     if (!conversation.start()) return give_up();
 

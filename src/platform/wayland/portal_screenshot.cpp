@@ -1,8 +1,7 @@
 #include "platform/wayland/portal_screenshot.hpp"
 
-#include <systemd/sd-bus.h>
-
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,15 +12,13 @@
 #include <vector>
 
 #include "platform/picture/image_decode.hpp"
+#include "platform/wayland/portal_bus.hpp"
 
 namespace glimtra {
 namespace {
 
 PlatformError failure(std::string what) { return PlatformError{.detail = std::move(what)}; }
 
-struct BusDeleter {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
 struct SlotDeleter {
     void operator()(sd_bus_slot* slot) const { sd_bus_slot_unref(slot); }
 };
@@ -36,30 +33,26 @@ struct Response {
 int take_response(sd_bus_message* message, void* data, sd_bus_error* /*error*/) {
     auto& response = *static_cast<Response*>(data);
     response.arrived = true;
-    if (sd_bus_message_read(message, "u", &response.code) < 0) return 0;
-    if (sd_bus_message_enter_container(message, 'a', "{sv}") < 0) return 0;
-    while (sd_bus_message_enter_container(message, 'e', "sv") > 0) {
-        const char* key = nullptr;
-        if (sd_bus_message_read(message, "s", &key) < 0) return 0;
+    read_portal_response(message, response.code, [&](std::string_view key) {
         const char* uri = nullptr;
-        if (std::strcmp(key, "uri") == 0 && sd_bus_message_read(message, "v", "s", &uri) >= 0 && uri != nullptr) {
-            response.uri = uri;
-        } else if (sd_bus_message_skip(message, "v") < 0) {
-            return 0;
-        }
-        sd_bus_message_exit_container(message);
-    }
+        if (key != "uri" || sd_bus_message_read(message, "v", "s", &uri) < 0) return false;
+        if (uri != nullptr) response.uri = uri;
+        return true;
+    });
     return 0;
 }
 
-// "file:///tmp/a%20b.png" as a path; nothing for other schemes.
+// "file:///tmp/a%20b.png" as a path; nothing for other schemes or a broken escape.
 std::optional<std::filesystem::path> file_of(const std::string& uri) {
     constexpr std::string_view scheme = "file://";
     if (uri.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
     std::string path;
     for (std::size_t i = scheme.size(); i < uri.size(); ++i) {
         if (uri[i] == '%' && i + 2 < uri.size()) {
-            path += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+            unsigned byte = 0;
+            const char* digits = uri.data() + i + 1;
+            if (std::from_chars(digits, digits + 2, byte, 16).ptr != digits + 2) return std::nullopt;
+            path += static_cast<char>(byte);
             i += 2;
         } else {
             path += uri[i];
@@ -75,20 +68,14 @@ std::string bus_failure(const char* what, int code) { return std::string(what) +
 PlatformResult<ScreenImage> take_portal_screenshot(std::chrono::milliseconds patience) {
     sd_bus* opened = nullptr;
     if (const int code = sd_bus_open_user(&opened); code < 0) return failure(bus_failure("no session bus", code));
-    const std::unique_ptr<sd_bus, BusDeleter> bus(opened);
+    const BusConnection bus(opened);
 
     // The request object's path is known before the call, so that the answer cannot come first.
     static std::atomic<unsigned> requests{0};
     const std::string token = "glimtra" + std::to_string(++requests);
-    const char* unique = nullptr;
-    if (const int code = sd_bus_get_unique_name(bus.get(), &unique); code < 0) {
-        return failure(bus_failure("no name on the session bus", code));
-    }
-    std::string sender = unique + 1;
-    for (char& c : sender) {
-        if (c == '.') c = '_';
-    }
-    const std::string request = "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
+    const auto prefix = portal_request_prefix(bus.get());
+    if (!prefix) return failure("no name on the session bus");
+    const std::string request = *prefix + token;
     Response response;
     sd_bus_slot* matched = nullptr;
     if (const int code = sd_bus_match_signal(bus.get(), &matched, "org.freedesktop.portal.Desktop", request.c_str(),
